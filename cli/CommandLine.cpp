@@ -1,0 +1,114 @@
+#include "cli/CommandLine.h"
+
+#include <optional>
+#include <string_view>
+
+#include "engine/IntegerField.h"
+#include "res/Texts.h"
+
+namespace morvantel::cli {
+namespace {
+
+ParseResult Fail(std::string message) {
+    ParseResult result;
+    result.error = std::move(message);
+    return result;
+}
+
+std::optional<std::string> ReadTabWidth(std::string_view text, int& tabWidth) {
+    const std::optional<int> value = ParseIntegerField(text);
+    if (!value) {
+        return std::string(texts::kPromptInteger);
+    }
+    if (*value < kMinTabWidth || *value > kMaxTabWidth) {
+        return FormatRangePrompt(kMinTabWidth, kMaxTabWidth);
+    }
+    tabWidth = *value;
+    return std::nullopt;
+}
+
+}  // namespace
+
+ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
+    Request request;
+    std::vector<std::string> operands;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        if (optionsEnded || arg == kStandardStream || arg.empty() || arg[0] != '-') {
+            operands.push_back(arg);
+            continue;
+        }
+        std::optional<std::string> widthText;
+        if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
+            request.action = Request::Action::ShowHelp;
+        } else if (arg == "--version") {
+            request.action = Request::Action::ShowVersion;
+        } else if (arg == "--to-spaces") {
+            request.options.direction = Direction::TabToSpace;
+        } else if (arg == "--to-tabs") {
+            request.options.direction = Direction::SpaceToTab;
+        } else if (arg == "--eol=crlf") {
+            request.options.lineEnding = LineEnding::CrLf;
+        } else if (arg == "--eol=lf") {
+            request.options.lineEnding = LineEnding::Lf;
+        } else if (arg.starts_with("--eol")) {
+            return Fail("--eol には crlf か lf を指定してください: " + arg);
+        } else if (arg.starts_with("--tab-width=")) {
+            widthText = arg.substr(std::string_view("--tab-width=").size());
+        } else if (arg == "-w" || arg == "--tab-width") {
+            if (i + 1 == arguments.size()) {
+                return Fail(arg + " にはタブ幅を指定してください。");
+            }
+            widthText = arguments[++i];
+        } else if (arg.starts_with("-w")) {
+            widthText = arg.substr(2);
+        } else {
+            return Fail("不明なオプションです: " + arg);
+        }
+        if (widthText) {
+            if (auto error = ReadTabWidth(*widthText, request.options.tabWidth)) {
+                return Fail(std::move(*error));
+            }
+        }
+    }
+
+    if (request.action == Request::Action::Convert) {
+        if (operands.size() < 2) {
+            return Fail("入力ファイルと出力ファイルを指定してください。");
+        }
+        if (operands.size() > 2) {
+            return Fail("余分な引数があります: " + operands[2]);
+        }
+        request.input = operands[0];
+        request.output = operands[1];
+    }
+    ParseResult result;
+    result.ok = true;
+    result.request = std::move(request);
+    return result;
+}
+
+std::string HelpText() {
+    return R"(使い方: morvantel-cli [--to-spaces | --to-tabs] [-w N | --tab-width=N] [--eol=crlf|lf] INPUT OUTPUT
+
+テキスト ファイルの TAB とスペースを相互に変換します。
+
+  --to-spaces         TAB を次のタブ位置までのスペースに変換する (既定)
+  --to-tabs           タブ位置に達するスペースの並びを TAB に変換する
+  -w, --tab-width=N   タブ幅 (1 から 80、既定 4)
+  --eol=crlf          行末を CR LF で書く (既定)
+  --eol=lf            行末を LF だけで書く
+  -h, --help          この説明を表示して終了する
+      --version       バージョンを表示して終了する
+
+INPUT と OUTPUT に - を指定すると標準入力と標準出力を使います。
+入力の行末は CR LF と LF のどちらも読み、0x1A で入力が終わります。
+
+終了コード: 0 成功、1 変換の失敗、2 引数の誤り
+)";
+}
+
+}  // namespace morvantel::cli

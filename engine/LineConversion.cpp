@@ -1,0 +1,73 @@
+#include "engine/LineConversion.h"
+
+#include <cassert>
+
+namespace morvantel {
+namespace {
+
+constexpr char kTab = '\t';
+constexpr char kSpace = ' ';
+
+bool IsBlank(char byte) { return byte == kTab || byte == kSpace; }
+
+// The column at which a TAB that starts at column ends: the next tab stop.
+std::size_t NextTabStop(std::size_t column, std::size_t tabWidth) {
+    return column + tabWidth - column % tabWidth;
+}
+
+}  // namespace
+
+void ExpandTabs(std::string& line, int tabWidth) {
+    assert(tabWidth >= 1);
+    const auto width = static_cast<std::size_t>(tabWidth);
+    std::string result;
+    result.reserve(line.size());
+    for (char byte : line) {
+        if (byte == kTab) {
+            // The result is exactly as long as the column reached, so its length is the column.
+            result.append(NextTabStop(result.size(), width) - result.size(), kSpace);
+        } else {
+            result.push_back(byte);
+        }
+    }
+    line.swap(result);
+}
+
+void CompressSpaces(std::string& line, int tabWidth) {
+    assert(tabWidth >= 1);
+    const auto width = static_cast<std::size_t>(tabWidth);
+    std::string result;
+    result.reserve(line.size());
+    std::size_t column = 0;
+    std::size_t read = 0;
+    while (read < line.size()) {
+        if (line[read] == kSpace) {
+            // Measure the run that this SPACE begins; it stops at the first tab stop it reaches,
+            // so it never looks more than one tab width ahead.
+            std::size_t end = column + 1;
+            std::size_t ahead = read + 1;
+            while (end % width != 0 && ahead < line.size() && IsBlank(line[ahead])) {
+                end = line[ahead] == kSpace ? end + 1 : NextTabStop(end, width);
+                ++ahead;
+            }
+            if (end % width == 0) {
+                result.push_back(kTab);
+                column = end;
+                read = ahead;
+                if (read == line.size()) {
+                    break;
+                }
+                // The byte behind a replaced run is copied below without being examined as the
+                // start of a run. Converters of this kind have always done so, and files made
+                // with it rely on the exact bytes; every byte still keeps its column.
+            }
+        }
+        const char byte = line[read];
+        column = byte == kTab ? NextTabStop(column, width) : column + 1;
+        result.push_back(byte);
+        ++read;
+    }
+    line.swap(result);
+}
+
+}  // namespace morvantel

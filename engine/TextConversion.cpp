@@ -1,0 +1,265 @@
+#include "engine/TextConversion.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <memory>
+
+#include "engine/LineConversion.h"
+
+namespace morvantel {
+namespace {
+
+constexpr char kTab = '\t';
+constexpr char kSpace = ' ';
+constexpr char kLf = '\n';
+constexpr char kCr = '\r';
+// A 0x1A byte marks the end of a text file on the systems these files come from; whatever
+// follows it was never part of the text.
+constexpr char kEndOfText = '\x1A';
+
+// Large enough that system calls cost little per byte, small enough that the whole conversion
+// stays within a few hundred kilobytes whatever the file or line length.
+constexpr std::size_t kReadBlockSize = 128 * 1024;
+constexpr std::size_t kWriteBlockSize = 128 * 1024;
+
+// Collects converted bytes and hands them to the sink in large blocks. After the sink has failed
+// once, further bytes are dropped: the output is incomplete and the caller stops soon after.
+class OutputBuffer {
+public:
+    explicit OutputBuffer(ByteSink& sink)
+        : m_sink(sink), m_data(std::make_unique<char[]>(kWriteBlockSize)) {}
+
+    void Put(char byte) {
+        if (m_size == kWriteBlockSize) {
+            Flush();
+        }
+        m_data[m_size++] = byte;
+    }
+
+    // An expansion can be longer than the buffer; it is written out in as many blocks as needed.
+    void PutRepeated(char byte, std::size_t count) {
+        while (count > 0) {
+            if (m_size == kWriteBlockSize) {
+                Flush();
+            }
+            const std::size_t now = std::min(count, kWriteBlockSize - m_size);
+            std::memset(m_data.get() + m_size, byte, now);
+            m_size += now;
+            count -= now;
+        }
+    }
+
+    bool Flush() {
+        if (m_size > 0 && !m_failed) {
+            m_failed = !m_sink.Write({m_data.get(), m_size});
+        }
+        m_size = 0;
+        return !m_failed;
+    }
+
+    bool Failed() const { return m_failed; }
+
+private:
+    ByteSink& m_sink;
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    bool m_failed = false;
+};
+
+// Reads raw file bytes, applies the reading rules, converts, and writes with the chosen line end,
+// one byte at a time with all state kept between calls, so that a buffer boundary can fall
+// anywhere: between CR and LF, inside a run of blanks, or in a line of any length.
+class StreamConverter {
+public:
+    StreamConverter(const ConversionOptions& options, OutputBuffer& out)
+        : m_direction(options.direction),
+          m_lineEnding(options.lineEnding),
+          m_width(static_cast<std::size_t>(options.tabWidth)),
+          m_out(out) {
+        assert(options.tabWidth >= 1);
+    }
+
+    // Takes the next bytes of the file. Returns false once a 0x1A has ended the input.
+    bool Feed(const char* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            const char byte = data[i];
+            if (m_pendingCr) {
+                // Only now is it known whether the CR began a CR LF line end.
+                m_pendingCr = false;
+                if (byte == kLf) {
+                    Decoded(kLf);
+                    continue;
+                }
+                Decoded(kCr);
+            }
+            if (byte == kEndOfText) {
+                return false;
+            }
+            if (byte == kCr) {
+                m_pendingCr = true;
+                continue;
+            }
+            Decoded(byte);
+        }
+        return true;
+    }
+
+    // The input has ended: a CR at its very end is an ordinary byte, and a run that has not
+    // reached a tab stop keeps its SPACEs.
+    void Finish() {
+        if (m_pendingCr) {
+            m_pendingCr = false;
+            Decoded(kCr);
+        }
+        if (m_runSpaces > 0) {
+            m_out.PutRepeated(kSpace, m_runSpaces);
+            m_runSpaces = 0;
+        }
+    }
+
+private:
+    // One byte as the conversion sees it, after the reading rules.
+    void Decoded(char byte) {
+        if (m_direction == Direction::TabToSpace) {
+            if (byte == kTab) {
+                m_out.PutRepeated(kSpace, m_width - m_column);
+                m_column = 0;
+            } else {
+                Copy(byte);
+            }
+            return;
+        }
+
+        if (m_runSpaces > 0) {
+            if (byte == kSpace) {
+                ++m_runSpaces;
+                if (++m_runEnd == m_width) {
+                    ReplaceRun();
+                }
+                return;
+            }
+            if (byte == kTab) {
+                ReplaceRun();  // a TAB always takes the run to the next stop
+                return;
+            }
+            // The run falls short of its tab stop; it holds SPACEs only, and each of them would
+            // fall short of the same stop, so all of them are copied as they are.
+            m_out.PutRepeated(kSpace, m_runSpaces);
+            m_runSpaces = 0;
+            m_column = m_runEnd;
+        } else if (m_copyNext) {
+            // The byte behind a replaced run is copied without being examined as the start of a
+            // run; files made by this converter have always had these exact bytes.
+            m_copyNext = false;
+            Copy(byte);
+            return;
+        } else if (byte == kSpace) {
+            m_runEnd = m_column + 1;
+            if (m_runEnd == m_width) {
+                ReplaceRun();  // a single SPACE that reaches a stop becomes a TAB
+            } else {
+                m_runSpaces = 1;
+            }
+            return;
+        }
+        Copy(byte);
+    }
+
+    void ReplaceRun() {
+        m_out.Put(kTab);
+        m_runSpaces = 0;
+        m_column = 0;
+        m_copyNext = true;
+    }
+
+    // Copies a byte and advances the column.
+    void Copy(char byte) {
+        if (byte == kLf) {
+            if (m_lineEnding == LineEnding::CrLf) {
+                m_out.Put(kCr);
+            }
+            m_out.Put(kLf);
+            m_column = 0;
+        } else {
+            m_out.Put(byte);
+            m_column = byte == kTab || m_column + 1 == m_width ? 0 : m_column + 1;
+        }
+    }
+
+    const Direction m_direction;
+    const LineEnding m_lineEnding;
+    const std::size_t m_width;
+    OutputBuffer& m_out;
+
+    // Only the column's distance from the last tab stop matters, so lines of any length cannot
+    // make it overflow.
+    std::size_t m_column = 0;
+    bool m_pendingCr = false;
+    // A run of SPACEs not yet known to reach a tab stop: how many, and the column after it
+    // relative to the stop before it (1 to width - 1).
+    std::size_t m_runSpaces = 0;
+    std::size_t m_runEnd = 0;
+    bool m_copyNext = false;
+};
+
+}  // namespace
+
+StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options) {
+    OutputBuffer out(sink);
+    StreamConverter converter(options, out);
+    const auto block = std::make_unique<char[]>(kReadBlockSize);
+    for (;;) {
+        const ReadResult read = source.Read(block.get(), kReadBlockSize);
+        if (read.failed) {
+            // Keep what was converted so far: it is correct, only incomplete.
+            converter.Finish();
+            out.Flush();
+            return StreamOutcome::ReadFailed;
+        }
+        if (read.count == 0) {
+            break;
+        }
+        const bool goesOn = converter.Feed(block.get(), read.count);
+        if (out.Failed()) {
+            return StreamOutcome::WriteFailed;
+        }
+        if (!goesOn) {
+            break;
+        }
+    }
+    converter.Finish();
+    return out.Flush() ? StreamOutcome::Done : StreamOutcome::WriteFailed;
+}
+
+std::string ConvertTextReference(std::string_view fileBytes, const ConversionOptions& options) {
+    std::string text;
+    for (std::size_t i = 0; i < fileBytes.size() && fileBytes[i] != kEndOfText; ++i) {
+        if (fileBytes[i] == kCr && i + 1 < fileBytes.size() && fileBytes[i + 1] == kLf) {
+            continue;  // the LF that follows stands for the whole line end
+        }
+        text.push_back(fileBytes[i]);
+    }
+
+    const std::string_view lineEnd = options.lineEnding == LineEnding::CrLf ? "\r\n" : "\n";
+    std::string result;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t lf = text.find(kLf, start);
+        const std::size_t end = lf == std::string::npos ? text.size() : lf;
+        std::string line = text.substr(start, end - start);
+        if (options.direction == Direction::TabToSpace) {
+            ExpandTabs(line, options.tabWidth);
+        } else {
+            CompressSpaces(line, options.tabWidth);
+        }
+        result += line;
+        if (lf != std::string::npos) {
+            result += lineEnd;
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+}  // namespace morvantel

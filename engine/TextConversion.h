@@ -1,0 +1,48 @@
+// Converts a whole text, as the bytes of a file on disk, in either direction.
+//
+// Reading follows the text-mode rules that the program's files have always had: CR LF and a lone
+// LF each end a line, a CR not followed by LF is an ordinary byte, and a 0x1A byte ends the input
+// (neither it nor anything after it is converted). Every line end is written as CR LF, or as a
+// lone LF on request, and nothing is added at the end. Each line is converted whole, whatever its
+// length: columns and runs of blanks carry on across any internal buffer boundary, while the
+// memory used stays the same for a short line and for one of several gigabytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/ByteStream.h"
+
+namespace morvantel {
+
+enum class Direction {
+    TabToSpace,  // every TAB becomes the SPACEs that reach the next tab stop
+    SpaceToTab,  // every run of SPACEs that reaches a tab stop becomes one TAB
+};
+
+enum class LineEnding {
+    CrLf,  // the program's own files: CR LF after every line
+    Lf,    // a lone LF, for tools that expect Unix text
+};
+
+struct ConversionOptions {
+    Direction direction = Direction::TabToSpace;
+    int tabWidth = 4;  // must be at least 1; the front ends accept 1 to 80
+    LineEnding lineEnding = LineEnding::CrLf;
+};
+
+enum class StreamOutcome {
+    Done,         // the input was read to its end (or to a 0x1A) and all output was written
+    ReadFailed,   // reading failed before the end; what was converted up to there was written
+    WriteFailed,  // writing failed; the output is incomplete
+};
+
+// Converts everything that source delivers into sink, in fixed buffers.
+StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options);
+
+// The same conversion in the plainest possible form: the input is decoded whole, cut into lines,
+// and each line goes through ExpandTabs or CompressSpaces. It holds everything in memory and is
+// meant for checking the streaming conversion, not for real files.
+std::string ConvertTextReference(std::string_view fileBytes, const ConversionOptions& options);
+
+}  // namespace morvantel

@@ -1,0 +1,47 @@
+// Every text that Morvantel shows to its users, in one place, so that the dialog and the command
+// line say exactly the same thing. The texts are UTF-8; the half-width katakana of the class
+// library's standard messages are kept as they are, since users know them in that form.
+#pragma once
+
+#include <string_view>
+
+namespace morvantel::texts {
+
+// The program's own caption for its message boxes.
+inline constexpr std::string_view kCaption = "Morvantel";
+
+// Refusals and failures of a file conversion. The path is shown first, exactly as given, and the
+// suffix follows directly; each suffix starts with one space.
+inline constexpr std::string_view kSameFile = "入出力ファイルが同一です.";
+inline constexpr std::string_view kCannotOpenSuffix = " がオープンできません.";
+inline constexpr std::string_view kCannotWriteSuffix = " を書き込めません.";
+inline constexpr std::string_view kCannotReadSuffix = " を読み込めません.";
+
+// How messages name the standard streams when the command line converts from or to them.
+inline constexpr std::string_view kStandardInput = "標準入力";
+inline constexpr std::string_view kStandardOutput = "標準出力";
+
+// Shown by the dialog when a conversion has finished.
+inline constexpr std::string_view kConversionDone = "変換が終了しました.";
+
+// The class library's standard texts that the program can show, by their string numbers.
+inline constexpr std::string_view kPromptInteger = "整数を入力してください。";              // 0xF110
+inline constexpr std::string_view kPromptIntegerRange = "%1 から %2 までの整数を入力してください。";  // 0xF112
+inline constexpr std::string_view kHelpFailed = "ﾍﾙﾌﾟの起動に失敗しました。";                // 0xF107
+inline constexpr std::string_view kInternalError = "ｱﾌﾟﾘｹｰｼｮﾝの内部ｴﾗｰです。";             // 0xF108
+inline constexpr std::string_view kCommandFailed = "ｺﾏﾝﾄﾞの実行に失敗しました。";           // 0xF109
+inline constexpr std::string_view kOutOfMemory = "ﾒﾓﾘが不足しています。";                   // 0xF023
+
+// The dialog's controls.
+inline constexpr std::string_view kConvertButton = "変換";
+inline constexpr std::string_view kExitButton = "終了";
+inline constexpr std::string_view kTabWidthLabel = "TAB幅";
+inline constexpr std::string_view kTabToSpaceRadio = "TAB → スペース";
+inline constexpr std::string_view kSpaceToTabRadio = "スペース → TAB";
+
+// The file choosers' filter list: label and pattern pairs cut at "|", ended by "||".
+inline constexpr std::string_view kFileFilter =
+    "テキスト ファイル (*.TXT)|*.TXT|C/C++ソース ファイル (*.C/*.CPP)|*.C;*.CPP|"
+    "Javaソース ファイル (*.JAVA)|*.JAVA|すべてのファイル (*.*)|*.*||";
+
+}  // namespace morvantel::texts

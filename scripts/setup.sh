@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what Morvantel needs to build, run and test on Debian or Ubuntu, then configures and
+# builds one preset. Packages already present are left alone, so a second run costs little.
+#   scripts/setup.sh [PRESET]    (default: release)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=${1:-release}
+
+packages=(
+    build-essential cmake ninja-build pkg-config git
+    libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
+    xvfb xdotool xauth x11-utils imagemagick
+    clang-14 libfuzzer-14-dev libclang-rt-14-dev clang-format-14
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -qq
+    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"

@@ -1,0 +1,132 @@
+#include "engine/LineConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace morvantel {
+namespace {
+
+struct LineCase {
+    int width;
+    std::string line;
+    std::string expanded;    // what ExpandTabs gives
+    std::string compressed;  // what CompressSpaces gives
+};
+
+std::string Sp(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+std::string Tb(int count) { return std::string(static_cast<std::size_t>(count), '\t'); }
+
+TEST(LineConversion, KnownLines) {
+    const LineCase cases[] = {
+        {4, "", "", ""},
+        {4, "\n", "\n", "\n"},
+        {4, Tb(2) + "x\n", Sp(8) + "x\n", Tb(2) + "x\n"},
+        {4, "a\tx\n", "a" + Sp(3) + "x\n", "a\tx\n"},
+        {4, "abc\tx\n", "abc x\n", "abc\tx\n"},
+        {4, "abcd\tx\n", "abcd" + Sp(4) + "x\n", "abcd\tx\n"},
+        {80, "\t", Sp(80), "\t"},
+        {1, "a\tx", "a x", "a\tx"},
+        {4, "abc x\n", "abc x\n", "abc\tx\n"},
+        {8, "abc x\n", "abc x\n", "abc x\n"},
+        {4, " x\n", " x\n", " x\n"},
+        {1, " x\n", " x\n", "\tx\n"},
+        {4, Sp(4) + "x\n", Sp(4) + "x\n", "\tx\n"},
+        {4, Sp(5) + "x\n", Sp(5) + "x\n", "\t x\n"},
+        {4, Sp(8) + "x\n", Sp(8) + "x\n", "\t \tx\n"},
+        {8, Sp(8) + "x\n", Sp(8) + "x\n", "\tx\n"},
+        {4, "abc" + Sp(2) + "x\n", "abc" + Sp(2) + "x\n", "abc\t x\n"},
+        {4, "abc" + Sp(5) + "x\n", "abc" + Sp(5) + "x\n", "abc\t \tx\n"},
+        {4, "ab \tx\n", "ab" + Sp(2) + "x\n", "ab\tx\n"},
+        {4, "abc \tx\n", "abc" + Sp(5) + "x\n", "abc\t\tx\n"},
+        {4, "\t x\n", Sp(5) + "x\n", "\t x\n"},
+        {4, Sp(2) + "\tx\n", Sp(4) + "x\n", "\tx\n"},
+        {1, "a" + Sp(2) + "b\n", "a" + Sp(2) + "b\n", "a\t b\n"},
+        {2, "a" + Sp(3) + "x\n", "a" + Sp(3) + "x\n", "a\t \tx\n"},
+        {4, "a" + Sp(3), "a" + Sp(3), "a\t"},
+        {4, "a" + Sp(3) + "\n", "a" + Sp(3) + "\n", "a\t\n"},
+        {8, "a" + Sp(3) + "\n", "a" + Sp(3) + "\n", "a" + Sp(3) + "\n"},
+        {4, "ab" + Sp(2), "ab" + Sp(2), "ab\t"},
+        {2, "a \r\n", "a \r\n", "a\t\r\n"},
+        {4, "\x82\xA0" + Sp(2) + "x\n", "\x82\xA0" + Sp(2) + "x\n", "\x82\xA0\tx\n"},
+        {4, "\x81\x40\x81\x40x\n", "\x81\x40\x81\x40x\n", "\x81\x40\x81\x40x\n"},
+        {4, "\t \tx", Sp(8) + "x", "\t\tx"},
+        // Zero bytes are ordinary text of one column each.
+        {4, std::string("a\0\tb", 4), std::string("a\0  b", 5), std::string("a\0\tb", 4)},
+        {4, std::string("a\0  b", 5), std::string("a\0  b", 5), std::string("a\0\tb", 4)},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << ", line \"" << c.line << '"');
+        std::string expanded = c.line;
+        ExpandTabs(expanded, c.width);
+        EXPECT_EQ(expanded, c.expanded);
+        std::string compressed = c.line;
+        CompressSpaces(compressed, c.width);
+        EXPECT_EQ(compressed, c.compressed);
+    }
+}
+
+TEST(LineConversion, EveryOtherByteIsCopiedWhereItStands) {
+    for (int value = 0; value < 256; ++value) {
+        if (value == '\t' || value == ' ') continue;
+        const std::string line = "ab" + std::string(1, static_cast<char>(value)) + " \tz";
+        SCOPED_TRACE(value);
+        std::string expanded = line;
+        ExpandTabs(expanded, 4);
+        EXPECT_EQ(expanded, line.substr(0, 3) + Sp(5) + "z");
+        std::string compressed = line;
+        CompressSpaces(compressed, 4);
+        EXPECT_EQ(compressed, line.substr(0, 3) + "\t\tz");
+    }
+}
+
+TEST(LineConversion, LongLinesKeepTheirColumnsThroughout) {
+    // Column arithmetic must not restart anywhere inside a long line: a TAB after 1023 other
+    // bytes still ends at the tab stop counted from the start of the line.
+    std::string line = std::string(1023, 'x') + "\ty";
+    ExpandTabs(line, 4);
+    EXPECT_EQ(line, std::string(1023, 'x') + " y");
+
+    std::string spaces = std::string(1021, 'x') + Sp(4) + "y";
+    CompressSpaces(spaces, 4);
+    EXPECT_EQ(spaces, std::string(1021, 'x') + "\t y");  // three SPACEs reach the stop at 1024
+
+    std::string tabs = Tb(1023);
+    ExpandTabs(tabs, 80);
+    EXPECT_EQ(tabs, Sp(1023 * 80));
+}
+
+// Random lines rich in blanks, so that runs of every shape occur.
+std::string RandomLine(std::mt19937& random) {
+    static const char kAlphabet[] = {' ', ' ', ' ', ' ', '\t', 'a', '\0', '\x82', '\r'};
+    std::uniform_int_distribution<std::size_t> length(0, 200);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 1);
+    std::string line(length(random), ' ');
+    for (char& byte : line) byte = kAlphabet[pick(random)];
+    return line;
+}
+
+TEST(LineConversion, PropertiesHoldForRandomLines) {
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 5000; ++round) {
+        const int width = 1 + round % 80;
+        const std::string line = RandomLine(random);
+        SCOPED_TRACE(testing::Message() << "width " << width << ", round " << round);
+
+        std::string expanded = line;
+        ExpandTabs(expanded, width);
+        ASSERT_EQ(expanded.find('\t'), std::string::npos);
+
+        std::string compressed = line;
+        CompressSpaces(compressed, width);
+        ASSERT_LE(compressed.size(), line.size());
+        // Compressing moves no byte from its column, so both expand to the same text.
+        std::string compressedExpanded = compressed;
+        ExpandTabs(compressedExpanded, width);
+        ASSERT_EQ(compressedExpanded, expanded);
+    }
+}
+
+}  // namespace
+}  // namespace morvantel
