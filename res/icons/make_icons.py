@@ -13,7 +13,6 @@ the script again gives the same bytes, and the committed XPM files are its outpu
     python3 res/icons/make_icons.py
 """
 
-import math
 import os
 
 # The sixteen VGA colours in their usual order, with the XPM character that stands for each.
@@ -58,14 +57,6 @@ class Canvas:
         if 0 <= x < self.size and 0 <= y < self.size:
             self.pixels[y][x] = PALETTE[colour][1]
 
-    def get(self, x, y):
-        return self.pixels[y][x]
-
-    def fill(self, x0, y0, x1, y1, colour):
-        for y in range(y0, y1 + 1):
-            for x in range(x0, x1 + 1):
-                self.put(x, y, colour)
-
     def text(self, x, y, word, colour):
         for letter in word:
             for row, bits in enumerate(FONT[letter]):
@@ -73,6 +64,12 @@ class Canvas:
                     if bit == "#":
                         self.put(x + column, y + row, colour)
             x += len(FONT[letter][0]) + 1
+
+    def sprite(self, x, y, rows, colour):
+        for dy, row in enumerate(rows):
+            for dx, bit in enumerate(row):
+                if bit != ".":
+                    self.put(x + dx, y + dy, colour)
 
     def to_xpm(self, name):
         used = sorted({c for row in self.pixels for c in row})
@@ -124,73 +121,64 @@ def text_lines(canvas, x, rows, colour, step=1):
             canvas.put(x + column, y, colour)
 
 
-def arrow(canvas, centre, radius, width, start, end, head):
-    """A red arc around `centre` from angle `start` to `end` (degrees, y pointing down) with an
-    arrowhead at `end`. Pixels are taken by their centres, so the result is crisp at any size."""
-    cx, cy = centre
-    inner, outer = radius - width / 2, radius + width / 2
-    low, high = min(start, end), max(start, end)
-    for y in range(canvas.size):
-        for x in range(canvas.size):
-            dx, dy = x + 0.5 - cx, y + 0.5 - cy
-            distance = math.hypot(dx, dy)
-            angle = math.degrees(math.atan2(dy, dx)) % 360
-            if inner <= distance <= outer and low <= angle <= high:
-                canvas.put(x, y, "red")
-    # The head: a triangle whose base straddles the arc's end and whose tip follows the arc on.
-    a = math.radians(end)
-    tangent = 1 if end > start else -1
-    ex, ey = cx + radius * math.cos(a), cy + radius * math.sin(a)
-    tx, ty = -math.sin(a) * tangent, math.cos(a) * tangent
-    nx, ny = math.cos(a), math.sin(a)
-    length, half = head
-    corners = [
-        (ex + nx * half, ey + ny * half),
-        (ex - nx * half, ey - ny * half),
-        (ex + tx * length, ey + ty * length),
-    ]
-    for y in range(canvas.size):
-        for x in range(canvas.size):
-            if inside((x + 0.5, y + 0.5), corners):
-                canvas.put(x, y, "red")
+# The arrows are drawn by hand, the one that goes over the top from SPC to TAB; the other is the
+# same turned half way round. Arcs computed at this size came out without clear heads.
+ARROW_32 = [
+    "...rrrrr.....",
+    ".rrrrrrrrr...",
+    "rrr.....rrr..",
+    "rr.......rr..",
+    "rr.......rr..",
+    "rr...rrrrrrrr",
+    "rr....rrrrrr.",
+    ".......rrrr..",
+    "........rr...",
+]
 
 
-def inside(point, triangle):
-    (px, py), signs = point, []
-    for i in range(3):
-        (ax, ay), (bx, by) = triangle[i], triangle[(i + 1) % 3]
-        signs.append((bx - ax) * (py - ay) - (by - ay) * (px - ax))
-    return all(s >= -1e-9 for s in signs) or all(s <= 1e-9 for s in signs)
+def turned(rows):
+    """A sprite turned half way round."""
+    return [row[::-1] for row in reversed(rows)]
 
 
 def icon32():
     c = Canvas(32)
     # Behind: the SPC sheet, top left. Its rules are dotted, like spaces made visible.
-    sheet(c, 1, 1, 17, 20, 4)
+    sheet(c, 1, 1, 18, 20, 4)
     c.text(3, 4, "SPC", "black")
-    text_lines(c, 3, [(11, 0, 11), (13, 4, 7), (15, 4, 9), (17, 0, 7)], "gray", step=2)
-    # In front: the TAB sheet, bottom right, with solid rules indented as by tabs.
-    sheet(c, 12, 11, 29, 30, 4)
-    shadow(c, 12, 11, 29, 30, 4)
+    text_lines(c, 3, [(11, 0, 9), (13, 4, 7), (15, 4, 5), (17, 0, 9)], "gray", step=2)
+    # In front: the TAB sheet, bottom right, with solid rules indented as by tabs. It lies where
+    # the SPC sheet would lie turned half way round the icon's centre.
+    sheet(c, 13, 11, 30, 30, 4)
+    shadow(c, 13, 11, 30, 30, 4)
     c.text(15, 14, "TAB", "navy")
-    text_lines(c, 15, [(21, 0, 12), (23, 4, 8), (25, 4, 6), (27, 0, 10)], "gray")
+    text_lines(c, 15, [(21, 0, 12), (23, 4, 9), (25, 4, 6), (27, 0, 10)], "gray")
     # The arrows turn in the two free corners: over the top from SPC to TAB, and round the
-    # bottom from TAB back to SPC. Each is the other turned half way round the icon's centre.
-    arrow(c, (23.5, 7.0), 4.0, 2.0, 180, 360, (3.5, 3.0))
-    arrow(c, (8.5, 25.0), 4.0, 2.0, 0, 180, (3.5, 3.0))
+    # bottom from TAB back to SPC.
+    c.sprite(19, 2, ARROW_32, "red")
+    c.sprite(0, 21, turned(ARROW_32), "red")
     return c
+
+
+ARROW_16 = [
+    "..rr..",
+    ".r..r.",
+    "r...r.",
+    "r..rrr",
+    "....r.",
+]
 
 
 def icon16():
     c = Canvas(16)
     # The letters do not fit at this size; rules of text hint at them: dotted on the SPC
     # sheet, solid and navy on the TAB sheet.
-    sheet(c, 0, 0, 8, 10, 2)
-    text_lines(c, 2, [(3, 0, 5), (5, 2, 3)], "gray", step=2)
-    sheet(c, 6, 5, 15, 15, 2)
-    text_lines(c, 8, [(8, 0, 4), (10, 2, 4), (12, 0, 3)], "navy")
-    arrow(c, (11.5, 3.5), 2.2, 1.2, 180, 360, (2.0, 1.8))
-    arrow(c, (4.5, 12.5), 2.2, 1.2, 0, 180, (2.0, 1.8))
+    sheet(c, 0, 0, 8, 9, 2)
+    text_lines(c, 2, [(3, 0, 3), (5, 2, 3), (7, 0, 3)], "gray", step=2)
+    sheet(c, 7, 6, 15, 15, 2)
+    text_lines(c, 9, [(9, 0, 4), (11, 2, 3), (13, 0, 3)], "navy")
+    c.sprite(9, 1, ARROW_16, "red")
+    c.sprite(1, 10, turned(ARROW_16), "red")
     return c
 
 
