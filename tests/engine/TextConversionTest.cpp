@@ -1,0 +1,170 @@
+#include "engine/TextConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace morvantel {
+namespace {
+
+// Hands out its text in pieces of the sizes it is told, so that buffer boundaries fall where a
+// test wants them; it can also fail after a given number of bytes.
+class ChunkedSource final : public ByteSource {
+public:
+    ChunkedSource(std::string text, std::mt19937* random, std::size_t failAfter = SIZE_MAX)
+        : m_text(std::move(text)), m_random(random), m_failAfter(failAfter) {}
+
+    ReadResult Read(char* buffer, std::size_t capacity) override {
+        if (m_offset >= m_failAfter) {
+            return {0, true};
+        }
+        std::size_t count = std::min({capacity, m_text.size() - m_offset, m_failAfter - m_offset});
+        if (m_random != nullptr && count > 1) {
+            count = std::uniform_int_distribution<std::size_t>(1, count)(*m_random);
+        }
+        std::memcpy(buffer, m_text.data() + m_offset, count);
+        m_offset += count;
+        return {count, false};
+    }
+
+private:
+    std::string m_text;
+    std::mt19937* m_random;
+    std::size_t m_failAfter;
+    std::size_t m_offset = 0;
+};
+
+class StringSink final : public ByteSink {
+public:
+    explicit StringSink(std::size_t capacity = SIZE_MAX) : m_capacity(capacity) {}
+
+    bool Write(std::string_view bytes) override {
+        if (text.size() + bytes.size() > m_capacity) {
+            return false;  // like a disk that fills up in the middle of a write
+        }
+        text += bytes;
+        return true;
+    }
+
+    std::string text;
+
+private:
+    std::size_t m_capacity;
+};
+
+std::string Convert(const std::string& input, const ConversionOptions& options,
+                    std::mt19937* random = nullptr) {
+    ChunkedSource source(input, random);
+    StringSink sink;
+    EXPECT_EQ(ConvertStream(source, sink, options), StreamOutcome::Done);
+    return sink.text;
+}
+
+ConversionOptions Options(Direction direction, int width,
+                          LineEnding lineEnding = LineEnding::CrLf) {
+    return {direction, width, lineEnding};
+}
+
+TEST(ConvertStream, ReadingRulesAndLineEnds) {
+    struct Case {
+        Direction direction;
+        std::string input;
+        std::string output;
+    };
+    const auto toSpaces = Direction::TabToSpace;
+    const auto toTabs = Direction::SpaceToTab;
+    const Case cases[] = {
+        {toSpaces, "", ""},
+        {toSpaces, "a\tb\r\n", "a   b\r\n"},
+        {toSpaces, "a\nb\n", "a\r\nb\r\n"},                       // LF alone ends a line
+        {toSpaces, "a\rb\tc\r\n", "a\rb c\r\n"},                  // a lone CR is one column
+        {toSpaces, "a\r\r\n", "a\r\r\n"},                          // CR CR LF: CR, then a line end
+        {toSpaces, "\t\r", "    \r"},                              // a CR at the very end
+        {toSpaces, "x\ty", "x   y"},                               // no line end is added
+        {toSpaces, "a\tb\x1A\tc\n", "a   b"},                      // 0x1A ends the input
+        {toSpaces, "a\r\x1A\n", "a\r"},                             // also right after a CR
+        {toSpaces, "\x1A", ""},
+        {toSpaces, std::string("a\0\tb\n", 5), std::string("a\0  b\r\n", 7)},  // zero bytes
+        {toTabs, "abc x\n", "abc\tx\r\n"},
+        {toTabs, "ab  \r\n  \tx", "ab\t\r\n\tx"},                 // each line starts at column 0
+        {toTabs, "a   ", "a\t"},
+        {toTabs, "a  ", "a  "},                                    // a short run at the very end
+        {toTabs, "\x80\xff \n", "\x80\xff \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.input << '"');
+        EXPECT_EQ(Convert(c.input, Options(c.direction, 4)), c.output);
+    }
+}
+
+TEST(ConvertStream, LfLineEndsOnRequest) {
+    EXPECT_EQ(Convert("a\tb\r\nc\n\rd", Options(Direction::TabToSpace, 4, LineEnding::Lf)),
+              "a   b\nc\n\rd");
+}
+
+TEST(ConvertStream, LinesLongerThanAnyBufferConvertWhole) {
+    // A TAB far beyond every internal buffer still ends at the tab stop counted from the start of
+    // its line, and a run of blanks cut by a buffer boundary is still one run.
+    const std::string head(300'001, 'x');
+    EXPECT_EQ(Convert(head + "\ty\n", Options(Direction::TabToSpace, 4)),
+              head + "   y\r\n");
+    EXPECT_EQ(Convert(head + "   y\n", Options(Direction::SpaceToTab, 4)), head + "\ty\r\n");
+
+    // An expansion far longer than the output buffer is written out whole.
+    const std::string tabs(5000, '\t');
+    EXPECT_EQ(Convert(tabs, Options(Direction::TabToSpace, 80)), std::string(400'000, ' '));
+}
+
+// Text in which blanks, line ends, CRs, 0x1A and zero bytes all occur often, so that every
+// boundary case of the reading rules and the runs meets every other.
+std::string RandomText(std::mt19937& random, std::size_t length) {
+    static const char kAlphabet[] = {' ', ' ', ' ', ' ', ' ', '\t', '\t', 'a', 'b',
+                                     '\n', '\r', '\0', '\x82', '\xA0', '\x1A'};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 1);
+    std::uniform_int_distribution<int> rare(0, 199);
+    std::string text(length, ' ');
+    for (char& byte : text) {
+        do {
+            byte = kAlphabet[pick(random)];
+        } while (byte == '\x1A' && rare(random) != 0);  // keep most texts long after 0x1A
+    }
+    return text;
+}
+
+TEST(ConvertStream, MatchesTheReferenceWhereverBuffersAreCut) {
+    std::mt19937 random(151226);
+    std::uniform_int_distribution<std::size_t> length(0, 3000);
+    for (int round = 0; round < 3000; ++round) {
+        const ConversionOptions options = Options(
+            round % 2 == 0 ? Direction::TabToSpace : Direction::SpaceToTab, 1 + (round / 2) % 80,
+            round % 3 == 0 ? LineEnding::Lf : LineEnding::CrLf);
+        const std::string text = RandomText(random, length(random));
+        SCOPED_TRACE(testing::Message() << "round " << round << ", width " << options.tabWidth);
+        ASSERT_EQ(Convert(text, options, &random), ConvertTextReference(text, options));
+    }
+}
+
+TEST(ConvertStream, ReportsAFailedReadAfterWritingWhatCameBefore) {
+    ChunkedSource source("a\tb\nc\td\n", nullptr, 4);
+    StringSink sink;
+    EXPECT_EQ(ConvertStream(source, sink, Options(Direction::TabToSpace, 4)),
+              StreamOutcome::ReadFailed);
+    EXPECT_EQ(sink.text, "a   b\r\n");
+}
+
+TEST(ConvertStream, ReportsAFailedWrite) {
+    for (const std::size_t capacity : {std::size_t{0}, std::size_t{1000}, std::size_t{200'000}}) {
+        SCOPED_TRACE(capacity);
+        ChunkedSource source(std::string(300'000, '\t'), nullptr);
+        StringSink sink(capacity);
+        EXPECT_EQ(ConvertStream(source, sink, Options(Direction::TabToSpace, 4)),
+                  StreamOutcome::WriteFailed);
+        EXPECT_LT(sink.text.size(), 1'200'000u);
+    }
+}
+
+}  // namespace
+}  // namespace morvantel
