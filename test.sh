@@ -1,6 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test: the optimised build, the same suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every fuzzer.
+#   ./test.sh            everything
+#   QUICK=1 ./test.sh    the optimised build only, without the long tests
 set -euo pipefail
 cd "$(dirname "$0")"
+
 scripts/setup.sh release
+if [ -n "${QUICK:-}" ]; then
+    ctest --preset release -LE long
+    exit 0
+fi
 ctest --preset release
+
+scripts/setup.sh asan
+ctest --preset asan -LE long
+
+if [ -x scripts/fuzz.sh ]; then
+    scripts/fuzz.sh
+fi
