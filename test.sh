@@ -3,15 +3,17 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every fuzzer.
 #   ./test.sh            everything
 #   QUICK=1 ./test.sh    the optimised build only, without the long tests
+# MORVANTEL_PRESET=ci makes the optimised build treat warnings as errors, as CI does.
 set -euo pipefail
 cd "$(dirname "$0")"
+preset=${MORVANTEL_PRESET:-release}
 
-scripts/setup.sh release
+scripts/setup.sh "$preset"
 if [ -n "${QUICK:-}" ]; then
-    ctest --preset release -LE long
+    ctest --preset "$preset" -LE long
     exit 0
 fi
-ctest --preset release
+ctest --preset "$preset"
 
 scripts/setup.sh asan
 ctest --preset asan -LE long
