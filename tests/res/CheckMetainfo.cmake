@@ -1,0 +1,17 @@
+# Checks that the installed AppStream metainfo announces the version that the programs report,
+# so that software centres never offer a release under a stale number.
+#   cmake -DMETAINFO=<file> -DVERSION=<project version> -P CheckMetainfo.cmake
+cmake_minimum_required(VERSION 3.25)
+
+file(READ "${METAINFO}" metainfo)
+string(REGEX MATCHALL "<release [^>]*version=\"[^\"]*\"" releases "${metainfo}")
+if(NOT releases)
+    message(FATAL_ERROR "${METAINFO}: names no release")
+endif()
+# The newest release comes first.
+list(GET releases 0 newest)
+string(REGEX REPLACE ".*version=\"([^\"]*)\"" "\\1" newest "${newest}")
+if(NOT newest STREQUAL VERSION)
+    message(FATAL_ERROR "${METAINFO}: the newest release is ${newest}, the programs say ${VERSION}")
+endif()
+message(STATUS "${METAINFO}: release ${newest}")
