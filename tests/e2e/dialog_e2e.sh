@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Drives the dialog program on a private X server the way a user would with the keyboard: set the
+# tab width, press Enter, type the input path into the open chooser and the output path into the
+# save chooser, dismiss the completion message, compare the output byte for byte, press Esc and
+# see the process end.
+#
+#   dialog_e2e.sh PATH/TO/Morvantel
+#
+# Exits 77 (skipped) when Xvfb or xdotool is missing. On failure the work folder is kept, with a
+# screenshot of every step and the program's output, and its path is printed; set
+# MORVANTEL_E2E_KEEP=1 to keep it after a pass too.
+set -uo pipefail
+
+program=$(realpath "${1:?usage: dialog_e2e.sh PATH/TO/Morvantel}")
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+
+# How long to wait for a window or the process before calling it a failure. Every wait polls and
+# returns as soon as its condition holds, so a healthy run never waits this long.
+readonly kPatience=30
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/morvantel-e2e.XXXXXX")
+xvfb_pid=""
+app_pid=""
+step=0
+passed=0
+
+cleanup() {
+    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
+        kill "$app_pid" 2>/dev/null
+        wait "$app_pid" 2>/dev/null
+    fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    if [ "$passed" = 1 ] && [ -z "${MORVANTEL_E2E_KEEP:-}" ]; then
+        rm -rf "$work"
+    else
+        echo "Screenshots and logs: $work"
+    fi
+}
+trap cleanup EXIT
+
+screenshot() {
+    step=$((step + 1))
+    if command -v import >/dev/null; then
+        import -display "$DISPLAY" -window root "$work/$(printf '%02d' "$step")-$1.png" 2>/dev/null
+    fi
+}
+
+fail() {
+    echo "FAIL: $*"
+    screenshot failure
+    if [ -s "$work/program.log" ]; then
+        echo "--- program output ---"
+        cat "$work/program.log"
+    fi
+    exit 1
+}
+
+# The window that has the keyboard focus, or nothing while no window has it.
+focused_window() {
+    xdotool getwindowfocus 2>/dev/null
+}
+
+# Waits until a window other than the given ones has the focus, and prints it. Every dialog of the
+# program takes the focus when it opens, as a modal dialog must for the keyboard to reach it.
+wait_for_new_focus() {
+    local deadline=$((SECONDS + kPatience)) window
+    while ((SECONDS < deadline)); do
+        window=$(focused_window)
+        if [ -n "$window" ] && [ "$window" != 1 ] && ! [[ " $* " == *" $window "* ]] &&
+            xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+            echo "$window"
+            return 0
+        fi
+        kill -0 "$app_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits until the given window is no longer on screen.
+wait_until_gone() {
+    local deadline=$((SECONDS + kPatience))
+    while ((SECONDS < deadline)); do
+        xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+window_name() {
+    xdotool getwindowname "$1" 2>/dev/null
+}
+
+# A private X server on a display number that the server picks itself, so that parallel runs and
+# other servers on the machine never collide.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display_number=""
+deadline=$((SECONDS + kPatience))
+while ((SECONDS < deadline)) && kill -0 "$xvfb_pid" 2>/dev/null; do
+    read -r display_number <"$work/display"
+    [ -n "$display_number" ] && break
+    sleep 0.1
+done
+if [ -z "$display_number" ]; then
+    cat "$work/xvfb.log"
+    fail "Xvfb did not start"
+fi
+export DISPLAY=":$display_number"
+
+# The program runs with a home of its own, so that the check at the end can see every file that it
+# writes there; it must write none.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+export XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+unset WAYLAND_DISPLAY SESSION_MANAGER
+
+# TAB, then a CR LF line end; a line that starts with a TAB and ends in a lone LF. At width 8 the
+# first TAB reaches column 8 from column 1, which no other width between 2 and 80 gives.
+printf 'a\tb\r\n\tx\n' >"$work/input.txt"
+printf 'a       b\r\n        x\r\n' >"$work/expected.txt"
+output="$work/output.txt"
+
+# Started in the work folder, so that the choosers open there and show only the test's files.
+(cd "$work" && exec "$program") >"$work/program.log" 2>&1 &
+app_pid=$!
+
+main=$(timeout "$kPatience" xdotool search --sync --all --onlyvisible --pid "$app_pid" \
+    --name '^Morvantel$' 2>/dev/null | head -n 1)
+[ -n "$main" ] || fail "the dialog did not open"
+# As a click on the window would, give it the focus; there is no window manager to do it.
+xdotool windowfocus --sync "$main" || fail "the dialog did not take the focus"
+screenshot dialog
+
+# The focus starts on the Convert button; one Shift+Tab goes back round to the tab width field,
+# the last control in tab order. Replace whatever it holds with 8, then press Enter.
+xdotool key --clearmodifiers shift+Tab ctrl+a
+xdotool type --delay 30 '8'
+screenshot tab-width
+xdotool key Return
+
+opener=$(wait_for_new_focus "$main") || fail "the open chooser did not appear"
+echo "open chooser: $(window_name "$opener")"
+screenshot open-chooser
+xdotool type --delay 10 "$work/input.txt"
+xdotool key Return
+
+saver=$(wait_for_new_focus "$main" "$opener") || fail "the save chooser did not appear"
+echo "save chooser: $(window_name "$saver")"
+screenshot save-chooser
+xdotool type --delay 10 "$output"
+xdotool key Return
+
+message=$(wait_for_new_focus "$main" "$opener" "$saver") ||
+    fail "the completion message did not appear"
+[ "$(window_name "$message")" = Morvantel ] ||
+    fail "the message is captioned '$(window_name "$message")', not Morvantel"
+screenshot message
+xdotool key Return
+wait_until_gone "$message" || fail "Enter did not close the message"
+# Without a window manager nobody hands the focus back to the dialog when the message closes; give
+# it back as the user's click would.
+[ "$(focused_window)" = "$main" ] || xdotool windowfocus --sync "$main"
+
+[ -f "$output" ] || fail "no output file was written"
+if ! cmp "$work/expected.txt" "$output"; then
+    echo "expected:" && od -c "$work/expected.txt"
+    echo "written:" && od -c "$output"
+    fail "the output differs from the expected bytes"
+fi
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended after the conversion"
+screenshot after-conversion
+
+xdotool key Escape
+deadline=$((SECONDS + kPatience))
+while kill -0 "$app_pid" 2>/dev/null && ((SECONDS < deadline)); do
+    sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end on Esc"
+wait "$app_pid"
+app_pid=""
+
+# Nothing is remembered between runs: no settings, no recent folders, no chooser history.
+written=$(find "$HOME" -type f)
+[ -z "$written" ] || fail "the program wrote files of its own: $written"
+
+passed=1
+echo "PASS: converted at width 8 through both choosers, and Esc ended the program"
