@@ -1,0 +1,83 @@
+// The streaming conversion, which keeps its state across buffer boundaries, against the plain
+// reference that converts a whole text in memory: for the input read whole or in pieces cut where
+// the fuzzer chooses, cut short by a failed read, and written to a sink that fills up.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/TextConversion.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace {
+
+using morvantel::ConversionOptions;
+using morvantel::ConvertStream;
+using morvantel::ConvertTextReference;
+using morvantel::Direction;
+using morvantel::LineEnding;
+using morvantel::StreamOutcome;
+using morvantel::fuzz::CutSource;
+using morvantel::fuzz::Require;
+using morvantel::fuzz::StringSink;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    FuzzedDataProvider data(bytes, size);
+    ConversionOptions options;
+    options.direction = data.ConsumeBool() ? Direction::SpaceToTab : Direction::TabToSpace;
+    options.tabWidth = data.ConsumeIntegralInRange(1, 80);
+    options.lineEnding = data.ConsumeBool() ? LineEnding::Lf : LineEnding::CrLf;
+    const auto cuts = morvantel::fuzz::TakeCuts(data, 16);
+    const auto scenario = data.ConsumeIntegral<std::uint8_t>();
+    const auto failAt = data.ConsumeIntegral<std::uint16_t>();
+    const auto capacity = data.ConsumeIntegral<std::uint32_t>();
+    const std::string text = data.ConsumeRemainingBytesAsString();
+    const std::string expected = ConvertTextReference(text, options);
+
+    // One conversion per input keeps the fuzzer fast; the fuzzer's choice of scenario and of
+    // cuts (none at all reads the input whole) is part of the input like everything else.
+    switch (scenario % 3) {
+        case 0: {
+            CutSource source(text, cuts);
+            StringSink sink;
+            Require(ConvertStream(source, sink, options) == StreamOutcome::Done, "done");
+            Require(sink.text == expected, "output equals the reference wherever reads are cut");
+            break;
+        }
+        case 1: {
+            // A read that fails after `delivered` bytes: everything before it is converted and
+            // written, as if the input had ended there, unless a 0x1A came first and ended it.
+            const std::size_t delivered = failAt % (text.size() + 1);
+            CutSource source(text, cuts, delivered);
+            StringSink sink;
+            const StreamOutcome outcome = ConvertStream(source, sink, options);
+            if (std::string_view(text).substr(0, delivered).find('\x1A') != std::string::npos) {
+                Require(outcome == StreamOutcome::Done && sink.text == expected,
+                        "a 0x1A before the failed read ends the input");
+            } else {
+                Require(outcome == StreamOutcome::ReadFailed, "a failed read is reported");
+                Require(sink.text == ConvertTextReference(text.substr(0, delivered), options),
+                        "what came before a failed read is written");
+            }
+            break;
+        }
+        default: {
+            const std::size_t room = capacity % (expected.size() + 2);
+            CutSource source(text, cuts);
+            StringSink sink(room);
+            const StreamOutcome outcome = ConvertStream(source, sink, options);
+            if (expected.size() <= room) {
+                Require(outcome == StreamOutcome::Done && sink.text == expected,
+                        "output that fits is written whole");
+            } else {
+                Require(outcome == StreamOutcome::WriteFailed, "a failed write is reported");
+                Require(expected.compare(0, sink.text.size(), sink.text) == 0,
+                        "output before a failed write is a correct beginning");
+            }
+            break;
+        }
+    }
+    return 0;
+}
