@@ -11,13 +11,13 @@
 # MORVANTEL_E2E_KEEP=1 to keep it after a pass too.
 set -uo pipefail
 
-program=$(realpath "${1:?usage: dialog_e2e.sh PATH/TO/Morvantel}")
 for tool in Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed"
         exit 77
     fi
 done
+program=$(realpath "${1:?usage: dialog_e2e.sh PATH/TO/Morvantel}")
 
 # How long to wait for a window or the process before calling it a failure. Every wait polls and
 # returns as soon as its condition holds, so a healthy run never waits this long.
@@ -101,6 +101,7 @@ window_name() {
 
 # A private X server on a display number that the server picks itself, so that parallel runs and
 # other servers on the machine never collide.
+: >"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_number=""
@@ -135,8 +136,14 @@ output="$work/output.txt"
 (cd "$work" && exec "$program") >"$work/program.log" 2>&1 &
 app_pid=$!
 
-main=$(timeout "$kPatience" xdotool search --sync --all --onlyvisible --pid "$app_pid" \
-    --name '^Morvantel$' 2>/dev/null | head -n 1)
+main=""
+deadline=$((SECONDS + kPatience))
+while [ -z "$main" ] && ((SECONDS < deadline)); do
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its dialog opened"
+    main=$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Morvantel$' 2>/dev/null |
+        head -n 1)
+    [ -n "$main" ] || sleep 0.1
+done
 [ -n "$main" ] || fail "the dialog did not open"
 # As a click on the window would, give it the focus; there is no window manager to do it.
 xdotool windowfocus --sync "$main" || fail "the dialog did not take the focus"
@@ -150,14 +157,14 @@ screenshot tab-width
 xdotool key Return
 
 opener=$(wait_for_new_focus "$main") || fail "the open chooser did not appear"
-echo "open chooser: $(window_name "$opener")"
 screenshot open-chooser
+echo "open chooser: $(window_name "$opener")"
 xdotool type --delay 10 "$work/input.txt"
 xdotool key Return
 
 saver=$(wait_for_new_focus "$main" "$opener") || fail "the save chooser did not appear"
-echo "save chooser: $(window_name "$saver")"
 screenshot save-chooser
+echo "save chooser: $(window_name "$saver")"
 xdotool type --delay 10 "$output"
 xdotool key Return
 
