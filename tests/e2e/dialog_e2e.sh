@@ -63,6 +63,11 @@ fail() {
     exit 1
 }
 
+# Whether the window is one of the program's top-level windows and is on screen.
+is_on_screen() {
+    xdotool search --all --onlyvisible --pid "$app_pid" --name '' 2>/dev/null | grep -qx "$1"
+}
+
 # The window that has the keyboard focus, or nothing while no window has it.
 focused_window() {
     xdotool getwindowfocus 2>/dev/null
@@ -74,8 +79,7 @@ wait_for_new_focus() {
     local deadline=$((SECONDS + kPatience)) window
     while ((SECONDS < deadline)); do
         window=$(focused_window)
-        if [ -n "$window" ] && [ "$window" != 1 ] && ! [[ " $* " == *" $window "* ]] &&
-            xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+        if [ -n "$window" ] && ! [[ " $* " == *" $window "* ]] && is_on_screen "$window"; then
             echo "$window"
             return 0
         fi
@@ -89,7 +93,7 @@ wait_for_new_focus() {
 wait_until_gone() {
     local deadline=$((SECONDS + kPatience))
     while ((SECONDS < deadline)); do
-        xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+        is_on_screen "$1" || return 0
         sleep 0.1
     done
     return 1
@@ -197,8 +201,9 @@ kill -0 "$app_pid" 2>/dev/null && fail "the program did not end on Esc"
 wait "$app_pid"
 app_pid=""
 
-# Nothing is remembered between runs: no settings, no recent folders, no chooser history.
-written=$(find "$HOME" -type f)
+# Nothing is remembered between runs: no settings, no recent folders, no chooser history. Caches
+# (fonts, for one) are the toolkit's business and are not counted.
+written=$(find "$HOME" -path "$XDG_CACHE_HOME" -prune -o -type f -print)
 [ -z "$written" ] || fail "the program wrote files of its own: $written"
 
 passed=1
