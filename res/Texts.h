@@ -44,4 +44,10 @@ inline constexpr std::string_view kFileFilter =
     "テキスト ファイル (*.TXT)|*.TXT|C/C++ソース ファイル (*.C/*.CPP)|*.C;*.CPP|"
     "Javaソース ファイル (*.JAVA)|*.JAVA|すべてのファイル (*.*)|*.*||";
 
+// The help viewer's window title after the application's display name, and what it shows in
+// place of a help file that is missing or cannot be read ("%1" stands for the file's path).
+inline constexpr std::string_view kHelpViewerTitleSuffix = " ヘルプ";
+inline constexpr std::string_view kHelpFileMissing =
+    "ヘルプ ファイル %1 が見つからないか、読み込めません。";
+
 }  // namespace morvantel::texts

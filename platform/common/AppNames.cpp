@@ -1,0 +1,40 @@
+#include <string>
+#include <string_view>
+
+#include "platform/WinApp.h"
+
+namespace morvantel::platform {
+
+namespace {
+
+// The characters that end a folder name. A backslash and a drive's colon separate only where
+// the file system reads them so; elsewhere they are ordinary characters of a file name.
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "\\/:";
+#else
+constexpr std::string_view kSeparators = "/";
+#endif
+
+}  // namespace
+
+AppNames DeriveAppNames(std::string_view modulePath) {
+    const std::size_t lastSeparator = modulePath.find_last_of(kSeparators);
+    const std::size_t nameStart = lastSeparator == std::string_view::npos ? 0 : lastSeparator + 1;
+    const std::string_view fileName = modulePath.substr(nameStart);
+
+    // The extension is searched in the file name alone: a dot in a folder name would otherwise
+    // cut the path in the middle. A leading dot marks a hidden file, not an extension.
+    std::size_t dot = fileName.rfind('.');
+    if (dot == 0) {
+        dot = std::string_view::npos;
+    }
+    const std::string_view stem = fileName.substr(0, dot);
+    const std::string_view pathWithoutExtension = modulePath.substr(0, nameStart + stem.size());
+
+    AppNames names;
+    names.displayName = std::string(stem);
+    names.helpFilePath = std::string(pathWithoutExtension) + ".HLP";
+    return names;
+}
+
+}  // namespace morvantel::platform

@@ -1,0 +1,64 @@
+// Drives the layer's real dialogs from tests, as a user at the keyboard would. Only tests link
+// this; the program never does.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "platform/Dialog.h"
+
+namespace morvantel::platform::testing {
+
+// Starts the toolkit once for the whole test program, with the program's look and language.
+void EnsureToolkit();
+
+// The code with which a dialog is ended when a script returns and leaves it running, so that a
+// failing test ends instead of waiting for a user.
+inline constexpr int kLeftOpen = 0x7FFF;
+
+// Runs script once the next modal dialog is up, with that dialog.
+void WhenModal(std::function<void(CDialog&)> script);
+
+enum class Key { Enter, Escape, Tab, F1 };
+
+enum Modifier : unsigned {
+    kNoModifier = 0,
+    kShift = 1,
+    kControl = 2,
+    kAlt = 4,
+};
+
+// Presses and releases a key in the dialog's focused control (or the dialog itself).
+void PressKey(CDialog& dialog, Key key, unsigned modifiers = kNoModifier);
+// Clicks a button with the mouse.
+void ClickButton(CDialog& dialog, int id);
+// Clicks the window's close box.
+void ClickCloseBox(CDialog& dialog);
+// Types into the field as the user would after selecting all of it.
+void ReplaceEditText(CDialog& dialog, int id, const std::string& text);
+
+bool IsRunning(const CDialog& dialog);
+bool IsDefaultButton(const CDialog& dialog, int id);
+// The control with the keyboard focus; 0 when none of the dialog's controls has it.
+int FocusedControlId(const CDialog& dialog);
+// The selected part of an edit control's text.
+std::string SelectedText(const CDialog& dialog, int id);
+
+// A control's place and the dialog's client size, in pixels, and the dialog font's base units.
+struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+Geometry ControlGeometry(const CDialog& dialog, int id);
+Geometry ClientGeometry(const CDialog& dialog);
+std::pair<int, int> DialogBaseUnits(const CDialog& dialog);
+
+// The text that the help viewer shows, and whether it is open at all.
+bool IsHelpViewerOpen();
+std::string HelpViewerText();
+std::string HelpViewerAnchor();
+
+}  // namespace morvantel::platform::testing

@@ -1,0 +1,82 @@
+// Shared by the Qt backend's files and its test driver; never seen by the application.
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QPainter>
+#include <QString>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/Dialog.h"
+#include "platform/DialogTemplate.h"
+
+namespace morvantel::platform {
+
+// The Qt window behind a CDialog, built from its template.
+struct WindowHandle final : QDialog {
+    WindowHandle(CDialog& owner, const DialogTemplate& dialogTemplate, QWidget* parent);
+
+    struct Control {
+        const ControlTemplate* source;
+        QWidget* widget;
+    };
+
+    // The control with the id, or null.
+    QWidget* FindControl(int id) const;
+    // The id of the control with the keyboard focus inside this window; 0 when none has it.
+    int FocusedControlId() const;
+
+    CDialog& owner;
+    std::vector<Control> controls;
+    QPaintEvent* currentPaint = nullptr;
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    bool running = false;
+    std::optional<int> endedBeforeRun;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+public:
+    // Esc and the close box arrive here; both are the cancel command.
+    void reject() override;
+};
+
+struct IconHandle {
+    QIcon icon;
+};
+
+struct PaintHandle {
+    explicit PaintHandle(QWidget* widget) : painter(widget) {}
+    QPainter painter;
+};
+
+namespace qt {
+
+inline QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The widget that owns a window's message boxes and choosers: the window itself, or the main
+// window when none is named; null while the program has no window.
+QWidget* OwnerWidget(CWnd* owner);
+
+// True for F1 without Shift, Ctrl or Alt: the key that asks for help.
+bool IsHelpKey(const QKeyEvent& event);
+// Sends the help command to the main window, as F1 does.
+void SendHelpCommand();
+
+// The dialogs whose modal loop is running, innermost last.
+const std::vector<WindowHandle*>& RunningDialogs();
+
+// Closes and destroys the help viewer, if it was opened.
+void CloseHelpViewer();
+
+// Applies the program's look and language to a freshly started QApplication.
+void PrepareApplication();
+
+}  // namespace qt
+}  // namespace morvantel::platform
