@@ -129,6 +129,8 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
 unset WAYLAND_DISPLAY SESSION_MANAGER
+# In a sanitizer build, leaks of the system's libraries are not the program's to answer for.
+export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # TAB, then a CR LF line end; a line that starts with a TAB and ends in a lone LF. At width 8 the
 # first TAB reaches column 8 from column 1, which no other width between 2 and 80 gives.
@@ -198,8 +200,12 @@ while kill -0 "$app_pid" 2>/dev/null && ((SECONDS < deadline)); do
     sleep 0.1
 done
 kill -0 "$app_pid" 2>/dev/null && fail "the program did not end on Esc"
-wait "$app_pid"
+wait "$app_pid" 2>/dev/null
 app_pid=""
+# A sanitizer build reports memory errors and leaks on its way out; any report fails the test.
+if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$work/program.log"; then
+    fail "the sanitizers reported errors"
+fi
 
 # Nothing is remembered between runs: no settings, no recent folders, no chooser history. Caches
 # (fonts, for one) are the toolkit's business and are not counted.
