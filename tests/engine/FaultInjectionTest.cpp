@@ -1,0 +1,285 @@
+// Faults from the system under a file conversion: a file system that fills up or is read-only, a
+// read that fails halfway through a file, and files that the user may not read or write. Each
+// must end in one message that names the file, a false result, and an input left as it was.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/FileConversion.h"
+
+namespace morvantel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingMessages final : public MessageSink {
+public:
+    void ShowError(const std::string& text) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+};
+
+struct Result {
+    bool converted = false;
+    std::vector<std::string> shown;
+};
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const ConversionOptions kToSpaces{Direction::TabToSpace, 4, LineEnding::CrLf};
+
+class FaultInjectionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("morvantel-fault-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        // Another user must be able to reach the files when a test drops its privileges.
+        fs::permissions(m_dir, fs::perms::all);
+    }
+    void TearDown() override {
+        for (const std::string& mount : m_mounts) {
+            ::umount2(mount.c_str(), MNT_DETACH);
+        }
+        fs::remove_all(m_dir);
+    }
+
+    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+
+    // Mounts a fresh tmpfs of the given size at name. Only root may do that; the caller skips
+    // its test when this returns false.
+    bool MountTmpfs(const std::string& name, const std::string& options) {
+        fs::create_directories(Path(name));
+        if (::mount("tmpfs", Path(name).c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            return false;
+        }
+        m_mounts.push_back(Path(name));
+        return true;
+    }
+
+    static Result Run(const std::string& input, const std::string& output) {
+        RecordingMessages messages;
+        const bool converted = ConvertFile(input, output, kToSpaces, messages);
+        return {converted, messages.shown};
+    }
+
+    // Runs a conversion as a user without special rights. Root may read and write every file
+    // whatever its permissions, so as root the conversion runs in a child process that first
+    // becomes the unprivileged user "nobody"; the child reports back through a pipe.
+    static Result RunUnprivileged(const std::string& input, const std::string& output) {
+        if (::geteuid() != 0) {
+            return Run(input, output);
+        }
+        int channel[2];
+        if (::pipe(channel) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return {};
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            constexpr uid_t kNobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+                ::_exit(2);
+            }
+            const Result result = Run(input, output);
+            std::string report(1, result.converted ? '1' : '0');
+            for (const std::string& text : result.shown) {
+                report += text + '\n';
+            }
+            const bool sent =
+                ::write(channel[1], report.data(), report.size()) == ssize_t(report.size());
+            ::_exit(sent ? 0 : 3);
+        }
+        ::close(channel[1]);
+        std::string report;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+            report.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        Result result;
+        result.converted = !report.empty() && report[0] == '1';
+        for (std::size_t start = 1, end; (end = report.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            result.shown.push_back(report.substr(start, end - start));
+        }
+        return result;
+    }
+
+    fs::path m_dir;
+
+private:
+    std::vector<std::string> m_mounts;
+};
+
+TEST_F(FaultInjectionTest, FileSystemFillingUpFailsTheConversion) {
+    if (!MountTmpfs("small", "size=64k")) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    // The tmpfs holds exactly 64 KiB of file data. A letter followed by a TAB converts to four
+    // bytes, so 16384 of those pairs fill it to the last byte, and one letter more needs one
+    // byte more than there is: then the last write, not the first, fails.
+    std::string fits;
+    for (std::size_t i = 0; i < 16384; ++i) {
+        fits += "x\t";
+    }
+    const struct {
+        const char* what;
+        std::string input;
+        bool converted;
+    } cases[] = {
+        {"exactly full", fits, true},
+        {"one byte too many", fits + "y", false},
+        {"far too much", std::string(1 << 20, '\t'), false},
+    };
+    const std::string output = Path("small/out.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(output);
+        const std::string input = Path("in.txt");
+        Write(input, c.input);
+        const Result result = Run(input, output);
+        EXPECT_EQ(result.converted, c.converted);
+        if (c.converted) {
+            EXPECT_TRUE(result.shown.empty());
+            EXPECT_EQ(fs::file_size(output), 65536u);
+        } else {
+            EXPECT_EQ(result.shown, std::vector<std::string>{output + " を書き込めません."});
+        }
+        EXPECT_EQ(Read(input), c.input);
+    }
+}
+
+TEST_F(FaultInjectionTest, ReadOnlyFileSystemKeepsTheOutput) {
+    if (!MountTmpfs("ro", "size=64k")) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    const std::string output = Path("ro/out.txt");
+    Write(output, "old contents");
+    ASSERT_EQ(::mount("tmpfs", Path("ro").c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0)
+        << std::strerror(errno);
+    const std::string input = Path("in.txt");
+    Write(input, "a\tb\n");
+    // Even root cannot write here: the refusal comes from the file system, not from permissions.
+    for (const std::string& target : {output, Path("ro/new.txt")}) {
+        SCOPED_TRACE(target);
+        const Result result = Run(input, target);
+        EXPECT_FALSE(result.converted);
+        EXPECT_EQ(result.shown, std::vector<std::string>{target + " を書き込めません."});
+    }
+    EXPECT_EQ(Read(output), "old contents");
+    EXPECT_FALSE(fs::exists(Path("ro/new.txt")));
+}
+
+TEST_F(FaultInjectionTest, ReadFailingHalfwayStopsTheConversion) {
+    // A mapping two pages long of a file one page long: reading the mapping through
+    // /proc/self/mem yields the first page, and then fails with an I/O error where the file
+    // ends, as a disk with a bad sector does in the middle of a file.
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::string text;
+    while (text.size() < page) {
+        text += "a\tb\n";
+    }
+    text.resize(page);
+    const std::string backing = Path("backing.txt");
+    Write(backing, text);
+    const int file = ::open(backing.c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    void* mapping = ::mmap(nullptr, 2 * page, PROT_READ, MAP_SHARED, file, 0);
+    ::close(file);
+    ASSERT_NE(mapping, MAP_FAILED);
+    const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(memory, 0);
+    ASSERT_EQ(::lseek(memory, reinterpret_cast<off_t>(mapping), SEEK_SET),
+              reinterpret_cast<off_t>(mapping));
+
+    const std::string output = Path("out.txt");
+    RecordingMessages messages;
+    const bool converted = Convert(Endpoint::Descriptor(memory, "in.txt"), Endpoint::Path(output),
+                                   kToSpaces, messages);
+    ::munmap(mapping, 2 * page);
+
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"in.txt を読み込めません."});
+    // What was read before the failure is converted correctly; nothing of it is lost or made up.
+    EXPECT_EQ(Read(output), ConvertTextReference(text, kToSpaces));
+    EXPECT_EQ(Read(backing), text);
+}
+
+TEST_F(FaultInjectionTest, FilesTheUserMayNotTouchAreRefused) {
+    const std::string contents = "keep\tme\n";
+    const std::string input = Path("in.txt");
+    Write(input, contents);
+    fs::permissions(input, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    const std::string unreadable = Path("secret.txt");
+    Write(unreadable, contents);
+    fs::permissions(unreadable, fs::perms::none);
+    // An output that anybody could write, so that only the order of the checks keeps it whole.
+    const std::string open = Path("open.txt");
+    Write(open, "untouched");
+    fs::permissions(open, fs::perms::all);
+
+    const std::string readOnly = Path("read-only.txt");
+    Write(readOnly, "old contents");
+    fs::permissions(readOnly,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directories(Path("locked"));
+    fs::permissions(Path("locked"), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+    if (::geteuid() != 0) {
+        // Without root the files keep their owner, so the owner's rights must go too.
+        fs::permissions(Path("locked"), fs::perms::owner_write, fs::perm_options::remove);
+    }
+
+    const struct {
+        std::string input;
+        std::string output;
+        std::string message;
+    } cases[] = {
+        {unreadable, open, unreadable + " がオープンできません."},
+        {input, readOnly, readOnly + " を書き込めません."},
+        {input, Path("locked/new.txt"), Path("locked/new.txt") + " を書き込めません."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input + " -> " + c.output);
+        const Result result = RunUnprivileged(c.input, c.output);
+        EXPECT_FALSE(result.converted);
+        EXPECT_EQ(result.shown, std::vector<std::string>{c.message});
+    }
+    fs::permissions(unreadable, fs::perms::owner_read);
+    EXPECT_EQ(Read(unreadable), contents);
+    EXPECT_EQ(Read(input), contents);
+    EXPECT_EQ(Read(open), "untouched");
+    EXPECT_EQ(Read(readOnly), "old contents");
+    EXPECT_FALSE(fs::exists(Path("locked/new.txt")));
+}
+
+}  // namespace
+}  // namespace morvantel
