@@ -28,7 +28,7 @@ constexpr std::size_t kWriteBlockSize = 128 * 1024;
 class OutputBuffer {
 public:
     explicit OutputBuffer(ByteSink& sink)
-        : m_sink(sink), m_data(std::make_unique<char[]>(kWriteBlockSize)) {}
+        : m_sink(sink), m_data(std::make_unique_for_overwrite<char[]>(kWriteBlockSize)) {}
 
     void Put(char byte) {
         if (m_size == kWriteBlockSize) {
@@ -205,10 +205,11 @@ private:
 
 }  // namespace
 
-StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options) {
+StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
+                                     const ConversionOptions& options) {
     OutputBuffer out(sink);
     StreamConverter converter(options, out);
-    const auto block = std::make_unique<char[]>(kReadBlockSize);
+    const auto block = std::make_unique_for_overwrite<char[]>(kReadBlockSize);
     for (;;) {
         const ReadResult read = source.Read(block.get(), kReadBlockSize);
         if (read.failed) {

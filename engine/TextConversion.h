@@ -37,8 +37,15 @@ enum class StreamOutcome {
     WriteFailed,  // writing failed; the output is incomplete
 };
 
-// Converts everything that source delivers into sink, in fixed buffers.
+// Converts everything that source delivers into sink, in fixed buffers. This is the conversion
+// that the programs use; it scans for the few bytes that matter many at a time and copies the
+// rest in bulk.
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options);
+
+// The same conversion, one byte at a time, as plainly as a streaming conversion can be written.
+// It gives exactly the same output and outcome as ConvertStream and is kept to check it against.
+StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
+                                     const ConversionOptions& options);
 
 // The same conversion in the plainest possible form: the input is decoded whole, cut into lines,
 // and each line goes through ExpandTabs or CompressSpaces. It holds everything in memory and is

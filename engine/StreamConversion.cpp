@@ -1,0 +1,445 @@
+// The conversion that the programs run: ConvertStream.
+//
+// It produces exactly the bytes of ConvertStreamReference, which looks at one byte at a time, but
+// it only stops at the bytes that can change the output. Between them it does no work per byte:
+// a SIMD scan (ByteScan.h) finds the next TAB, LF, 0x1A or (when compressing) SPACE, and the bytes
+// passed over are copied to the output in one piece, often later together with the bytes that
+// follow. Columns are not counted either: the column of a byte is its distance from the last point
+// whose column is known, taken modulo the tab width only where a TAB or SPACE needs it.
+//
+// Memory is fixed: one read block and one write block, whatever the file or line length.
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "engine/ByteScan.h"
+#include "engine/TextConversion.h"
+
+namespace morvantel {
+namespace {
+
+constexpr char kTab = '\t';
+constexpr char kSpace = ' ';
+constexpr char kLf = '\n';
+constexpr char kCr = '\r';
+
+// Large enough that a read or write system call costs little per byte, small enough that both
+// blocks together stay in the processor's second-level cache and the whole process well within a
+// few megabytes.
+constexpr std::size_t kReadBlockSize = 128 * 1024;
+constexpr std::size_t kWriteBlockSize = 128 * 1024;
+
+// The most that one small write may put behind the write block's nominal end: an expanded TAB
+// (up to 80 SPACEs, stored as a fixed 80 bytes) or a fixed sixteen-byte store, with room to spare.
+constexpr std::size_t kWriteSlack = 128;
+
+constexpr int kMaxTabWidth = 80;
+
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Uint128;
+#endif
+
+// x mod width for the widths of a conversion, without a division: Lemire's method with a
+// precomputed reciprocal. It is exact for every x and width below 2^32; x here is at most a read
+// block plus one tab width.
+class Modulus {
+public:
+    explicit Modulus(std::uint32_t width) : m_width(width), m_reciprocal(UINT64_MAX / width + 1) {}
+
+    std::uint32_t Of(std::uint32_t x) const {
+#if defined(__SIZEOF_INT128__)
+        const std::uint64_t fraction = m_reciprocal * x;
+        return static_cast<std::uint32_t>((static_cast<Uint128>(fraction) * m_width) >> 64);
+#else
+        return x % m_width;
+#endif
+    }
+
+private:
+    std::uint32_t m_width;
+    std::uint64_t m_reciprocal;
+};
+
+// Collects the output and hands it to the sink in blocks. Small writes need no room check of
+// their own: the block keeps kWriteSlack bytes behind its nominal end, and each small write first
+// makes sure it starts before that end. After the sink has failed once, further bytes are dropped;
+// the caller learns of it after the current read block.
+class BlockWriter {
+public:
+    explicit BlockWriter(ByteSink& sink)
+        : m_sink(sink),
+          m_block(std::make_unique_for_overwrite<char[]>(kWriteBlockSize + kWriteSlack)),
+          m_pos(m_block.get()),
+          m_end(m_block.get() + kWriteBlockSize) {}
+
+    // Copies size bytes. The sixteen bytes after the last one must be readable: short copies move
+    // a fixed sixteen bytes, which is cheaper than a call that copies exactly.
+    void Append(const char* bytes, std::size_t size) {
+        MakeRoom();
+        if (size <= 16) {
+            std::memcpy(m_pos, bytes, 16);
+            m_pos += size;
+            return;
+        }
+        for (;;) {
+            const auto room = static_cast<std::size_t>(m_end - m_pos);
+            if (size <= room) {
+                std::memcpy(m_pos, bytes, size);
+                m_pos += size;
+                return;
+            }
+            std::memcpy(m_pos, bytes, room);
+            m_pos += room;
+            Flush();
+            bytes += room;
+            size -= room;
+        }
+    }
+
+    void Put(char byte) {
+        MakeRoom();
+        *m_pos++ = byte;
+    }
+
+    void PutLineEnd(LineEnding lineEnding) {
+        MakeRoom();
+        if (lineEnding == LineEnding::CrLf) {
+            *m_pos++ = kCr;
+        }
+        *m_pos++ = kLf;
+    }
+
+    // count is 1 to kMaxTabWidth.
+    void PutSpaces(std::size_t count) {
+        static constexpr char kSpaces[kMaxTabWidth + 1] =
+            "                                                                                ";
+        assert(count >= 1 && count <= kMaxTabWidth);
+        MakeRoom();
+        std::memcpy(m_pos, kSpaces, kMaxTabWidth);
+        m_pos += count;
+    }
+
+    // Any number of SPACEs: a run of blanks left open at the end of the input.
+    void PutManySpaces(std::size_t count) {
+        for (; count > kMaxTabWidth; count -= kMaxTabWidth) {
+            PutSpaces(kMaxTabWidth);
+        }
+        if (count > 0) {
+            PutSpaces(count);
+        }
+    }
+
+    bool Flush() {
+        if (m_pos != m_block.get() && !m_failed) {
+            m_failed =
+                !m_sink.Write({m_block.get(), static_cast<std::size_t>(m_pos - m_block.get())});
+        }
+        m_pos = m_block.get();
+        return !m_failed;
+    }
+
+    bool Failed() const { return m_failed; }
+
+private:
+    void MakeRoom() {
+        if (m_pos >= m_end) {
+            Flush();
+        }
+    }
+
+    ByteSink& m_sink;
+    std::unique_ptr<char[]> m_block;
+    char* m_pos;
+    char* const m_end;
+    bool m_failed = false;
+};
+
+// Converts the file's bytes block by block. Everything that must survive a block boundary is a
+// member: the column, a CR that may yet turn out to begin a CR LF, a run of SPACEs not yet known
+// to reach a tab stop, and whether the byte behind a replaced run is still to come.
+//
+// Inside a block, three positions describe the work: `copyFrom`, the first byte not yet written
+// out (the bytes from there on are copied together once something else must be written), `next`,
+// where the scan for a special byte resumes, and `origin`, a position whose column, `originColumn`,
+// is known. The column of any later byte of the same stretch follows from its distance to origin,
+// since every byte that is not a TAB spans one column.
+class FastConverter {
+public:
+    FastConverter(const ConversionOptions& options, BlockWriter& out)
+        : m_direction(options.direction),
+          m_lineEnding(options.lineEnding),
+          m_width(static_cast<std::uint32_t>(options.tabWidth)),
+          m_modulus(m_width),
+          m_out(out) {
+        assert(options.tabWidth >= 1 && options.tabWidth <= kMaxTabWidth);
+    }
+
+    // Converts data[0, size), size at least 1. data[size] must hold kScanSentinel with
+    // kScanOverread readable bytes behind it. Returns false once a 0x1A has ended the input.
+    bool Feed(const char* data, std::size_t size) {
+        Block block{data, data + size, data, data, data, m_column};
+        if (m_pendingCr) {
+            m_pendingCr = false;
+            if (*data == kLf) {
+                m_out.PutLineEnd(m_lineEnding);
+                block.Restart(data + 1);
+            } else {
+                // A CR not followed by LF is ordinary text of one column.
+                m_out.Put(kCr);
+                block.originColumn = Advance(m_column, 1);
+            }
+        }
+        if (m_direction == Direction::TabToSpace) {
+            return ExpandBlock(block);
+        }
+        if (!ResumeRun(block)) {
+            return true;  // the whole block continued a run that is still open
+        }
+        if (m_copyNext && block.next != block.end) {
+            // The byte behind a replaced run is copied without being examined as the start of a
+            // run; only a SPACE would be examined, so only a SPACE needs skipping.
+            m_copyNext = false;
+            if (*block.next == kSpace) {
+                ++block.next;
+            }
+        }
+        return CompressBlock(block);
+    }
+
+    // The input has ended: a CR at its very end is an ordinary byte, and a run that has not
+    // reached a tab stop keeps its SPACEs.
+    void Finish() {
+        if (m_pendingCr) {
+            m_pendingCr = false;
+            m_out.Put(kCr);
+        }
+        if (m_runSpaces > 0) {
+            m_out.PutManySpaces(m_runSpaces);
+            m_runSpaces = 0;
+        }
+    }
+
+private:
+    struct Block {
+        const char* begin;
+        const char* end;
+        const char* copyFrom;
+        const char* next;
+        const char* origin;
+        std::uint32_t originColumn;  // always below the tab width
+
+        // Everything before position is dealt with, and position is at column 0: the start of a
+        // line, or the tab stop after a TAB or a replaced run.
+        void Restart(const char* position) {
+            copyFrom = next = origin = position;
+            originColumn = 0;
+        }
+    };
+
+    std::uint32_t Advance(std::uint32_t column, std::uint32_t distance) const {
+        const std::uint32_t sum = column + distance;
+        return sum < m_width ? sum : m_modulus.Of(sum);
+    }
+
+    std::uint32_t ColumnAt(const Block& block, const char* position) const {
+        return Advance(block.originColumn, static_cast<std::uint32_t>(position - block.origin));
+    }
+
+    void CopyUpTo(Block& block, const char* position) {
+        m_out.Append(block.copyFrom, static_cast<std::size_t>(position - block.copyFrom));
+        block.copyFrom = position;
+    }
+
+    // An LF at lf ends a line, and so does a CR LF pair (its CR directly before lf). Both are
+    // written as the chosen line end; when the input already has that line end, nothing has to be
+    // written now, and the bytes stay in the stretch that is copied later.
+    void EndLine(Block& block, const char* lf) {
+        const bool afterCr = lf != block.begin && lf[-1] == kCr;
+        if (m_lineEnding == LineEnding::CrLf) {
+            if (!afterCr) {
+                CopyUpTo(block, lf);
+                m_out.Put(kCr);
+            }
+        } else if (afterCr) {
+            // The CR is part of the line end, which is written as the LF alone.
+            m_out.Append(block.copyFrom, static_cast<std::size_t>(lf - 1 - block.copyFrom));
+            block.copyFrom = lf;
+        }
+        block.origin = block.next = lf + 1;
+        block.originColumn = 0;
+    }
+
+    // The block is used up. A CR as its last byte is held back: only the next byte tells whether
+    // it is ordinary text or the first half of a line end.
+    void EndBlock(Block& block) {
+        const char* end = block.end;
+        if (block.copyFrom != end && end[-1] == kCr) {
+            m_pendingCr = true;
+            --end;
+        }
+        CopyUpTo(block, end);
+        m_column = ColumnAt(block, end);
+    }
+
+    // Copies what is left before the 0x1A that ends the input; a CR right before it is a lone CR.
+    void EndInput(Block& block, const char* endOfText) { CopyUpTo(block, endOfText); }
+
+    bool ExpandBlock(Block& block) {
+        for (;;) {
+            const char* special = FindSpecial<ScanSet::TabLfEnd>(block.next);
+            if (*special == kTab) {
+                const std::uint32_t column = ColumnAt(block, special);
+                CopyUpTo(block, special);
+                m_out.PutSpaces(m_width - column);
+                block.Restart(special + 1);
+            } else if (*special == kLf) {
+                EndLine(block, special);
+            } else if (special == block.end) {
+                EndBlock(block);
+                return true;
+            } else {
+                EndInput(block, special);
+                return false;
+            }
+        }
+    }
+
+    // Continues a run of SPACEs that the previous block left open. Returns false when this block,
+    // too, ends inside the run.
+    bool ResumeRun(Block& block) {
+        if (m_runSpaces == 0) {
+            return true;
+        }
+        for (const char* p = block.begin; p != block.end; ++p) {
+            if (*p == kSpace && m_runEnd + 1 < m_width) {
+                ++m_runSpaces;
+                ++m_runEnd;
+                continue;
+            }
+            if (*p == kSpace || *p == kTab) {
+                // A SPACE that reaches the stop, or a TAB, which always does: the run is replaced.
+                m_out.Put(kTab);
+                m_copyNext = true;
+                block.Restart(p + 1);
+            } else {
+                // The run falls short of its stop. It holds SPACEs only, and each of them would
+                // fall short of the same stop, so all of them are copied as they are.
+                m_out.PutManySpaces(m_runSpaces);
+                block.Restart(p);
+                block.originColumn = m_runEnd;
+            }
+            m_runSpaces = 0;
+            return true;
+        }
+        return false;
+    }
+
+    bool CompressBlock(Block& block) {
+        for (;;) {
+            const char* special = FindSpecial<ScanSet::TabLfEndSpace>(block.next);
+            if (*special == kSpace) {
+                // Measure the run that this SPACE begins; it ends at the first tab stop it reaches,
+                // so it never looks more than one tab width ahead. The sentinel behind the block
+                // is no blank, so the look-ahead stops there too.
+                std::uint32_t runEnd = ColumnAt(block, special) + 1;
+                const char* behind = special + 1;
+                while (runEnd != m_width && (*behind == kSpace || *behind == kTab)) {
+                    runEnd = *behind == kSpace ? runEnd + 1 : m_width;
+                    ++behind;
+                }
+                if (runEnd == m_width) {
+                    CopyUpTo(block, special);
+                    m_out.Put(kTab);
+                    block.Restart(behind);
+                    if (behind == block.end) {
+                        m_copyNext = true;
+                        EndBlock(block);
+                        return true;
+                    }
+                    // The byte behind a replaced run is copied without being examined as the
+                    // start of a run. Converters of this kind have always done so, and files made
+                    // with them rely on the exact bytes; every byte still keeps its column.
+                    if (*behind == kSpace) {
+                        block.next = behind + 1;
+                    }
+                } else if (behind == block.end) {
+                    // The block ends inside the run; the next one decides it.
+                    CopyUpTo(block, special);
+                    m_runSpaces = static_cast<std::size_t>(behind - special);
+                    m_runEnd = runEnd;
+                    return true;
+                } else {
+                    // The run falls short of its stop: its SPACEs stay in the stretch that is
+                    // copied unchanged.
+                    block.next = behind;
+                }
+            } else if (*special == kTab) {
+                // A TAB outside a run is copied unchanged and moves to the next stop.
+                block.origin = block.next = special + 1;
+                block.originColumn = 0;
+            } else if (*special == kLf) {
+                EndLine(block, special);
+            } else if (special == block.end) {
+                EndBlock(block);
+                return true;
+            } else {
+                EndInput(block, special);
+                return false;
+            }
+        }
+    }
+
+    const Direction m_direction;
+    const LineEnding m_lineEnding;
+    const std::uint32_t m_width;
+    const Modulus m_modulus;
+    BlockWriter& m_out;
+
+    // The column at the start of the next block, modulo the tab width: only the distance from the
+    // last tab stop matters, so lines of any length cannot make it overflow.
+    std::uint32_t m_column = 0;
+    bool m_pendingCr = false;
+    // A run of SPACEs, not yet known to reach a tab stop, that the previous block ended in: how
+    // many SPACEs, and the column after it (1 to width - 1).
+    std::size_t m_runSpaces = 0;
+    std::uint32_t m_runEnd = 0;
+    // The previous block ended right behind a replaced run.
+    bool m_copyNext = false;
+};
+
+}  // namespace
+
+StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options) {
+    BlockWriter out(sink);
+    FastConverter converter(options, out);
+    const auto block = std::make_unique_for_overwrite<char[]>(kReadBlockSize + 1 + kScanOverread);
+    for (;;) {
+        const ReadResult read = source.Read(block.get(), kReadBlockSize);
+        if (read.failed) {
+            // Keep what was converted so far: it is correct, only incomplete.
+            converter.Finish();
+            out.Flush();
+            return StreamOutcome::ReadFailed;
+        }
+        if (read.count == 0) {
+            break;
+        }
+        block[read.count] = kScanSentinel;
+        // The bytes that a scan loads behind the sentinel never decide anything, but they are
+        // given a value all the same, so that no checking tool reports a use of undefined memory.
+        std::memset(block.get() + read.count + 1, 0, kScanOverread);
+        const bool goesOn = converter.Feed(block.get(), read.count);
+        if (out.Failed()) {
+            return StreamOutcome::WriteFailed;
+        }
+        if (!goesOn) {
+            break;
+        }
+    }
+    converter.Finish();
+    return out.Flush() ? StreamOutcome::Done : StreamOutcome::WriteFailed;
+}
+
+}  // namespace morvantel

@@ -1,0 +1,240 @@
+// The fast conversion against the byte-at-a-time reference: the same bytes and the same outcome
+// for every width, direction and line end, wherever the reads cut the input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/Corpus.h"
+#include "engine/ByteScan.h"
+#include "engine/TextConversion.h"
+
+namespace morvantel {
+namespace {
+
+// Hands out its text in pieces of random size, mostly tiny ones, so that read boundaries fall
+// between CR and LF, inside runs and right behind replaced runs. It can fail after a given byte.
+class RandomChunkSource final : public ByteSource {
+public:
+    RandomChunkSource(std::string_view text, std::uint32_t seed, std::size_t failAfter = SIZE_MAX)
+        : m_text(text), m_random(seed), m_failAfter(failAfter) {}
+
+    ReadResult Read(char* buffer, std::size_t capacity) override {
+        if (m_offset >= m_failAfter) {
+            return {0, true};
+        }
+        std::size_t count = std::min({capacity, m_text.size() - m_offset, m_failAfter - m_offset});
+        const std::size_t upTo = std::array<std::size_t, 3>{8, 100, count}[m_random() % 3];
+        count = std::min(count, 1 + m_random() % std::max<std::size_t>(upTo, 1));
+        std::memcpy(buffer, m_text.data() + m_offset, count);
+        m_offset += count;
+        return {count, false};
+    }
+
+private:
+    std::string_view m_text;
+    std::mt19937 m_random;
+    std::size_t m_failAfter;
+    std::size_t m_offset = 0;
+};
+
+// Hands out the whole text in reads as large as the caller allows.
+class WholeSource final : public ByteSource {
+public:
+    explicit WholeSource(std::string_view text, std::size_t failAfter = SIZE_MAX)
+        : m_text(text.substr(0, std::min(text.size(), failAfter))),
+          m_fails(failAfter <= text.size()) {}
+
+    ReadResult Read(char* buffer, std::size_t capacity) override {
+        if (m_text.empty()) {
+            return {0, m_fails};
+        }
+        const std::size_t count = std::min(capacity, m_text.size());
+        std::memcpy(buffer, m_text.data(), count);
+        m_text.remove_prefix(count);
+        return {count, false};
+    }
+
+private:
+    std::string_view m_text;
+    bool m_fails;
+};
+
+class StringSink final : public ByteSink {
+public:
+    bool Write(std::string_view bytes) override {
+        text += bytes;
+        return true;
+    }
+
+    std::string text;
+};
+
+struct Result {
+    StreamOutcome outcome;
+    std::string output;
+};
+
+using StreamFunction = StreamOutcome (*)(ByteSource&, ByteSink&, const ConversionOptions&);
+
+Result RunConversion(StreamFunction convert, ByteSource& source, const ConversionOptions& options) {
+    StringSink sink;
+    const StreamOutcome outcome = convert(source, sink, options);
+    return {outcome, std::move(sink.text)};
+}
+
+// Every width, direction and line end, each cut at its own random read boundaries.
+void ExpectSameAsReference(std::string_view text, std::uint32_t seed,
+                           std::size_t failAfter = SIZE_MAX) {
+    for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
+        for (const LineEnding lineEnding : {LineEnding::CrLf, LineEnding::Lf}) {
+            for (int width = 1; width <= 80; ++width) {
+                const ConversionOptions options{direction, width, lineEnding};
+                SCOPED_TRACE(testing::Message()
+                             << "width " << width
+                             << (direction == Direction::TabToSpace ? ", to spaces" : ", to tabs")
+                             << (lineEnding == LineEnding::CrLf ? ", CR LF" : ", LF"));
+                WholeSource referenceSource(text, failAfter);
+                const Result expected =
+                    RunConversion(ConvertStreamReference, referenceSource, options);
+                RandomChunkSource source(text, seed++, failAfter);
+                const Result actual = RunConversion(ConvertStream, source, options);
+                ASSERT_EQ(actual.outcome, expected.outcome);
+                // Compared as a whole, so that a failure names the first differing byte.
+                ASSERT_EQ(actual.output, expected.output);
+            }
+        }
+    }
+}
+
+// Text in which every feature that the fast path treats on its own meets every other: runs of
+// SPACEs of every length around tab stops, TABs inside and behind runs, CR LF, lone CR and LF,
+// zero bytes, bytes above 0x7F, and stretches of plain text long enough for a whole scan step.
+std::string RandomText(std::mt19937& random, std::size_t length) {
+    std::string text;
+    while (text.size() < length) {
+        switch (random() % 12) {
+            case 0:
+            case 1:
+            case 2:
+                text.append(1 + random() % 12, ' ');
+                break;
+            case 3:
+                text.append(1 + random() % 3, '\t');
+                break;
+            case 4:
+                text += random() % 2 == 0 ? "\r\n" : "\n";
+                break;
+            case 5:
+                text += std::string_view("\r\0\x82\xA0\xFF", 5).substr(random() % 5, 1);
+                break;
+            case 6:
+                text.append(1 + random() % 40, static_cast<char>('a' + random() % 26));
+                break;
+            default:
+                text.push_back(static_cast<char>('a' + random() % 26));
+                break;
+        }
+    }
+    return text;
+}
+
+TEST(FastConversion, MatchesTheReferenceOnRandomTextCutAnywhere) {
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 12; ++round) {
+        std::string text = RandomText(random, 1 + random() % 2000);
+        if (round % 3 == 1) {
+            // The input ends at a 0x1A; nothing behind it may show.
+            text.insert(random() % text.size(), "\x1A \t\n");
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ExpectSameAsReference(text, static_cast<std::uint32_t>(random()));
+    }
+}
+
+TEST(FastConversion, MatchesTheReferenceWhenAReadFails) {
+    // What was converted before the failure is written, runs and a trailing CR included.
+    std::mt19937 random(4);
+    for (int round = 0; round < 6; ++round) {
+        const std::string text = RandomText(random, 1 + random() % 600);
+        const std::size_t failAfter = random() % (text.size() + 1);
+        SCOPED_TRACE(testing::Message() << "round " << round << ", fails after " << failAfter);
+        ExpectSameAsReference(text, static_cast<std::uint32_t>(random()), failAfter);
+    }
+}
+
+TEST(FastConversion, MatchesTheReferenceAtTheEdgesOfAReadBlock) {
+    // Runs, CR LF and a 0x1A placed around multiples of every power of two up to well beyond the
+    // read block, with the input handed over in reads as large as the converter asks for.
+    for (const std::string_view tail :
+         {std::string_view("   \t  x\n"), std::string_view("\r\n\r\n"),
+          std::string_view("\t \x1A")}) {
+        for (std::size_t size = 8; size <= 512 * 1024; size *= 2) {
+            for (const std::size_t before : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+                std::string text(size - before, 'x');
+                text += tail;
+                for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
+                    const ConversionOptions options{direction, 4, LineEnding::Lf};
+                    SCOPED_TRACE(testing::Message() << "size " << size << ", before " << before);
+                    WholeSource referenceSource(text);
+                    WholeSource source(text);
+                    ASSERT_EQ(
+                        RunConversion(ConvertStream, source, options).output,
+                        RunConversion(ConvertStreamReference, referenceSource, options).output);
+                }
+            }
+        }
+    }
+}
+
+class FastConversionOnCorpus : public testing::TestWithParam<bench::CorpusKind> {};
+
+TEST_P(FastConversionOnCorpus, MatchesTheReference) {
+    // Large enough that a long line spans several read blocks.
+    const std::string text = bench::GenerateCorpus(GetParam(), 200'000, 7);
+    ExpectSameAsReference(text, 99);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FastConversionOnCorpus, testing::ValuesIn(bench::kCorpusKinds),
+                         [](const testing::TestParamInfo<bench::CorpusKind>& kind) {
+                             std::string name(bench::CorpusName(kind.param));
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+// The scans must find the first special byte, whatever lies around it, in every build: the SIMD
+// scan that x86-64 uses and the portable one that other processors use.
+TEST(FindSpecial, FindsTheFirstSpecialByte) {
+    std::mt19937 random(31);
+    std::vector<char> buffer(4096 + kScanOverread);
+    for (int round = 0; round < 2000; ++round) {
+        const std::size_t size = random() % 200;
+        for (std::size_t i = 0; i < size; ++i) {
+            // Mostly plain bytes, including the neighbours of the special values.
+            static const char kBytes[] = "\t\n\x1A \x08\x0B\x19\x1B\x1F!a\x89\x8A\x9A\xA0";
+            buffer[i] = random() % 8 == 0 ? kBytes[random() % (sizeof kBytes - 1)]
+                                          : static_cast<char>(random() % 256);
+        }
+        buffer[size] = kScanSentinel;
+        const char* begin = buffer.data();
+        const auto plain = [&](bool withSpace) {
+            const char* p = begin;
+            while (*p != '\t' && *p != '\n' && *p != kScanSentinel && (!withSpace || *p != ' ')) {
+                ++p;
+            }
+            return p;
+        };
+        SCOPED_TRACE(round);
+        EXPECT_EQ(FindSpecialPortable<ScanSet::TabLfEnd>(begin), plain(false));
+        EXPECT_EQ(FindSpecialPortable<ScanSet::TabLfEndSpace>(begin), plain(true));
+        EXPECT_EQ(FindSpecial<ScanSet::TabLfEnd>(begin), plain(false));
+        EXPECT_EQ(FindSpecial<ScanSet::TabLfEndSpace>(begin), plain(true));
+    }
+}
+
+}  // namespace
+}  // namespace morvantel
