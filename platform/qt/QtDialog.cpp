@@ -252,6 +252,7 @@ int RunModal(HWND window) {
         return *handle->endedBeforeRun;
     }
     handle->running = true;
+    handle->ended = false;
     g_running.push_back(handle);
     const int result = handle->exec();
     g_running.erase(std::find(g_running.begin(), g_running.end(), handle));
@@ -262,6 +263,7 @@ int RunModal(HWND window) {
 void EndModal(HWND window, int result) {
     WindowHandle* handle = Handle(window);
     if (handle->running) {
+        handle->ended = true;
         handle->done(result);
     } else {
         handle->endedBeforeRun = result;

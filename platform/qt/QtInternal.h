@@ -33,7 +33,8 @@ struct WindowHandle final : QDialog {
     QPaintEvent* currentPaint = nullptr;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
-    bool running = false;
+    bool running = false;  // inside its modal loop
+    bool ended = false;    // EndDialog was called; the loop is about to return
     std::optional<int> endedBeforeRun;
 
 protected:
@@ -69,7 +70,8 @@ bool IsHelpKey(const QKeyEvent& event);
 // Sends the help command to the main window, as F1 does.
 void SendHelpCommand();
 
-// The dialogs whose modal loop is running, innermost last.
+// The dialogs whose modal loop is running, innermost last; an ended dialog stays in the list
+// until its loop has returned.
 const std::vector<WindowHandle*>& RunningDialogs();
 
 // Closes and destroys the help viewer, if it was opened.

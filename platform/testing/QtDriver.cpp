@@ -32,6 +32,10 @@ void EnsureToolkit() {
     if (QCoreApplication::instance() != nullptr) {
         return;
     }
+    // Tests run without a display unless a platform is asked for explicitly.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     static int argc = 1;
     static char name[] = "morvantel-test";
     static char* argv[] = {name, nullptr};
@@ -48,8 +52,8 @@ void WhenModal(std::function<void(CDialog&)> script) {
         }
         WindowHandle* window = running.back();
         script(window->owner);
-        if (std::find(running.begin(), running.end(), window) != running.end()) {
-            window->done(kLeftOpen);
+        if (IsRunning(window->owner)) {
+            window->owner.EndDialog(kLeftOpen);
         }
     });
 }
@@ -101,8 +105,9 @@ void ReplaceEditText(CDialog& dialog, int id, const std::string& text) {
 
 bool IsRunning(const CDialog& dialog) {
     const auto& running = qt::RunningDialogs();
-    return Window(dialog) != nullptr &&
-           std::find(running.begin(), running.end(), Window(dialog)) != running.end();
+    const WindowHandle* window = Window(dialog);
+    return window != nullptr && !window->ended &&
+           std::find(running.begin(), running.end(), window) != running.end();
 }
 
 bool IsDefaultButton(const CDialog& dialog, int id) {

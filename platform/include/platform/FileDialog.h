@@ -20,8 +20,8 @@ struct FilterEntry {
 };
 
 // Splits a filter string of the form "label|pattern;pattern|label|pattern||" into its entries.
-// The list ends at an empty label (the closing "||") or at the end of the string; a label without
-// a pattern is dropped.
+// The list ends at an empty label (the closing "||") or at the end of the string; a last label
+// without its pattern is dropped.
 std::vector<FilterEntry> ParseFilterString(std::string_view filter);
 
 // Turns a chooser pattern into a glob that matches file names the way the choosers do: letters

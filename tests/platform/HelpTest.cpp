@@ -1,0 +1,48 @@
+// The real help viewer, opened through the application's help command.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/WinApp.h"
+#include "platform/testing/Driver.h"
+#include "res/Texts.h"
+
+namespace morvantel::platform {
+namespace {
+
+namespace drive = testing;
+
+TEST(HelpViewer, OpensTheFileAtTheContextsAnchorOrSaysTheFileIsMissing) {
+    drive::EnsureToolkit();
+    CWinApp app;
+    const auto folder = std::filesystem::temp_directory_path() / "morvantel-help-test";
+    std::filesystem::create_directories(folder);
+    const auto helpFile = folder / "Morvantel.HLP";
+    std::ofstream(helpFile) << "<html><head><meta charset=\"utf-8\"></head><body>"
+                               "<h1 id=\"ctx-20066\">メイン ダイアログ</h1>"
+                               "<h1 id=\"ctx-3f112\">範囲</h1></body></html>";
+
+    app.m_pszHelpFilePath = helpFile.string();
+    app.WinHelp(0x3F112);
+    EXPECT_TRUE(drive::IsHelpViewerOpen());
+    EXPECT_EQ(drive::HelpViewerAnchor(), "ctx-3f112");
+    EXPECT_NE(drive::HelpViewerText().find("メイン ダイアログ"), std::string::npos);
+
+    app.m_pszHelpFilePath = (folder / "Gone.HLP").string();
+    app.WinHelp(0x20066);
+    EXPECT_TRUE(drive::IsHelpViewerOpen());
+    EXPECT_NE(drive::HelpViewerText().find((folder / "Gone.HLP").string()), std::string::npos);
+    EXPECT_NE(drive::HelpViewerText().find("見つからない"), std::string::npos);
+
+    std::filesystem::remove_all(folder);
+}
+
+TEST(LoadIcon, ProgramWithoutTheIconResourceGetsANullIcon) {
+    drive::EnsureToolkit();
+    CWinApp app;
+    EXPECT_EQ(app.LoadIcon(128), nullptr);
+}
+
+}  // namespace
+}  // namespace morvantel::platform
