@@ -1,5 +1,10 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,6 +29,19 @@ QTextBrowser* Viewer() {
         }
     }
     return nullptr;
+}
+
+QFileDialog* Chooser() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* chooser = qobject_cast<QFileDialog*>(widget); chooser && chooser->isVisible()) {
+            return chooser;
+        }
+    }
+    return nullptr;
+}
+
+QLineEdit* ChooserNameField(QFileDialog* chooser) {
+    return chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
 }
 
 }  // namespace
@@ -141,6 +159,91 @@ std::pair<int, int> DialogBaseUnits(const CDialog& dialog) {
     const int alphabetWidth = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return {(alphabetWidth / 26 + 1) / 2, metrics.height()};
+}
+
+std::string DialogFontFamily(const CDialog& dialog) {
+    return QFontInfo(Window(dialog)->font()).family().toStdString();
+}
+
+void WhenChooserOpen(std::function<void()> script) {
+    QTimer::singleShot(0, qApp, [script = std::move(script)] {
+        if (Chooser() == nullptr) {
+            return;
+        }
+        script();
+        if (QFileDialog* chooser = Chooser()) {
+            chooser->reject();
+        }
+    });
+}
+
+std::vector<std::string> ChooserFilterLabels() {
+    std::vector<std::string> labels;
+    if (QFileDialog* chooser = Chooser()) {
+        for (const QString& label : chooser->nameFilters()) {
+            labels.push_back(label.toStdString());
+        }
+    }
+    return labels;
+}
+
+void PickChooserFilter(int index) {
+    QFileDialog* chooser = Chooser();
+    auto* combo = chooser != nullptr
+                      ? chooser->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))
+                      : nullptr;
+    if (combo != nullptr) {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        // The listing is filtered again on a zero-time timer.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+bool WaitForChooserListing(std::size_t count) {
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        if (ChooserListing().size() >= count) {
+            return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return false;
+}
+
+std::vector<std::string> ChooserListing() {
+    std::vector<std::string> names;
+    QFileDialog* chooser = Chooser();
+    auto* model = chooser != nullptr ? chooser->findChild<QFileSystemModel*>() : nullptr;
+    if (model == nullptr) {
+        return names;
+    }
+    const QModelIndex folder = model->index(chooser->directory().absolutePath());
+    for (int row = 0; row < model->rowCount(folder); ++row) {
+        names.push_back(model->fileName(model->index(row, 0, folder)).toStdString());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ChooserTypedName() {
+    QFileDialog* chooser = Chooser();
+    QLineEdit* field = chooser != nullptr ? ChooserNameField(chooser) : nullptr;
+    return field != nullptr ? field->text().toStdString() : std::string();
+}
+
+void TypeIntoChooser(const std::string& text) {
+    QFileDialog* chooser = Chooser();
+    if (QLineEdit* field = chooser != nullptr ? ChooserNameField(chooser) : nullptr) {
+        field->setText(QString::fromStdString(text));
+    }
+}
+
+void AcceptChooser() {
+    if (QFileDialog* chooser = Chooser()) {
+        QMetaObject::invokeMethod(chooser, "accept");
+    }
 }
 
 bool IsHelpViewerOpen() {

@@ -84,6 +84,8 @@ TEST_F(MorvantelDlgTest, StartsWithWidthFourTabToSpaceAndFocusOnConvert) {
 
 TEST_F(MorvantelDlgTest, ControlsArePlacedInDialogUnitsOfTheFont) {
     Run([&](CMorvantelDlg& dlg) {
+        // The template's face is replaced by the installed one designed to the same metrics.
+        EXPECT_EQ(drive::DialogFontFamily(dlg), "IPAPGothic");
         const auto [baseX, baseY] = drive::DialogBaseUnits(dlg);
         ASSERT_GT(baseX, 0);
         ASSERT_GT(baseY, 0);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/Dialog.h"
 
@@ -55,6 +56,25 @@ struct Geometry {
 Geometry ControlGeometry(const CDialog& dialog, int id);
 Geometry ClientGeometry(const CDialog& dialog);
 std::pair<int, int> DialogBaseUnits(const CDialog& dialog);
+
+// The family of the font that the dialog's text is drawn with, after substitution.
+std::string DialogFontFamily(const CDialog& dialog);
+
+// The real file chooser, driven while it is open.
+// Runs script once the next chooser is up; a chooser that the script leaves open is cancelled.
+void WhenChooserOpen(std::function<void()> script);
+std::vector<std::string> ChooserFilterLabels();
+// Picks an entry of the file-type list, as the user does with the mouse.
+void PickChooserFilter(int index);
+// Waits until the chooser's folder has been read far enough to list count entries; false when
+// it never gets there. The folder is read in the background.
+bool WaitForChooserListing(std::size_t count);
+// The names listed for the current folder and file type, folders included, sorted.
+std::vector<std::string> ChooserListing();
+std::string ChooserTypedName();
+void TypeIntoChooser(const std::string& text);
+// Presses the chooser's open or save button.
+void AcceptChooser();
 
 // The text that the help viewer shows, and whether it is open at all.
 bool IsHelpViewerOpen();

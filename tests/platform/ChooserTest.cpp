@@ -1,0 +1,105 @@
+// The real file chooser, offscreen: which files each entry of the program's filter lists, and
+// that a typed name is used exactly as typed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/FileDialog.h"
+#include "platform/testing/Driver.h"
+#include "res/Texts.h"
+
+namespace morvantel::platform {
+namespace {
+
+namespace drive = testing;
+
+class ChooserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        drive::EnsureToolkit();
+        folder = std::filesystem::temp_directory_path() /
+                 ("morvantel-chooser-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "sub");
+        for (const char* name : {"a.txt", "B.TXT", "c.Txt", "d.c", "e.CPP", "f.cpp", "g.Java",
+                                 "noext", "h.md", "i.txt.bak"}) {
+            std::ofstream(folder / name) << "x";
+        }
+        previous = std::filesystem::current_path();
+        // The choosers open in the current folder.
+        std::filesystem::current_path(folder);
+    }
+
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+
+    std::filesystem::path folder;
+    std::filesystem::path previous;
+};
+
+TEST_F(ChooserTest, EachFilterEntryListsItsPatternsInEitherCase) {
+    struct Row {
+        int entry;
+        std::vector<std::string> listed;
+    };
+    const Row rows[] = {
+        {0, {"B.TXT", "a.txt", "c.Txt", "sub"}},
+        {1, {"d.c", "e.CPP", "f.cpp", "sub"}},
+        {2, {"g.Java", "sub"}},
+        {3,
+         {"B.TXT", "a.txt", "c.Txt", "d.c", "e.CPP", "f.cpp", "g.Java", "h.md", "i.txt.bak",
+          "noext", "sub"}},
+    };
+    bool ran = false;
+    drive::WhenChooserOpen([&] {
+        ran = true;
+        EXPECT_EQ(drive::ChooserFilterLabels(),
+                  (std::vector<std::string>{
+                      "テキスト ファイル (*.TXT)", "C/C++ソース ファイル (*.C/*.CPP)",
+                      "Javaソース ファイル (*.JAVA)", "すべてのファイル (*.*)"}));
+        // The first entry is chosen when the chooser opens.
+        ASSERT_TRUE(drive::WaitForChooserListing(rows[0].listed.size()));
+        EXPECT_EQ(drive::ChooserListing(), rows[0].listed);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.entry);
+            drive::PickChooserFilter(row.entry);
+            EXPECT_EQ(drive::ChooserListing(), row.listed);
+        }
+    });
+    CFileDialog chooser(true, nullptr, nullptr,
+                        OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
+                        texts::kFileFilter);
+    EXPECT_EQ(chooser.DoModal(), IDCANCEL);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(ChooserTest, SaveChooserUsesATypedNameExactlyAsTyped) {
+    struct Row {
+        std::string typed;
+        int pickedEntry;
+    };
+    const Row rows[] = {{"result", 0}, {"result.txt", 1}, {"result.md", 3}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        drive::WhenChooserOpen([&] {
+            drive::TypeIntoChooser(row.typed);
+            drive::PickChooserFilter(row.pickedEntry);
+            EXPECT_EQ(drive::ChooserTypedName(), row.typed);
+            drive::AcceptChooser();
+        });
+        CFileDialog chooser(false, nullptr, nullptr,
+                            OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
+                            texts::kFileFilter);
+        ASSERT_EQ(chooser.DoModal(), IDOK);
+        EXPECT_EQ(chooser.GetPathName(), (folder / row.typed).string());
+    }
+}
+
+}  // namespace
+}  // namespace morvantel::platform
