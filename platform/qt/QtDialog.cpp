@@ -100,8 +100,6 @@ WindowHandle::WindowHandle(CDialog& dialog, const DialogTemplate& dialogTemplate
                     } else {
                         radio->setAutoExclusive(false);
                     }
-                    // Radio buttons are reached from the keyboard the toolkit's usual way: Tab
-                    // stops at the checked one, the arrow keys move within the group.
                     widget = radio;
                 } else {
                     auto* button = new QPushButton(text, this);
@@ -140,11 +138,28 @@ WindowHandle::WindowHandle(CDialog& dialog, const DialogTemplate& dialogTemplate
         controls.push_back({&control, widget});
     }
 
-    // The tab order is the template's order.
+    // A radio group is one stop of the Tab key, at its checked button (or its first while none
+    // is checked); the arrow keys move and check within the group. The template gives its radio
+    // buttons no tab stop, which would leave them out of reach of the keyboard altogether.
+    for (QButtonGroup* group : findChildren<QButtonGroup*>()) {
+        const auto updateTabStop = [group] {
+            const QList<QAbstractButton*> buttons = group->buttons();
+            QAbstractButton* stop = group->checkedButton();
+            if (stop == nullptr && !buttons.isEmpty()) {
+                stop = buttons.first();
+            }
+            for (QAbstractButton* button : buttons) {
+                button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+            }
+        };
+        QObject::connect(group, &QButtonGroup::buttonToggled, this, updateTabStop);
+        updateTabStop();
+    }
+
+    // The focus chain is the template's order; Tab stops at the controls that take Tab focus.
     QWidget* previous = nullptr;
     for (const Control& control : controls) {
-        if (control.widget->focusPolicy() == Qt::NoFocus ||
-            control.widget->focusPolicy() == Qt::ClickFocus) {
+        if (control.widget->focusPolicy() == Qt::NoFocus) {
             continue;
         }
         if (previous != nullptr) {

@@ -69,6 +69,10 @@ void WhenModal(std::function<void(CDialog&)> script) {
             return;
         }
         WindowHandle* window = running.back();
+        // As on a desktop, the dialog that has just opened is the active window, so that the
+        // keyboard reaches it.
+        window->activateWindow();
+        QCoreApplication::processEvents();
         script(window->owner);
         if (IsRunning(window->owner)) {
             window->owner.EndDialog(kLeftOpen);
@@ -92,6 +96,9 @@ void PressKey(CDialog& dialog, Key key, unsigned modifiers) {
             break;
         case Key::Tab:
             qtKey = (modifiers & kShift) != 0 ? Qt::Key_Backtab : Qt::Key_Tab;
+            break;
+        case Key::Down:
+            qtKey = Qt::Key_Down;
             break;
         case Key::F1:
             qtKey = Qt::Key_F1;

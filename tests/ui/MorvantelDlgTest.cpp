@@ -82,6 +82,30 @@ TEST_F(MorvantelDlgTest, StartsWithWidthFourTabToSpaceAndFocusOnConvert) {
     EXPECT_TRUE(user.messageBoxes.empty());
 }
 
+TEST_F(MorvantelDlgTest, TabFollowsTheTemplateOrderAndStopsOnceInTheRadioGroup) {
+    const auto tabAround = [](CMorvantelDlg& dlg, unsigned modifiers) {
+        std::vector<int> visited;
+        for (int i = 0; i < 4; ++i) {
+            drive::PressKey(dlg, drive::Key::Tab, modifiers);
+            visited.push_back(drive::FocusedControlId(dlg));
+        }
+        return visited;
+    };
+    Run([&](CMorvantelDlg& dlg) {
+        EXPECT_EQ(tabAround(dlg, drive::kNoModifier),
+                  (std::vector<int>{IDCANCEL, res::IDC_TAB_TO_SPACE, res::IDC_TAB_WIDTH, IDOK}));
+        // Within the group the arrow keys move the focus and the check together.
+        dlg.GotoDlgCtrl(res::IDC_TAB_TO_SPACE);
+        drive::PressKey(dlg, drive::Key::Down);
+        EXPECT_EQ(drive::FocusedControlId(dlg), res::IDC_SPACE_TO_TAB);
+        EXPECT_TRUE(dlg.IsDlgButtonChecked(res::IDC_SPACE_TO_TAB));
+        EXPECT_FALSE(dlg.IsDlgButtonChecked(res::IDC_TAB_TO_SPACE));
+        dlg.GotoDlgCtrl(IDOK);
+        EXPECT_EQ(tabAround(dlg, drive::kShift),
+                  (std::vector<int>{res::IDC_TAB_WIDTH, res::IDC_SPACE_TO_TAB, IDCANCEL, IDOK}));
+    });
+}
+
 TEST_F(MorvantelDlgTest, ControlsArePlacedInDialogUnitsOfTheFont) {
     Run([&](CMorvantelDlg& dlg) {
         // The template's face is replaced by the installed one designed to the same metrics.

@@ -21,7 +21,7 @@ inline constexpr int kLeftOpen = 0x7FFF;
 // Runs script once the next modal dialog is up, with that dialog.
 void WhenModal(std::function<void(CDialog&)> script);
 
-enum class Key { Enter, Escape, Tab, F1 };
+enum class Key { Enter, Escape, Tab, Down, F1 };
 
 enum Modifier : unsigned {
     kNoModifier = 0,
