@@ -13,6 +13,7 @@ namespace {
 
 using morvantel::ConversionOptions;
 using morvantel::ConvertStream;
+using morvantel::ConvertStreamReference;
 using morvantel::ConvertTextReference;
 using morvantel::Direction;
 using morvantel::LineEnding;
@@ -44,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             StringSink sink;
             Require(ConvertStream(source, sink, options) == StreamOutcome::Done, "done");
             Require(sink.text == expected, "output equals the reference wherever reads are cut");
+            CutSource again(text, cuts);
+            StringSink plain;
+            Require(ConvertStreamReference(again, plain, options) == StreamOutcome::Done &&
+                        plain.text == expected,
+                    "the byte-at-a-time stream agrees too");
             break;
         }
         case 1: {
