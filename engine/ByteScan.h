@@ -1,20 +1,18 @@
 // Finds the next of the few bytes that the conversion treats specially, many bytes at a time.
 //
 // Both directions copy long stretches of text unchanged, and what they must stop at is a small
-// fixed set: TAB, LF and 0x1A, and SPACE as well when SPACEs become TABs. A scan of sixteen bytes
-// per step finds them far faster than a look at every byte, and leaves the bytes in between to be
-// copied in bulk.
+// fixed set: TAB, LF and 0x1A, and SPACE as well when SPACEs become TABs. Comparing sixteen bytes
+// per instruction finds them far faster than a look at every byte, and leaves the bytes in between
+// to be copied in bulk.
 //
-// The scan has no length: it runs until it meets a special byte. The caller puts a 0x1A right
-// behind its data as a sentinel, which ends every scan at the latest there, and keeps
-// kScanOverread readable bytes behind that sentinel, since a step loads a whole group of bytes
-// before it knows where the first special one lies.
+// A classification looks at 64 bytes at once and returns a bit mask per class of byte. It has no
+// length: the caller puts a 0x1A right behind its data as a sentinel, so that a group that reaches
+// past the data always shows a special byte where the data ends, and keeps kScanOverread readable
+// bytes behind that sentinel.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -23,83 +21,94 @@
 
 namespace morvantel {
 
-// Which bytes end a scan besides TAB, LF and 0x1A, which end every scan.
+// Whether a classification also marks the blanks, which only compressing SPACEs needs.
 enum class ScanSet {
-    TabLfEnd,       // expanding TABs: SPACEs are plain text there
-    TabLfEndSpace,  // compressing SPACEs: each SPACE may begin a run
+    Specials,           // TAB, LF and 0x1A
+    SpecialsAndBlanks,  // and, separately, TAB and SPACE
 };
 
-// Bytes that must be readable behind the sentinel. It covers the widest load of any scan below
-// and the sixteen-byte copies that the converter makes from the same buffer.
+// Bytes that must be readable behind the sentinel. It covers the 64 bytes that a classification
+// loads from any position up to the sentinel, and the fixed 64-byte copies that the converter
+// makes from the same buffer.
 inline constexpr std::size_t kScanOverread = 64;
+
+inline constexpr std::size_t kScanWidth = 64;
 
 inline constexpr char kScanSentinel = '\x1A';
 
-// Returns the first byte at or after p that belongs to the set. Portable: eight bytes per step in
-// a 64-bit word, each comparison made with the borrow trick that flags a byte equal to zero. A
-// borrow can flag a byte wrongly only above a byte that really matches, so the lowest flag is
-// always right.
+// One bit per byte of a 64-byte group, bit i for the byte at p + i.
+struct ByteClasses {
+    std::uint64_t specials = 0;  // TAB, LF, 0x1A
+    std::uint64_t blanks = 0;    // TAB, SPACE; only for ScanSet::SpecialsAndBlanks
+};
+
+// Portable classification: eight bytes at a time in a 64-bit word. A byte equal to the one looked
+// for becomes zero under the exclusive or, and the zero test below sets exactly its high bit
+// (without the borrow that would let a neighbour be flagged as well); a multiplication then
+// gathers the eight high bits into one byte of the mask.
 template <ScanSet kSet>
-const char* FindSpecialPortable(const char* p) {
-    if constexpr (std::endian::native != std::endian::little) {
-        for (;; ++p) {
-            const char byte = *p;
-            if (byte == '\t' || byte == '\n' || byte == kScanSentinel ||
-                (kSet == ScanSet::TabLfEndSpace && byte == ' ')) {
-                return p;
-            }
+ByteClasses ClassifyPortable(const char* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
+    const auto equal = [](std::uint64_t word, unsigned char value) {
+        const std::uint64_t x = word ^ (kOnes * value);
+        return ~(((x & kLows) + kLows) | x | kLows);
+    };
+    // Moves the high bit of byte k to bit k: each of the eight partial products lands on its own
+    // bit, so no carry can disturb the result.
+    const auto gather = [](std::uint64_t highBits) {
+        return (highBits >> 7) * 0x0102040810204080u >> 56;
+    };
+    ByteClasses classes;
+    for (std::size_t i = 0; i < kScanWidth; i += 8) {
+        // Byte k of the group goes to bits 8k to 8k + 7 on every processor; compilers turn this
+        // into one load where the byte order already agrees.
+        std::uint64_t word = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            word |= std::uint64_t{static_cast<unsigned char>(p[i + k])} << (8 * k);
         }
-    } else {
-        constexpr std::uint64_t kOnes = 0x0101010101010101u;
-        constexpr std::uint64_t kHighs = 0x8080808080808080u;
-        const auto flags = [](std::uint64_t word, unsigned char value) {
-            const std::uint64_t x = word ^ (kOnes * value);
-            return (x - kOnes) & ~x & kHighs;
-        };
-        for (;; p += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            std::uint64_t hits = flags(word, '\t') | flags(word, '\n') | flags(word, 0x1A);
-            if constexpr (kSet == ScanSet::TabLfEndSpace) {
-                hits |= flags(word, ' ');
-            }
-            if (hits != 0) {
-                return p + std::countr_zero(hits) / 8;
-            }
+        const std::uint64_t tabs = equal(word, '\t');
+        classes.specials |= gather(tabs | equal(word, '\n') | equal(word, 0x1A)) << i;
+        if constexpr (kSet == ScanSet::SpecialsAndBlanks) {
+            classes.blanks |= gather(tabs | equal(word, ' ')) << i;
         }
     }
+    return classes;
 }
 
 #if MORVANTEL_SCAN_SSE2
-// The same with SSE2, which every x86-64 processor has: sixteen bytes per step.
+// The same with SSE2, which every x86-64 processor has: sixteen bytes per comparison.
 template <ScanSet kSet>
-const char* FindSpecialSse2(const char* p) {
+ByteClasses ClassifySse2(const char* p) {
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i end = _mm_set1_epi8(kScanSentinel);
     const __m128i space = _mm_set1_epi8(' ');
-    for (;; p += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lf));
-        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, end));
-        if constexpr (kSet == ScanSet::TabLfEndSpace) {
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, space));
-        }
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        if (mask != 0) {
-            return p + std::countr_zero(mask);
+    ByteClasses classes;
+    for (std::size_t i = 0; i < kScanWidth; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i tabs = _mm_cmpeq_epi8(bytes, tab);
+        const __m128i specials =
+            _mm_or_si128(_mm_or_si128(tabs, _mm_cmpeq_epi8(bytes, lf)), _mm_cmpeq_epi8(bytes, end));
+        classes.specials |=
+            static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(specials))) << i;
+        if constexpr (kSet == ScanSet::SpecialsAndBlanks) {
+            const __m128i blanks = _mm_or_si128(tabs, _mm_cmpeq_epi8(bytes, space));
+            classes.blanks |=
+                static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blanks))) << i;
         }
     }
+    return classes;
 }
 #endif
 
-// The scan the converter uses: the fastest one this build has.
+// The classification the converter uses: the fastest one this build has.
 template <ScanSet kSet>
-inline const char* FindSpecial(const char* p) {
+inline ByteClasses Classify(const char* p) {
 #if MORVANTEL_SCAN_SSE2
-    return FindSpecialSse2<kSet>(p);
+    return ClassifySse2<kSet>(p);
 #else
-    return FindSpecialPortable<kSet>(p);
+    return ClassifyPortable<kSet>(p);
 #endif
 }
 

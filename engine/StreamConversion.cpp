@@ -9,6 +9,7 @@
 //
 // Memory is fixed: one read block and one write block, whatever the file or line length.
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -31,11 +32,14 @@ constexpr char kCr = '\r';
 constexpr std::size_t kReadBlockSize = 128 * 1024;
 constexpr std::size_t kWriteBlockSize = 128 * 1024;
 
-// The most that one small write may put behind the write block's nominal end: an expanded TAB
-// (up to 80 SPACEs, stored as a fixed 80 bytes) or a fixed sixteen-byte store, with room to spare.
-constexpr std::size_t kWriteSlack = 128;
+constexpr std::size_t kMaxTabWidth = 80;
 
-constexpr int kMaxTabWidth = 80;
+// Stretches up to this long are copied as a fixed number of bytes, in a few vector moves.
+constexpr std::size_t kShortCopy = kScanOverread;
+
+// The most that one small write may put behind the write block's nominal end: a fixed copy of
+// SPACEs or of a short stretch.
+constexpr std::size_t kWriteSlack = std::max(kMaxTabWidth, kShortCopy);
 
 #if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 Uint128;
@@ -74,12 +78,12 @@ public:
           m_pos(m_block.get()),
           m_end(m_block.get() + kWriteBlockSize) {}
 
-    // Copies size bytes. The sixteen bytes after the last one must be readable: short copies move
-    // a fixed sixteen bytes, which is cheaper than a call that copies exactly.
+    // Copies size bytes. The kShortCopy bytes from the first one must be readable: short copies
+    // move that fixed number of bytes, which is cheaper than a call that copies exactly.
     void Append(const char* bytes, std::size_t size) {
         MakeRoom();
-        if (size <= 16) {
-            std::memcpy(m_pos, bytes, 16);
+        if (size <= kShortCopy) {
+            std::memcpy(m_pos, bytes, kShortCopy);
             m_pos += size;
             return;
         }
@@ -111,23 +115,19 @@ public:
         *m_pos++ = kLf;
     }
 
-    // count is 1 to kMaxTabWidth.
     void PutSpaces(std::size_t count) {
         static constexpr char kSpaces[kMaxTabWidth + 1] =
             "                                                                                ";
-        assert(count >= 1 && count <= kMaxTabWidth);
-        MakeRoom();
-        std::memcpy(m_pos, kSpaces, kMaxTabWidth);
-        m_pos += count;
-    }
-
-    // Any number of SPACEs: a run of blanks left open at the end of the input.
-    void PutManySpaces(std::size_t count) {
-        for (; count > kMaxTabWidth; count -= kMaxTabWidth) {
-            PutSpaces(kMaxTabWidth);
-        }
-        if (count > 0) {
-            PutSpaces(count);
+        for (;;) {
+            MakeRoom();
+            // A fixed-size copy; the bytes behind count are overwritten by what follows.
+            std::memcpy(m_pos, kSpaces, kMaxTabWidth);
+            if (count <= kMaxTabWidth) {
+                m_pos += count;
+                return;
+            }
+            m_pos += kMaxTabWidth;
+            count -= kMaxTabWidth;
         }
     }
 
@@ -172,13 +172,15 @@ public:
           m_lineEnding(options.lineEnding),
           m_width(static_cast<std::uint32_t>(options.tabWidth)),
           m_modulus(m_width),
+          m_stopPattern(StopPattern(m_width)),
           m_out(out) {
-        assert(options.tabWidth >= 1 && options.tabWidth <= kMaxTabWidth);
+        assert(options.tabWidth >= 1 && options.tabWidth <= static_cast<int>(kMaxTabWidth));
     }
 
-    // Converts data[0, size), size at least 1. data[size] must hold kScanSentinel with
-    // kScanOverread readable bytes behind it. Returns false once a 0x1A has ended the input.
-    bool Feed(const char* data, std::size_t size) {
+    // Converts data[0, size), size at least 1, and may change those bytes while it does so.
+    // data[size] must hold kScanSentinel with kScanOverread readable bytes behind it. Returns
+    // false once a 0x1A has ended the input.
+    bool Feed(char* data, std::size_t size) {
         Block block{data, data + size, data, data, data, m_column};
         if (m_pendingCr) {
             m_pendingCr = false;
@@ -216,23 +218,23 @@ public:
             m_out.Put(kCr);
         }
         if (m_runSpaces > 0) {
-            m_out.PutManySpaces(m_runSpaces);
+            m_out.PutSpaces(m_runSpaces);
             m_runSpaces = 0;
         }
     }
 
 private:
     struct Block {
-        const char* begin;
-        const char* end;
-        const char* copyFrom;
-        const char* next;
-        const char* origin;
+        char* begin;
+        char* end;
+        char* copyFrom;
+        char* next;
+        char* origin;
         std::uint32_t originColumn;  // always below the tab width
 
         // Everything before position is dealt with, and position is at column 0: the start of a
         // line, or the tab stop after a TAB or a replaced run.
-        void Restart(const char* position) {
+        void Restart(char* position) {
             copyFrom = next = origin = position;
             originColumn = 0;
         }
@@ -247,7 +249,7 @@ private:
         return Advance(block.originColumn, static_cast<std::uint32_t>(position - block.origin));
     }
 
-    void CopyUpTo(Block& block, const char* position) {
+    void CopyUpTo(Block& block, char* position) {
         m_out.Append(block.copyFrom, static_cast<std::size_t>(position - block.copyFrom));
         block.copyFrom = position;
     }
@@ -255,7 +257,7 @@ private:
     // An LF at lf ends a line, and so does a CR LF pair (its CR directly before lf). Both are
     // written as the chosen line end; when the input already has that line end, nothing has to be
     // written now, and the bytes stay in the stretch that is copied later.
-    void EndLine(Block& block, const char* lf) {
+    void EndLine(Block& block, char* lf) {
         const bool afterCr = lf != block.begin && lf[-1] == kCr;
         if (m_lineEnding == LineEnding::CrLf) {
             if (!afterCr) {
@@ -274,7 +276,7 @@ private:
     // The block is used up. A CR as its last byte is held back: only the next byte tells whether
     // it is ordinary text or the first half of a line end.
     void EndBlock(Block& block) {
-        const char* end = block.end;
+        char* end = block.end;
         if (block.copyFrom != end && end[-1] == kCr) {
             m_pendingCr = true;
             --end;
@@ -284,25 +286,38 @@ private:
     }
 
     // Copies what is left before the 0x1A that ends the input; a CR right before it is a lone CR.
-    void EndInput(Block& block, const char* endOfText) { CopyUpTo(block, endOfText); }
+    void EndInput(Block& block, char* endOfText) { CopyUpTo(block, endOfText); }
 
     bool ExpandBlock(Block& block) {
         for (;;) {
-            const char* special = FindSpecial<ScanSet::TabLfEnd>(block.next);
-            if (*special == kTab) {
-                const std::uint32_t column = ColumnAt(block, special);
-                CopyUpTo(block, special);
-                m_out.PutSpaces(m_width - column);
-                block.Restart(special + 1);
-            } else if (*special == kLf) {
-                EndLine(block, special);
-            } else if (special == block.end) {
-                EndBlock(block);
-                return true;
-            } else {
-                EndInput(block, special);
-                return false;
+            char* group = block.next;
+            std::uint64_t specials = Classify<ScanSet::Specials>(group).specials;
+            for (; specials != 0; specials &= specials - 1) {
+                char* special = group + std::countr_zero(specials);
+                if (special < block.next) {
+                    continue;  // taken in already, as one of a row of TABs
+                }
+                if (*special == kTab) {
+                    // Indentation often holds several TABs in a row; they are expanded together.
+                    char* behind = special + 1;
+                    while (*behind == kTab) {
+                        ++behind;
+                    }
+                    const std::uint32_t column = ColumnAt(block, special);
+                    CopyUpTo(block, special);
+                    m_out.PutSpaces(static_cast<std::size_t>(behind - special) * m_width - column);
+                    block.Restart(behind);
+                } else if (*special == kLf) {
+                    EndLine(block, special);
+                } else if (special == block.end) {
+                    EndBlock(block);
+                    return true;
+                } else {
+                    EndInput(block, special);
+                    return false;
+                }
             }
+            block.next = std::max(block.next, group + kScanWidth);
         }
     }
 
@@ -312,7 +327,7 @@ private:
         if (m_runSpaces == 0) {
             return true;
         }
-        for (const char* p = block.begin; p != block.end; ++p) {
+        for (char* p = block.begin; p != block.end; ++p) {
             if (*p == kSpace && m_runEnd + 1 < m_width) {
                 ++m_runSpaces;
                 ++m_runEnd;
@@ -326,7 +341,7 @@ private:
             } else {
                 // The run falls short of its stop. It holds SPACEs only, and each of them would
                 // fall short of the same stop, so all of them are copied as they are.
-                m_out.PutManySpaces(m_runSpaces);
+                m_out.PutSpaces(m_runSpaces);
                 block.Restart(p);
                 block.originColumn = m_runEnd;
             }
@@ -336,65 +351,126 @@ private:
         return false;
     }
 
+    // Compressing looks at a SPACE only where it can start a run that reaches a tab stop: where
+    // another blank follows it, or where the SPACE itself reaches a stop. In prose most SPACEs are
+    // single ones between words, and three in four (at width 4) are passed over without a look.
+    // The SPACEs that reach a stop lie a whole tab width apart from the first one behind the last
+    // TAB, line end or replaced run, so one shifted bit pattern marks them in a whole group.
     bool CompressBlock(Block& block) {
         for (;;) {
-            const char* special = FindSpecial<ScanSet::TabLfEndSpace>(block.next);
-            if (*special == kSpace) {
-                // Measure the run that this SPACE begins; it ends at the first tab stop it reaches,
-                // so it never looks more than one tab width ahead. The sentinel behind the block
-                // is no blank, so the look-ahead stops there too.
-                std::uint32_t runEnd = ColumnAt(block, special) + 1;
-                const char* behind = special + 1;
-                while (runEnd != m_width && (*behind == kSpace || *behind == kTab)) {
-                    runEnd = *behind == kSpace ? runEnd + 1 : m_width;
-                    ++behind;
-                }
-                if (runEnd == m_width) {
-                    CopyUpTo(block, special);
-                    m_out.Put(kTab);
-                    block.Restart(behind);
-                    if (behind == block.end) {
-                        m_copyNext = true;
-                        EndBlock(block);
+            char* group = block.next;
+            const ByteClasses classes = Classify<ScanSet::SpecialsAndBlanks>(group);
+            // A blank follows. For the last byte of the group, and for the last byte of the
+            // block, that is not known yet, so they are looked at.
+            std::uint64_t blankFollows = (classes.blanks >> 1) | (std::uint64_t{1} << 63);
+            const auto left = static_cast<std::size_t>(block.end - group);
+            if (left - 1 < kScanWidth) {
+                blankFollows |= std::uint64_t{1} << (left - 1);
+            }
+            const auto wanted = [&](std::size_t firstStopSpace, char* from) {
+                const std::uint64_t stopSpaces =
+                    firstStopSpace < kScanWidth ? m_stopPattern << firstStopSpace : 0;
+                return (classes.specials | (classes.blanks & (blankFollows | stopSpaces))) &
+                       ~BitsBelow(static_cast<std::size_t>(from - group));
+            };
+            std::uint64_t bits = wanted(m_width - 1 - ColumnAt(block, group), group);
+            while (bits != 0) {
+                char* special = group + std::countr_zero(bits);
+                bits &= bits - 1;
+                if (*special == kSpace) {
+                    // Measure the run that this SPACE begins; it ends at the first tab stop it
+                    // reaches, so it never looks more than one tab width ahead. The sentinel
+                    // behind the block is no blank, so the look-ahead stops there too.
+                    std::uint32_t runEnd = ColumnAt(block, special) + 1;
+                    char* behind = special + 1;
+                    while (runEnd != m_width && (*behind == kSpace || *behind == kTab)) {
+                        runEnd = *behind == kSpace ? runEnd + 1 : m_width;
+                        ++behind;
+                    }
+                    if (runEnd == m_width) {
+                        // A TAB can only be the last blank of a run; after it, the stops lie
+                        // elsewhere. A run of SPACEs alone leaves them where they were.
+                        const bool stopsMove = behind[-1] == kTab;
+                        if (behind - special == 1) {
+                            // One SPACE becomes one TAB: the length stays, so the byte is
+                            // replaced where it stands and goes out with the stretch around it.
+                            // This is by far the most common replacement in prose.
+                            *special = kTab;
+                        } else {
+                            CopyUpTo(block, special);
+                            m_out.Put(kTab);
+                            block.copyFrom = behind;
+                        }
+                        block.origin = block.next = behind;
+                        block.originColumn = 0;
+                        if (behind == block.end) {
+                            m_copyNext = true;
+                            EndBlock(block);
+                            return true;
+                        }
+                        // The byte behind a replaced run is copied without being examined as
+                        // the start of a run. Converters of this kind have always done so, and
+                        // files made with them rely on the exact bytes; every byte still keeps
+                        // its column.
+                        if (*behind == kSpace) {
+                            block.next = behind + 1;
+                        }
+                        bits =
+                            stopsMove
+                                ? wanted(static_cast<std::size_t>(behind - group) + m_width - 1,
+                                         block.next)
+                                : bits & ~BitsBelow(static_cast<std::size_t>(block.next - group));
+                    } else if (behind == block.end) {
+                        // The block ends inside the run; the next one decides it.
+                        CopyUpTo(block, special);
+                        m_runSpaces = static_cast<std::size_t>(behind - special);
+                        m_runEnd = runEnd;
                         return true;
+                    } else {
+                        // The run falls short of its stop: its SPACEs stay in the stretch that
+                        // is copied unchanged.
+                        block.next = behind;
+                        bits &= ~BitsBelow(static_cast<std::size_t>(behind - group));
                     }
-                    // The byte behind a replaced run is copied without being examined as the
-                    // start of a run. Converters of this kind have always done so, and files made
-                    // with them rely on the exact bytes; every byte still keeps its column.
-                    if (*behind == kSpace) {
-                        block.next = behind + 1;
-                    }
-                } else if (behind == block.end) {
-                    // The block ends inside the run; the next one decides it.
-                    CopyUpTo(block, special);
-                    m_runSpaces = static_cast<std::size_t>(behind - special);
-                    m_runEnd = runEnd;
+                } else if (*special == kTab) {
+                    // A TAB outside a run is copied unchanged and moves to the next stop.
+                    block.origin = block.next = special + 1;
+                    block.originColumn = 0;
+                    bits = wanted(static_cast<std::size_t>(special - group) + m_width, block.next);
+                } else if (*special == kLf) {
+                    EndLine(block, special);
+                    bits = wanted(static_cast<std::size_t>(special - group) + m_width, block.next);
+                } else if (special == block.end) {
+                    EndBlock(block);
                     return true;
                 } else {
-                    // The run falls short of its stop: its SPACEs stay in the stretch that is
-                    // copied unchanged.
-                    block.next = behind;
+                    EndInput(block, special);
+                    return false;
                 }
-            } else if (*special == kTab) {
-                // A TAB outside a run is copied unchanged and moves to the next stop.
-                block.origin = block.next = special + 1;
-                block.originColumn = 0;
-            } else if (*special == kLf) {
-                EndLine(block, special);
-            } else if (special == block.end) {
-                EndBlock(block);
-                return true;
-            } else {
-                EndInput(block, special);
-                return false;
             }
+            block.next = std::max(block.next, group + kScanWidth);
         }
+    }
+
+    // The bits for the first count bytes of a group.
+    static std::uint64_t BitsBelow(std::size_t count) {
+        return count >= kScanWidth ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    }
+
+    // A bit at every multiple of the tab width within a group.
+    static std::uint64_t StopPattern(std::uint32_t width) {
+        std::uint64_t pattern = 0;
+        for (std::size_t bit = 0; bit < kScanWidth; bit += width) {
+            pattern |= std::uint64_t{1} << bit;
+        }
+        return pattern;
     }
 
     const Direction m_direction;
     const LineEnding m_lineEnding;
     const std::uint32_t m_width;
     const Modulus m_modulus;
+    const std::uint64_t m_stopPattern;
     BlockWriter& m_out;
 
     // The column at the start of the next block, modulo the tab width: only the distance from the

@@ -206,33 +206,37 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FastConversionOnCorpus, testing::ValuesIn(bench:
                              return name;
                          });
 
-// The scans must find the first special byte, whatever lies around it, in every build: the SIMD
-// scan that x86-64 uses and the portable one that other processors use.
-TEST(FindSpecial, FindsTheFirstSpecialByte) {
+// The classification must mark exactly the right bytes, whatever lies around them, in every
+// build: the SIMD one that x86-64 uses and the portable one that other processors use.
+TEST(Classify, MarksExactlyTheSpecialBytesAndTheBlanks) {
     std::mt19937 random(31);
-    std::vector<char> buffer(4096 + kScanOverread);
-    for (int round = 0; round < 2000; ++round) {
-        const std::size_t size = random() % 200;
-        for (std::size_t i = 0; i < size; ++i) {
-            // Mostly plain bytes, including the neighbours of the special values.
-            static const char kBytes[] = "\t\n\x1A \x08\x0B\x19\x1B\x1F!a\x89\x8A\x9A\xA0";
-            buffer[i] = random() % 8 == 0 ? kBytes[random() % (sizeof kBytes - 1)]
-                                          : static_cast<char>(random() % 256);
-        }
-        buffer[size] = kScanSentinel;
-        const char* begin = buffer.data();
-        const auto plain = [&](bool withSpace) {
-            const char* p = begin;
-            while (*p != '\t' && *p != '\n' && *p != kScanSentinel && (!withSpace || *p != ' ')) {
-                ++p;
+    // Mostly bytes next to the special values, where a wrong comparison or a borrow between
+    // neighbouring bytes would show.
+    static const char kBytes[] = "\t\n\x1A \x08\x0B\x19\x1B\x1F\x21\x00\x01\x89\x8A\x9A\xA0\xFF";
+    std::vector<char> group(kScanWidth);
+    for (int round = 0; round < 5000; ++round) {
+        ByteClasses expected;
+        for (std::size_t i = 0; i < kScanWidth; ++i) {
+            const char byte = random() % 4 != 0 ? kBytes[random() % (sizeof kBytes - 1)]
+                                                : static_cast<char>(random() % 256);
+            group[i] = byte;
+            const std::uint64_t bit = std::uint64_t{1} << i;
+            if (byte == '\t' || byte == '\n' || byte == '\x1A') {
+                expected.specials |= bit;
             }
-            return p;
-        };
+            if (byte == '\t' || byte == ' ') {
+                expected.blanks |= bit;
+            }
+        }
         SCOPED_TRACE(round);
-        EXPECT_EQ(FindSpecialPortable<ScanSet::TabLfEnd>(begin), plain(false));
-        EXPECT_EQ(FindSpecialPortable<ScanSet::TabLfEndSpace>(begin), plain(true));
-        EXPECT_EQ(FindSpecial<ScanSet::TabLfEnd>(begin), plain(false));
-        EXPECT_EQ(FindSpecial<ScanSet::TabLfEndSpace>(begin), plain(true));
+        const ByteClasses portable = ClassifyPortable<ScanSet::SpecialsAndBlanks>(group.data());
+        EXPECT_EQ(portable.specials, expected.specials);
+        EXPECT_EQ(portable.blanks, expected.blanks);
+        EXPECT_EQ(ClassifyPortable<ScanSet::Specials>(group.data()).specials, expected.specials);
+        const ByteClasses used = Classify<ScanSet::SpecialsAndBlanks>(group.data());
+        EXPECT_EQ(used.specials, expected.specials);
+        EXPECT_EQ(used.blanks, expected.blanks);
+        EXPECT_EQ(Classify<ScanSet::Specials>(group.data()).specials, expected.specials);
     }
 }
 

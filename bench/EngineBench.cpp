@@ -1,0 +1,124 @@
+// Throughput of the conversion engine alone, without files or system calls: each corpus in both
+// directions, through ConvertStream (the programs' path) and ConvertStreamReference (the
+// byte-at-a-time reference). Bytes per second count input bytes.
+//
+// The corpora are generated in memory, MORVANTEL_BENCH_BYTES bytes each (100 MB unless set);
+// only one is held at a time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bench/Corpus.h"
+#include "engine/TextConversion.h"
+
+namespace {
+
+using morvantel::bench::CorpusKind;
+
+std::size_t CorpusBytes() {
+    const char* text = std::getenv("MORVANTEL_BENCH_BYTES");
+    return text != nullptr ? std::strtoull(text, nullptr, 10) : 100'000'000;
+}
+
+// Keeps the corpus of the kind last asked for; the benchmarks run kind by kind.
+const std::string& Corpus(CorpusKind kind) {
+    static CorpusKind cachedKind{};
+    static std::string cached;
+    if (cached.empty() || cachedKind != kind) {
+        cached.clear();
+        cached.shrink_to_fit();
+        cached = morvantel::bench::GenerateCorpus(kind, CorpusBytes());
+        cachedKind = kind;
+    }
+    return cached;
+}
+
+// Reads from memory as a file read would from the page cache: one copy per read.
+class MemorySource final : public morvantel::ByteSource {
+public:
+    explicit MemorySource(std::string_view text) : m_text(text) {}
+
+    morvantel::ReadResult Read(char* buffer, std::size_t capacity) override {
+        const std::size_t count = std::min(capacity, m_text.size());
+        std::memcpy(buffer, m_text.data(), count);
+        m_text.remove_prefix(count);
+        return {count, false};
+    }
+
+private:
+    std::string_view m_text;
+};
+
+// Counts what it is given and keeps nothing, like output to /dev/null.
+class CountingSink final : public morvantel::ByteSink {
+public:
+    bool Write(std::string_view bytes) override {
+        benchmark::DoNotOptimize(bytes.data());
+        written += bytes.size();
+        return true;
+    }
+
+    std::size_t written = 0;
+};
+
+using StreamFunction = morvantel::StreamOutcome (*)(morvantel::ByteSource&, morvantel::ByteSink&,
+                                                    const morvantel::ConversionOptions&);
+
+void Convert(benchmark::State& state, CorpusKind kind, morvantel::Direction direction,
+             morvantel::LineEnding lineEnding, StreamFunction convert) {
+    const std::string& text = Corpus(kind);
+    const morvantel::ConversionOptions options{direction, 4, lineEnding};
+    std::size_t written = 0;
+    for (auto _ : state) {
+        MemorySource source(text);
+        CountingSink sink;
+        if (convert(source, sink, options) != morvantel::StreamOutcome::Done) {
+            state.SkipWithError("the conversion failed");
+            return;
+        }
+        written = sink.written;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["output_bytes"] = static_cast<double>(written);
+}
+
+void RegisterAll() {
+    using morvantel::Direction;
+    using morvantel::LineEnding;
+    struct Path {
+        const char* name;
+        StreamFunction convert;
+        LineEnding lineEnding;
+    };
+    const Path paths[] = {
+        {"fast/lf", morvantel::ConvertStream, LineEnding::Lf},
+        {"fast/crlf", morvantel::ConvertStream, LineEnding::CrLf},
+        {"reference/lf", morvantel::ConvertStreamReference, LineEnding::Lf},
+    };
+    for (const CorpusKind kind : morvantel::bench::kCorpusKinds) {
+        for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
+            for (const Path& path : paths) {
+                const std::string name =
+                    std::string(morvantel::bench::CorpusName(kind)) +
+                    (direction == Direction::TabToSpace ? "/to-spaces/" : "/to-tabs/") + path.name;
+                benchmark::RegisterBenchmark(name.c_str(), Convert, kind, direction,
+                                             path.lineEnding, path.convert)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
