@@ -86,8 +86,7 @@ private:
 // Two open descriptors name the same file when their device and inode agree. Only regular files
 // count: a terminal, pipe or device such as /dev/null may serve as both ends without harm.
 bool SameRegularFile(const struct stat& a, const struct stat& b) {
-    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::string WithSuffix(const std::string& name, std::string_view suffix) {

@@ -25,12 +25,13 @@ inline constexpr std::string_view kStandardOutput = "標準出力";
 inline constexpr std::string_view kConversionDone = "変換が終了しました.";
 
 // The class library's standard texts that the program can show, by their string numbers.
-inline constexpr std::string_view kPromptInteger = "整数を入力してください。";              // 0xF110
-inline constexpr std::string_view kPromptIntegerRange = "%1 から %2 までの整数を入力してください。";  // 0xF112
-inline constexpr std::string_view kHelpFailed = "ﾍﾙﾌﾟの起動に失敗しました。";                // 0xF107
-inline constexpr std::string_view kInternalError = "ｱﾌﾟﾘｹｰｼｮﾝの内部ｴﾗｰです。";             // 0xF108
-inline constexpr std::string_view kCommandFailed = "ｺﾏﾝﾄﾞの実行に失敗しました。";           // 0xF109
-inline constexpr std::string_view kOutOfMemory = "ﾒﾓﾘが不足しています。";                   // 0xF023
+inline constexpr std::string_view kPromptInteger = "整数を入力してください。";  // 0xF110
+inline constexpr std::string_view kPromptIntegerRange =
+    "%1 から %2 までの整数を入力してください。";                                   // 0xF112
+inline constexpr std::string_view kHelpFailed = "ﾍﾙﾌﾟの起動に失敗しました。";      // 0xF107
+inline constexpr std::string_view kInternalError = "ｱﾌﾟﾘｹｰｼｮﾝの内部ｴﾗｰです。";     // 0xF108
+inline constexpr std::string_view kCommandFailed = "ｺﾏﾝﾄﾞの実行に失敗しました。";  // 0xF109
+inline constexpr std::string_view kOutOfMemory = "ﾒﾓﾘが不足しています。";          // 0xF023
 
 // The dialog's controls.
 inline constexpr std::string_view kConvertButton = "変換";

@@ -47,8 +47,8 @@ protected:
     // and standard input from stdinPath.
     Outcome Run(const std::string& arguments, const std::string& stdinPath = "/dev/null") {
         const std::string command = std::string("'") + MORVANTEL_CLI + "' " + arguments + " <'" +
-                                    stdinPath + "' >'" + Path("stdout") + "' 2>'" +
-                                    Path("stderr") + "'";
+                                    stdinPath + "' >'" + Path("stdout") + "' 2>'" + Path("stderr") +
+                                    "'";
         const int raw = std::system(command.c_str());
         Outcome outcome;
         outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

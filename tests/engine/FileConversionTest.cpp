@@ -1,5 +1,3 @@
-#include "engine/FileConversion.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "engine/FileConversion.h"
 
 namespace morvantel {
 namespace {
@@ -65,7 +65,8 @@ TEST_F(FileConversionTest, ConvertsFileBytes) {
         {Direction::TabToSpace, "a\tb\r\n", "a   b\r\n"},
         {Direction::TabToSpace, "a\tb\nc", "a   b\r\nc"},
         {Direction::TabToSpace, "x\r\r\n\x1A\tmore\n", "x\r\r\n"},
-        {Direction::TabToSpace, std::string(1023, 'x') + "\ty\n", std::string(1023, 'x') + " y\r\n"},
+        {Direction::TabToSpace, std::string(1023, 'x') + "\ty\n",
+         std::string(1023, 'x') + " y\r\n"},
         {Direction::SpaceToTab, "\x80\xfe  \xff\r\n", "\x80\xfe\t\xff\r\n"},
     };
     const std::string output = Path("out.txt");
@@ -85,11 +86,7 @@ TEST_F(FileConversionTest, RefusesOneFileUnderTwoNames) {
     fs::create_symlink(input, Path("soft.txt"));
     fs::create_directories(Path("sub"));
     const std::string names[] = {
-        input,
-        Path("hard.txt"),
-        Path("soft.txt"),
-        Path("./in.txt"),
-        Path("sub/../in.txt"),
+        input, Path("hard.txt"), Path("soft.txt"), Path("./in.txt"), Path("sub/../in.txt"),
     };
     for (const std::string& output : names) {
         SCOPED_TRACE(output);

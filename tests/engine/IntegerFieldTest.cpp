@@ -1,9 +1,9 @@
-#include "engine/IntegerField.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "engine/IntegerField.h"
 
 namespace morvantel {
 namespace {
@@ -36,8 +36,8 @@ TEST(ParseIntegerField, AcceptsAndRefusesTexts) {
         {"+0", std::nullopt},
         {"-0", std::nullopt},
         {"- 5", std::nullopt},
-        {"\xEF\xBC\x94", std::nullopt},  // a full-width 4
-        {std::string(30, ' ') + "7", 7},  // the 31st byte is still read
+        {"\xEF\xBC\x94", std::nullopt},              // a full-width 4
+        {std::string(30, ' ') + "7", 7},             // the 31st byte is still read
         {std::string(31, ' ') + "7", std::nullopt},  // the 32nd is not
     };
     for (const auto& c : cases) {

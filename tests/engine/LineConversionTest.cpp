@@ -1,9 +1,9 @@
-#include "engine/LineConversion.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+
+#include "engine/LineConversion.h"
 
 namespace morvantel {
 namespace {
