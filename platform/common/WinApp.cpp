@@ -99,7 +99,9 @@ int AfxWinMain(int& argc, char** argv) {
     if (app == nullptr || !backend::StartToolkit(argc, argv)) {
         return 1;
     }
-    // The command line and the show state are not used: the program always starts the same way.
+    // The system shows no boxes of its own for a failed file open or a drive without a medium
+    // here, so there is no error mode to set: such failures reach the program as failed
+    // operations. The command line is not used: the program always starts the same way.
     const AppNames names = DeriveAppNames(backend::ModulePath());
     if (app->m_pszAppName.empty()) {
         app->m_pszAppName = names.displayName;

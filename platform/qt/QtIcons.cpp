@@ -6,12 +6,26 @@
 #include "common/Backend.h"
 #include "qt/QtInternal.h"
 
-namespace morvantel::platform::backend {
+namespace morvantel::platform {
+
+namespace {
+
+// Icons are shared for the whole run, so one handle per number suffices. They are released only
+// when the toolkit ends, since images must not outlive it.
+std::map<int, std::unique_ptr<IconHandle>> g_loaded;
+
+}  // namespace
+
+namespace qt {
+
+void ReleaseIcons() { g_loaded.clear(); }
+
+}  // namespace qt
+
+namespace backend {
 
 HICON LoadIcon(int id) {
-    // Icons are shared for the whole run and never released, so one handle per number suffices.
-    static std::map<int, std::unique_ptr<IconHandle>> loaded;
-    if (auto found = loaded.find(id); found != loaded.end()) {
+    if (auto found = g_loaded.find(id); found != g_loaded.end()) {
         return found->second.get();
     }
     QIcon icon;
@@ -26,8 +40,9 @@ HICON LoadIcon(int id) {
     }
     auto handle = std::make_unique<IconHandle>(IconHandle{icon});
     HICON result = handle.get();
-    loaded.emplace(id, std::move(handle));
+    g_loaded.emplace(id, std::move(handle));
     return result;
 }
 
-}  // namespace morvantel::platform::backend
+}  // namespace backend
+}  // namespace morvantel::platform

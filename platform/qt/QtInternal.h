@@ -77,6 +77,9 @@ const std::vector<WindowHandle*>& RunningDialogs();
 // Closes and destroys the help viewer, if it was opened.
 void CloseHelpViewer();
 
+// Releases the loaded icons; their handles are invalid afterwards.
+void ReleaseIcons();
+
 // Applies the program's look and language to a freshly started QApplication.
 void PrepareApplication();
 

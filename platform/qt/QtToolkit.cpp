@@ -49,6 +49,7 @@ bool StartToolkit(int& argc, char** argv) {
 
 void StopToolkit() {
     qt::CloseHelpViewer();
+    qt::ReleaseIcons();
     g_application.reset();
 }
 

@@ -16,6 +16,13 @@
 #include "platform/testing/Driver.h"
 #include "qt/QtInternal.h"
 
+// Leaks that are not the tests' own, for sanitizer builds: fontconfig keeps the patterns of Qt's
+// font database until FcFini(), which Qt never calls, and libdbus keeps its connection buffers
+// until dbus_shutdown(). Both are in use until the process exits.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
+
 namespace morvantel::platform::testing {
 
 namespace {
