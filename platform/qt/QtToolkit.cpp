@@ -1,6 +1,7 @@
 // The toolkit's lifetime and the program-wide settings of its look and language.
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -25,6 +26,13 @@ namespace qt {
 
 void PrepareApplication() {
     QFont::insertSubstitution(QString::fromUtf8(kTemplateFace), QString::fromUtf8(kSubstituteFace));
+    // Message boxes and choosers speak Japanese too; left to the generic default font, their
+    // text would fall back to whatever face happens to hold the glyphs, often a fixed-width one.
+    if (QFontDatabase::hasFamily(QString::fromUtf8(kSubstituteFace))) {
+        QFont font = QApplication::font();
+        font.setFamily(QString::fromUtf8(kSubstituteFace));
+        QApplication::setFont(font);
+    }
 
     // Every text of the program is Japanese, whatever the user's locale, and Qt's own buttons
     // and choosers should read the same way.

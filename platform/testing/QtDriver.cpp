@@ -8,10 +8,12 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 
 #include "platform/testing/Driver.h"
 #include "qt/QtInternal.h"
@@ -254,11 +256,28 @@ void TypeIntoChooser(const std::string& text) {
     }
 }
 
-void AcceptChooser() {
-    if (QFileDialog* chooser = Chooser()) {
-        QMetaObject::invokeMethod(chooser, "accept");
+std::string AcceptChooser() {
+    QFileDialog* chooser = Chooser();
+    if (chooser == nullptr) {
+        return {};
     }
+    auto reply = std::make_shared<std::string>();
+    // The chooser's own boxes run a loop of their own, in which this timer fires.
+    QTimer::singleShot(0, qApp, [reply] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box != nullptr && box->isVisible()) {
+                *reply = box->text().toStdString();
+                box->reject();
+            }
+        }
+    });
+    QMetaObject::invokeMethod(chooser, "accept");
+    QCoreApplication::processEvents();
+    return *reply;
 }
+
+bool IsChooserOpen() { return Chooser() != nullptr; }
 
 bool IsHelpViewerOpen() {
     const QTextBrowser* viewer = Viewer();

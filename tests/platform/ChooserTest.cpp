@@ -91,13 +91,51 @@ TEST_F(ChooserTest, SaveChooserUsesATypedNameExactlyAsTyped) {
             drive::TypeIntoChooser(row.typed);
             drive::PickChooserFilter(row.pickedEntry);
             EXPECT_EQ(drive::ChooserTypedName(), row.typed);
-            drive::AcceptChooser();
+            EXPECT_EQ(drive::AcceptChooser(), "");
         });
         CFileDialog chooser(false, nullptr, nullptr,
                             OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
                             texts::kFileFilter);
         ASSERT_EQ(chooser.DoModal(), IDOK);
         EXPECT_EQ(chooser.GetPathName(), (folder / row.typed).string());
+    }
+}
+
+TEST_F(ChooserTest, RefusesWhatTheFlagsRuleOut) {
+    struct Row {
+        const char* name;
+        bool open;
+        std::string typed;
+        std::string warningMentions;  // empty: the chooser accepts
+    };
+    const Row rows[] = {
+        {"open: missing file", true, "missing.txt", "missing.txt"},
+        {"open: missing folder", true, "nowhere/a.txt", "a.txt"},
+        {"open: existing file", true, "a.txt", ""},
+        {"save: missing folder", false, "nowhere/new.txt", "nowhere"},
+        {"save: existing file asks first", false, "a.txt", "a.txt"},
+        {"save: new file", false, "new.txt", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool accepted = false;
+        drive::WhenChooserOpen([&] {
+            drive::TypeIntoChooser(row.typed);
+            const std::string warning = drive::AcceptChooser();
+            if (row.warningMentions.empty()) {
+                EXPECT_EQ(warning, "");
+            } else {
+                EXPECT_NE(warning.find(row.warningMentions), std::string::npos) << warning;
+                EXPECT_TRUE(drive::IsChooserOpen());
+            }
+            accepted = !drive::IsChooserOpen();
+        });
+        CFileDialog chooser(row.open, nullptr, nullptr,
+                            row.open ? OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST
+                                     : OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
+                            texts::kFileFilter);
+        EXPECT_EQ(chooser.DoModal(), row.warningMentions.empty() ? IDOK : IDCANCEL);
+        EXPECT_EQ(accepted, row.warningMentions.empty());
     }
 }
 

@@ -73,8 +73,10 @@ bool WaitForChooserListing(std::size_t count);
 std::vector<std::string> ChooserListing();
 std::string ChooserTypedName();
 void TypeIntoChooser(const std::string& text);
-// Presses the chooser's open or save button.
-void AcceptChooser();
+// Presses the chooser's open or save button. A warning or question that the chooser shows in
+// reply is closed without agreeing (Esc), and its text returned; empty when it showed none.
+std::string AcceptChooser();
+bool IsChooserOpen();
 
 // The text that the help viewer shows, and whether it is open at all.
 bool IsHelpViewerOpen();
