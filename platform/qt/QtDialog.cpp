@@ -52,7 +52,6 @@ void SetButtonChecked(QAbstractButton* button, bool checked) {
     button->setChecked(checked);
 }
 
-WindowHandle* Handle(HWND window) { return window; }
 
 }  // namespace
 
@@ -262,33 +261,31 @@ HWND CreateDialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate) {
 }
 
 int RunModal(HWND window) {
-    WindowHandle* handle = Handle(window);
-    if (handle->endedBeforeRun) {
-        return *handle->endedBeforeRun;
+    if (window->endedBeforeRun) {
+        return *window->endedBeforeRun;
     }
-    handle->running = true;
-    handle->ended = false;
-    g_running.push_back(handle);
-    const int result = handle->exec();
-    g_running.erase(std::find(g_running.begin(), g_running.end(), handle));
-    handle->running = false;
+    window->running = true;
+    window->ended = false;
+    g_running.push_back(window);
+    const int result = window->exec();
+    g_running.erase(std::find(g_running.begin(), g_running.end(), window));
+    window->running = false;
     return result;
 }
 
 void EndModal(HWND window, int result) {
-    WindowHandle* handle = Handle(window);
-    if (handle->running) {
-        handle->ended = true;
-        handle->done(result);
+    if (window->running) {
+        window->ended = true;
+        window->done(result);
     } else {
-        handle->endedBeforeRun = result;
+        window->endedBeforeRun = result;
     }
 }
 
-void DestroyDialogWindow(HWND window) { delete Handle(window); }
+void DestroyDialogWindow(HWND window) { delete window; }
 
 void FocusFirstTabStop(HWND window) {
-    for (const WindowHandle::Control& control : Handle(window)->controls) {
+    for (const WindowHandle::Control& control : window->controls) {
         if ((control.source->style & WS_TABSTOP) != 0) {
             control.widget->setFocus(Qt::OtherFocusReason);
             return;
