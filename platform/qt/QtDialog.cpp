@@ -52,7 +52,6 @@ void SetButtonChecked(QAbstractButton* button, bool checked) {
     button->setChecked(checked);
 }
 
-
 }  // namespace
 
 WindowHandle::WindowHandle(CDialog& dialog, const DialogTemplate& dialogTemplate, QWidget* parent)
