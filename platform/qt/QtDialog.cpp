@@ -20,6 +20,7 @@ namespace morvantel::platform {
 namespace {
 
 std::vector<WindowHandle*> g_running;
+int g_modalRunsStarted = 0;
 
 // Rounds like the platform's MulDiv, which converts dialog units to pixels.
 int MulDiv(int value, int numerator, int denominator) {
@@ -237,6 +238,8 @@ QWidget* OwnerWidget(CWnd* owner) {
 
 const std::vector<WindowHandle*>& RunningDialogs() { return g_running; }
 
+int ModalRunsStarted() { return g_modalRunsStarted; }
+
 }  // namespace qt
 
 namespace backend {
@@ -263,6 +266,7 @@ int RunModal(HWND window) {
     if (window->endedBeforeRun) {
         return *window->endedBeforeRun;
     }
+    ++g_modalRunsStarted;
     window->running = true;
     window->ended = false;
     g_running.push_back(window);

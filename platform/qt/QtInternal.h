@@ -73,6 +73,8 @@ void SendHelpCommand();
 // The dialogs whose modal loop is running, innermost last; an ended dialog stays in the list
 // until its loop has returned.
 const std::vector<WindowHandle*>& RunningDialogs();
+// How many modal loops have been started so far.
+int ModalRunsStarted();
 
 // Closes and destroys the help viewer, if it was opened.
 void CloseHelpViewer();

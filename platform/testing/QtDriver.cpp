@@ -72,9 +72,12 @@ void EnsureToolkit() {
 }
 
 void WhenModal(std::function<void(CDialog&)> script) {
-    QTimer::singleShot(0, qApp, [script = std::move(script)] {
+    // The script belongs to the very next modal run; should that dialog never start, the timer
+    // must not hand the script to some later test's dialog.
+    const int run = qt::ModalRunsStarted() + 1;
+    QTimer::singleShot(0, qApp, [script = std::move(script), run] {
         const auto& running = qt::RunningDialogs();
-        if (running.empty()) {
+        if (running.empty() || qt::ModalRunsStarted() != run) {
             return;
         }
         WindowHandle* window = running.back();
