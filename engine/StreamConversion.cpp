@@ -367,16 +367,35 @@ private:
             if (left - 1 < kScanWidth) {
                 blankFollows |= std::uint64_t{1} << (left - 1);
             }
+            // A lone SPACE (no blank before or behind it) that reaches a stop is a run of its
+            // own that becomes a TAB; its neighbours rule out every other case. Such SPACEs, the
+            // most common replacement in prose and between words of code, are replaced where
+            // they stand, a group's worth at a time, without a step of their own. The first byte
+            // of a group is left out, since the byte before it is not in the masks.
+            const std::uint64_t loneSpaces =
+                classes.blanks & ~classes.specials & ~blankFollows & ~((classes.blanks << 1) | 1);
+            std::uint64_t lone = 0;
             const auto wanted = [&](std::size_t firstStopSpace, char* from) {
                 const std::uint64_t stopSpaces =
                     firstStopSpace < kScanWidth ? m_stopPattern << firstStopSpace : 0;
-                return (classes.specials | (classes.blanks & (blankFollows | stopSpaces))) &
-                       ~BitsBelow(static_cast<std::size_t>(from - group));
+                const std::uint64_t ahead = ~BitsBelow(static_cast<std::size_t>(from - group));
+                lone = loneSpaces & stopSpaces & ahead;
+                return (classes.specials | (classes.blanks & (blankFollows | stopSpaces))) & ahead &
+                       ~lone;
+            };
+            // The stops are known only up to the next byte that may move them, so the lone
+            // SPACEs before a byte are replaced before that byte is dealt with.
+            const auto replaceLoneBefore = [&](std::uint64_t below) {
+                for (std::uint64_t now = lone & below; now != 0; now &= now - 1) {
+                    group[std::countr_zero(now)] = kTab;
+                }
+                lone &= ~below;
             };
             std::uint64_t bits = wanted(m_width - 1 - ColumnAt(block, group), group);
             while (bits != 0) {
                 char* special = group + std::countr_zero(bits);
                 bits &= bits - 1;
+                replaceLoneBefore(BitsBelow(static_cast<std::size_t>(special - group)));
                 if (*special == kSpace) {
                     // Measure the run that this SPACE begins; it ends at the first tab stop it
                     // reaches, so it never looks more than one tab width ahead. The sentinel
@@ -448,6 +467,7 @@ private:
                     return false;
                 }
             }
+            replaceLoneBefore(~std::uint64_t{0});
             block.next = std::max(block.next, group + kScanWidth);
         }
     }
