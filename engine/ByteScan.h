@@ -23,8 +23,9 @@ namespace morvantel {
 
 // Whether a classification also marks the blanks, which only compressing SPACEs needs.
 enum class ScanSet {
-    Specials,           // TAB, LF and 0x1A
-    SpecialsAndBlanks,  // and, separately, TAB and SPACE
+    Specials,             // TAB, LF and 0x1A
+    SpecialsAndBlanks,    // and, separately, TAB and SPACE
+    SpecialsAndLineEnds,  // and, separately, LF and CR
 };
 
 // Bytes that must be readable behind the sentinel. It covers the 64 bytes that a classification
@@ -38,8 +39,10 @@ inline constexpr char kScanSentinel = '\x1A';
 
 // One bit per byte of a 64-byte group, bit i for the byte at p + i.
 struct ByteClasses {
-    std::uint64_t specials = 0;  // TAB, LF, 0x1A
-    std::uint64_t blanks = 0;    // TAB, SPACE; only for ScanSet::SpecialsAndBlanks
+    std::uint64_t specials = 0;   // TAB, LF, 0x1A
+    std::uint64_t blanks = 0;     // TAB, SPACE; only for ScanSet::SpecialsAndBlanks
+    std::uint64_t lineFeeds = 0;  // LF; only for ScanSet::SpecialsAndLineEnds
+    std::uint64_t returns = 0;    // CR; only for ScanSet::SpecialsAndLineEnds
 };
 
 // Portable classification: eight bytes at a time in a 64-bit word. A byte equal to the one looked
@@ -68,9 +71,14 @@ ByteClasses ClassifyPortable(const char* p) {
             word |= std::uint64_t{static_cast<unsigned char>(p[i + k])} << (8 * k);
         }
         const std::uint64_t tabs = equal(word, '\t');
-        classes.specials |= gather(tabs | equal(word, '\n') | equal(word, 0x1A)) << i;
+        const std::uint64_t lineFeeds = equal(word, '\n');
+        classes.specials |= gather(tabs | lineFeeds | equal(word, 0x1A)) << i;
         if constexpr (kSet == ScanSet::SpecialsAndBlanks) {
             classes.blanks |= gather(tabs | equal(word, ' ')) << i;
+        }
+        if constexpr (kSet == ScanSet::SpecialsAndLineEnds) {
+            classes.lineFeeds |= gather(lineFeeds) << i;
+            classes.returns |= gather(equal(word, '\r')) << i;
         }
     }
     return classes;
@@ -84,18 +92,23 @@ ByteClasses ClassifySse2(const char* p) {
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i end = _mm_set1_epi8(kScanSentinel);
     const __m128i space = _mm_set1_epi8(' ');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const auto bitsOf = [](__m128i hits) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
+    };
     ByteClasses classes;
     for (std::size_t i = 0; i < kScanWidth; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i tabs = _mm_cmpeq_epi8(bytes, tab);
-        const __m128i specials =
-            _mm_or_si128(_mm_or_si128(tabs, _mm_cmpeq_epi8(bytes, lf)), _mm_cmpeq_epi8(bytes, end));
+        const __m128i lineFeeds = _mm_cmpeq_epi8(bytes, lf);
         classes.specials |=
-            static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(specials))) << i;
+            bitsOf(_mm_or_si128(_mm_or_si128(tabs, lineFeeds), _mm_cmpeq_epi8(bytes, end))) << i;
         if constexpr (kSet == ScanSet::SpecialsAndBlanks) {
-            const __m128i blanks = _mm_or_si128(tabs, _mm_cmpeq_epi8(bytes, space));
-            classes.blanks |=
-                static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(blanks))) << i;
+            classes.blanks |= bitsOf(_mm_or_si128(tabs, _mm_cmpeq_epi8(bytes, space))) << i;
+        }
+        if constexpr (kSet == ScanSet::SpecialsAndLineEnds) {
+            classes.lineFeeds |= bitsOf(lineFeeds) << i;
+            classes.returns |= bitsOf(_mm_cmpeq_epi8(bytes, cr)) << i;
         }
     }
     return classes;

@@ -288,15 +288,36 @@ private:
     // Copies what is left before the 0x1A that ends the input; a CR right before it is a lone CR.
     void EndInput(Block& block, char* endOfText) { CopyUpTo(block, endOfText); }
 
+    // Expanding stops at every TAB and at each line end that must be written differently from
+    // how it is read. The other line ends, the common case of a file whose line ends already are
+    // the chosen ones, need no step of their own: a TAB finds the start of its line from the last
+    // of them before it.
     bool ExpandBlock(Block& block) {
         for (;;) {
             char* group = block.next;
-            std::uint64_t specials = Classify<ScanSet::Specials>(group).specials;
+            const ByteClasses classes = Classify<ScanSet::SpecialsAndLineEnds>(group);
+            const std::uint64_t afterCr =
+                (classes.returns << 1) |
+                static_cast<std::uint64_t>(group != block.begin && group[-1] == kCr);
+            const std::uint64_t quietLineEnds =
+                classes.lineFeeds & (m_lineEnding == LineEnding::CrLf ? afterCr : ~afterCr);
+            const auto startLinesBefore = [&](std::uint64_t below) {
+                const std::uint64_t ends = quietLineEnds & below;
+                if (ends != 0) {
+                    char* lineStart = group + (kScanWidth - std::countl_zero(ends));
+                    if (lineStart > block.origin) {
+                        block.origin = lineStart;
+                        block.originColumn = 0;
+                    }
+                }
+            };
+            std::uint64_t specials = classes.specials & ~quietLineEnds;
             for (; specials != 0; specials &= specials - 1) {
                 char* special = group + std::countr_zero(specials);
                 if (special < block.next) {
                     continue;  // taken in already, as one of a row of TABs
                 }
+                startLinesBefore(BitsBelow(static_cast<std::size_t>(special - group)));
                 if (*special == kTab) {
                     // Indentation often holds several TABs in a row; they are expanded together.
                     char* behind = special + 1;
@@ -317,6 +338,7 @@ private:
                     return false;
                 }
             }
+            startLinesBefore(~std::uint64_t{0});
             block.next = std::max(block.next, group + kScanWidth);
         }
     }

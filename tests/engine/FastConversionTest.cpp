@@ -212,7 +212,7 @@ TEST(Classify, MarksExactlyTheSpecialBytesAndTheBlanks) {
     std::mt19937 random(31);
     // Mostly bytes next to the special values, where a wrong comparison or a borrow between
     // neighbouring bytes would show.
-    static const char kBytes[] = "\t\n\x1A \x08\x0B\x19\x1B\x1F\x21\x00\x01\x89\x8A\x9A\xA0\xFF";
+    static const char kBytes[] = "\t\n\r\x1A \x08\x0B\x19\x1B\x1F\x21\x00\x01\x89\x8A\x9A\xA0\xFF";
     std::vector<char> group(kScanWidth);
     for (int round = 0; round < 5000; ++round) {
         ByteClasses expected;
@@ -227,12 +227,27 @@ TEST(Classify, MarksExactlyTheSpecialBytesAndTheBlanks) {
             if (byte == '\t' || byte == ' ') {
                 expected.blanks |= bit;
             }
+            if (byte == '\n') {
+                expected.lineFeeds |= bit;
+            }
+            if (byte == '\r') {
+                expected.returns |= bit;
+            }
         }
         SCOPED_TRACE(round);
         const ByteClasses portable = ClassifyPortable<ScanSet::SpecialsAndBlanks>(group.data());
         EXPECT_EQ(portable.specials, expected.specials);
         EXPECT_EQ(portable.blanks, expected.blanks);
         EXPECT_EQ(ClassifyPortable<ScanSet::Specials>(group.data()).specials, expected.specials);
+        const ByteClasses portableEnds =
+            ClassifyPortable<ScanSet::SpecialsAndLineEnds>(group.data());
+        EXPECT_EQ(portableEnds.specials, expected.specials);
+        EXPECT_EQ(portableEnds.lineFeeds, expected.lineFeeds);
+        EXPECT_EQ(portableEnds.returns, expected.returns);
+        const ByteClasses usedEnds = Classify<ScanSet::SpecialsAndLineEnds>(group.data());
+        EXPECT_EQ(usedEnds.specials, expected.specials);
+        EXPECT_EQ(usedEnds.lineFeeds, expected.lineFeeds);
+        EXPECT_EQ(usedEnds.returns, expected.returns);
         const ByteClasses used = Classify<ScanSet::SpecialsAndBlanks>(group.data());
         EXPECT_EQ(used.specials, expected.specials);
         EXPECT_EQ(used.blanks, expected.blanks);
