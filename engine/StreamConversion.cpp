@@ -382,6 +382,7 @@ private:
         for (;;) {
             char* group = block.next;
             const ByteClasses classes = Classify<ScanSet::SpecialsAndBlanks>(group);
+            const std::uint64_t spacesOnly = classes.blanks & ~classes.specials;
             // A blank follows. For the last byte of the group, and for the last byte of the
             // block, that is not known yet, so they are looked at.
             std::uint64_t blankFollows = (classes.blanks >> 1) | (std::uint64_t{1} << 63);
@@ -422,8 +423,11 @@ private:
                     // Measure the run that this SPACE begins; it ends at the first tab stop it
                     // reaches, so it never looks more than one tab width ahead. The sentinel
                     // behind the block is no blank, so the look-ahead stops there too.
-                    std::uint32_t runEnd = ColumnAt(block, special) + 1;
-                    char* behind = special + 1;
+                    const std::uint32_t column = ColumnAt(block, special);
+                    const auto spaces = static_cast<std::uint32_t>(
+                        std::countr_one(spacesOnly >> static_cast<std::size_t>(special - group)));
+                    std::uint32_t runEnd = column + std::min(spaces, m_width - column);
+                    char* behind = special + (runEnd - column);
                     while (runEnd != m_width && (*behind == kSpace || *behind == kTab)) {
                         runEnd = *behind == kSpace ? runEnd + 1 : m_width;
                         ++behind;
