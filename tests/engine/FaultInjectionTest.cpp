@@ -4,18 +4,23 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/FileConversion.h"
@@ -279,6 +284,72 @@ TEST_F(FaultInjectionTest, FilesTheUserMayNotTouchAreRefused) {
     EXPECT_EQ(Read(open), "untouched");
     EXPECT_EQ(Read(readOnly), "old contents");
     EXPECT_FALSE(fs::exists(Path("locked/new.txt")));
+}
+
+TEST_F(FaultInjectionTest, InterruptedReadsAndWritesAreRetried) {
+    // A signal handler installed without SA_RESTART, as toolkits and libraries do, makes a read
+    // or write that is waiting on a pipe return early: with EINTR, or having moved only part of
+    // the bytes. A timer fires such a signal every 50 microseconds while the conversion waits on
+    // a slow writer at its input and a slow reader at its output.
+    std::string text;
+    for (int line = 0; text.size() < (4u << 20); ++line) {
+        text += std::string(static_cast<std::size_t>(line % 13), ' ') + "x\ty  \tz\r\n";
+    }
+    int in[2];
+    int out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+
+    // Should the conversion give up early, the writer must see a closed pipe, not die of it.
+    const auto previousPipeHandler = std::signal(SIGPIPE, SIG_IGN);
+    // The helper threads never take the signal, so that every interruption hits the conversion.
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &alarm, nullptr), 0);
+    std::thread writer([&] {
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t put =
+                ::write(in[1], text.data() + done, std::min<std::size_t>(4096, text.size() - done));
+            if (put <= 0) break;
+            done += static_cast<std::size_t>(put);
+            std::this_thread::yield();
+        }
+        ::close(in[1]);
+    });
+    std::string converted;
+    std::thread reader([&] {
+        char buffer[1000];
+        for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+            converted.append(buffer, static_cast<std::size_t>(got));
+            std::this_thread::yield();
+        }
+        ::close(out[0]);
+    });
+
+    struct sigaction interrupting {};
+    interrupting.sa_handler = [](int) {};
+    sigemptyset(&interrupting.sa_mask);
+    interrupting.sa_flags = 0;  // no SA_RESTART
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGALRM, &interrupting, &previous), 0);
+    const itimerval every{{0, 50}, {0, 50}};
+    ASSERT_EQ(::setitimer(ITIMER_REAL, &every, nullptr), 0);
+    ASSERT_EQ(::pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr), 0);
+
+    RecordingMessages messages;
+    const bool done = Convert(Endpoint::Descriptor(in[0], "in"),
+                              Endpoint::Descriptor(out[1], "out"), kToSpaces, messages);
+
+    const itimerval never{};
+    ::setitimer(ITIMER_REAL, &never, nullptr);
+    ::sigaction(SIGALRM, &previous, nullptr);
+    writer.join();
+    reader.join();
+    std::signal(SIGPIPE, previousPipeHandler);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(converted == ConvertTextReference(text, kToSpaces)) << "output differs";
 }
 
 }  // namespace
