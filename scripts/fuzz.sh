@@ -13,8 +13,10 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 build=${MORVANTEL_FUZZ_BUILD:-build/fuzz}
 
+# Warnings are shown but not fatal here: clang warns about things that GCC, which CI builds
+# with warnings as errors, does not, and a fuzzing run should not stop at them.
 CC=${CC_FUZZ:-clang-14} CXX=${CXX_FUZZ:-clang++-14} \
-    cmake -S fuzz -B "$build" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+    cmake -S fuzz -B "$build" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF >/dev/null
 cmake --build "$build"
 
 status=0
