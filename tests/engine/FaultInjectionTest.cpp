@@ -327,15 +327,16 @@ TEST_F(FaultInjectionTest, InterruptedReadsAndWritesAreRetried) {
         ::close(out[0]);
     });
 
+    // From here on the threads are running: a failed check must not return past them.
     struct sigaction interrupting {};
     interrupting.sa_handler = [](int) {};
     sigemptyset(&interrupting.sa_mask);
     interrupting.sa_flags = 0;  // no SA_RESTART
     struct sigaction previous {};
-    ASSERT_EQ(::sigaction(SIGALRM, &interrupting, &previous), 0);
+    EXPECT_EQ(::sigaction(SIGALRM, &interrupting, &previous), 0);
     const itimerval every{{0, 50}, {0, 50}};
-    ASSERT_EQ(::setitimer(ITIMER_REAL, &every, nullptr), 0);
-    ASSERT_EQ(::pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr), 0);
+    EXPECT_EQ(::setitimer(ITIMER_REAL, &every, nullptr), 0);
+    EXPECT_EQ(::pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr), 0);
 
     RecordingMessages messages;
     const bool done = Convert(Endpoint::Descriptor(in[0], "in"),
