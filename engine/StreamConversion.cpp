@@ -1,11 +1,13 @@
 // The conversion that the programs run: ConvertStream.
 //
 // It produces exactly the bytes of ConvertStreamReference, which looks at one byte at a time, but
-// it only stops at the bytes that can change the output. Between them it does no work per byte:
-// a SIMD scan (ByteScan.h) finds the next TAB, LF, 0x1A or (when compressing) SPACE, and the bytes
-// passed over are copied to the output in one piece, often later together with the bytes that
-// follow. Columns are not counted either: the column of a byte is its distance from the last point
-// whose column is known, taken modulo the tab width only where a TAB or SPACE needs it.
+// it only stops at the bytes that can change the output. Each group of 64 bytes is classified at
+// once (ByteScan.h) into bit masks of TABs, line ends, 0x1A and, when compressing, blanks, and
+// only the bytes whose bits remain are dealt with one by one; the bytes between them are copied to
+// the output in one piece, often together with the bytes that follow. Columns are not counted
+// either: the column of a byte is its distance from the last point whose column is known, taken
+// modulo the tab width only where a TAB or SPACE needs it. Two cases common in real text cost no
+// step at all: a line end that is written as it is read, and a lone SPACE that becomes a TAB.
 //
 // Memory is fixed: one read block and one write block, whatever the file or line length.
 #include <algorithm>
@@ -36,6 +38,10 @@ constexpr std::size_t kMaxTabWidth = 80;
 
 // Stretches up to this long are copied as a fixed number of bytes, in a few vector moves.
 constexpr std::size_t kShortCopy = kScanOverread;
+
+// A group with at least this many bytes to look at (half of it) is converted a byte at a time;
+// below that, the steps per run cost less, as measured on the benchmark corpora.
+constexpr int kDenseGroup = 32;
 
 // The most that one small write may put behind the write block's nominal end: a fixed copy of
 // SPACEs or of a short stretch.
@@ -415,6 +421,18 @@ private:
                 lone &= ~below;
             };
             std::uint64_t bits = wanted(m_width - 1 - ColumnAt(block, group), group);
+            if (std::popcount(bits) >= kDenseGroup) {
+                // Text made mostly of blanks: a byte at a time is faster than a step per run.
+                // The loop deals with every byte, lone SPACEs included.
+                switch (CompressByteByByte(block, group + kScanWidth)) {
+                    case Progress::GoOn:
+                        continue;
+                    case Progress::BlockDone:
+                        return true;
+                    case Progress::InputEnded:
+                        return false;
+                }
+            }
             while (bits != 0) {
                 char* special = group + std::countr_zero(bits);
                 bits &= bits - 1;
@@ -496,6 +514,105 @@ private:
             replaceLoneBefore(~std::uint64_t{0});
             block.next = std::max(block.next, group + kScanWidth);
         }
+    }
+
+    enum class Progress { GoOn, BlockDone, InputEnded };
+
+    // The plain conversion, one byte at a time, from block.next to the first point at or after
+    // until where no run is open, or to the end of the block or the input. Where blanks follow
+    // each other closely, a step per run costs more than this simple loop.
+    Progress CompressByteByByte(Block& block, const char* until) {
+        char* p = block.next;
+        if (*p == kLf && p != block.begin && p[-1] == kCr) {
+            --p;  // a group may begin between the CR and the LF of a line end
+        }
+        CopyUpTo(block, p);
+        std::uint32_t column = ColumnAt(block, p);
+        std::uint32_t runSpaces = 0;
+        std::uint32_t runEnd = 0;
+        bool copyNext = false;
+        const auto nextColumn = [&](std::uint32_t c) { return c + 1 == m_width ? 0 : c + 1; };
+        for (;;) {
+            const char byte = *p;
+            if (runSpaces > 0) {
+                if (byte == kSpace && runEnd + 1 < m_width) {
+                    ++runSpaces;
+                    ++runEnd;
+                    ++p;
+                    continue;
+                }
+                if (byte == kSpace || byte == kTab) {
+                    m_out.Put(kTab);
+                    runSpaces = 0;
+                    column = 0;
+                    copyNext = true;
+                    ++p;
+                    continue;
+                }
+                if (p == block.end) {
+                    // The block ends inside the run; the next one decides it.
+                    m_runSpaces = runSpaces;
+                    m_runEnd = runEnd;
+                    block.copyFrom = block.next = block.end;
+                    return Progress::BlockDone;
+                }
+                // The run falls short of its stop and keeps its SPACEs.
+                m_out.PutSpaces(runSpaces);
+                runSpaces = 0;
+                column = runEnd;
+            } else if (copyNext && (byte == kSpace || byte == kTab)) {
+                // The byte behind a replaced run is copied without being examined.
+                m_out.Put(byte);
+                column = byte == kTab ? 0 : nextColumn(column);
+                copyNext = false;
+                ++p;
+                continue;
+            }
+            if (byte == kScanSentinel) {
+                if (p != block.end) {
+                    return Progress::InputEnded;  // a 0x1A; everything before it is written
+                }
+                m_copyNext = copyNext;
+                m_column = column;
+                block.copyFrom = block.end;
+                return Progress::BlockDone;
+            }
+            if (byte == kCr && p + 1 == block.end) {
+                // Only the next block tells whether this CR begins a line end.
+                m_pendingCr = true;
+                m_column = column;
+                block.copyFrom = block.end;
+                return Progress::BlockDone;
+            }
+            if (p >= until) {
+                break;
+            }
+            copyNext = false;
+            ++p;
+            if (byte == kSpace) {
+                runEnd = column + 1;
+                if (runEnd == m_width) {
+                    m_out.Put(kTab);  // a single SPACE that reaches a stop
+                    column = 0;
+                    copyNext = true;
+                } else {
+                    runSpaces = 1;
+                }
+            } else if (byte == kTab) {
+                m_out.Put(kTab);
+                column = 0;
+            } else if (byte == kLf || (byte == kCr && *p == kLf)) {
+                p += byte == kCr ? 1 : 0;
+                m_out.PutLineEnd(m_lineEnding);
+                column = 0;
+            } else {
+                m_out.Put(byte);
+                column = nextColumn(column);
+            }
+        }
+        block.copyFrom = block.next = block.origin = p;
+        block.originColumn = column;
+        return Progress::GoOn;
     }
 
     // The bits for the first count bytes of a group.
