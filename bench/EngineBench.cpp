@@ -81,7 +81,7 @@ void Convert(benchmark::State& state, CorpusKind kind, morvantel::Direction dire
         }
         written = sink.written;
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
     state.counters["output_bytes"] = static_cast<double>(written);
 }
 

@@ -310,7 +310,8 @@ private:
             const auto startLinesBefore = [&](std::uint64_t below) {
                 const std::uint64_t ends = quietLineEnds & below;
                 if (ends != 0) {
-                    char* lineStart = group + (kScanWidth - std::countl_zero(ends));
+                    char* lineStart =
+                        group + (kScanWidth - static_cast<std::size_t>(std::countl_zero(ends)));
                     if (lineStart > block.origin) {
                         block.origin = lineStart;
                         block.originColumn = 0;
