@@ -1,11 +1,11 @@
-#include "engine/TextConversion.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+
+#include "engine/TextConversion.h"
 
 namespace morvantel {
 namespace {
@@ -79,19 +79,19 @@ TEST(ConvertStream, ReadingRulesAndLineEnds) {
     const Case cases[] = {
         {toSpaces, "", ""},
         {toSpaces, "a\tb\r\n", "a   b\r\n"},
-        {toSpaces, "a\nb\n", "a\r\nb\r\n"},                       // LF alone ends a line
-        {toSpaces, "a\rb\tc\r\n", "a\rb c\r\n"},                  // a lone CR is one column
-        {toSpaces, "a\r\r\n", "a\r\r\n"},                          // CR CR LF: CR, then a line end
-        {toSpaces, "\t\r", "    \r"},                              // a CR at the very end
-        {toSpaces, "x\ty", "x   y"},                               // no line end is added
-        {toSpaces, "a\tb\x1A\tc\n", "a   b"},                      // 0x1A ends the input
-        {toSpaces, "a\r\x1A\n", "a\r"},                             // also right after a CR
+        {toSpaces, "a\nb\n", "a\r\nb\r\n"},       // LF alone ends a line
+        {toSpaces, "a\rb\tc\r\n", "a\rb c\r\n"},  // a lone CR is one column
+        {toSpaces, "a\r\r\n", "a\r\r\n"},         // CR CR LF: CR, then a line end
+        {toSpaces, "\t\r", "    \r"},             // a CR at the very end
+        {toSpaces, "x\ty", "x   y"},              // no line end is added
+        {toSpaces, "a\tb\x1A\tc\n", "a   b"},     // 0x1A ends the input
+        {toSpaces, "a\r\x1A\n", "a\r"},           // also right after a CR
         {toSpaces, "\x1A", ""},
         {toSpaces, std::string("a\0\tb\n", 5), std::string("a\0  b\r\n", 7)},  // zero bytes
         {toTabs, "abc x\n", "abc\tx\r\n"},
-        {toTabs, "ab  \r\n  \tx", "ab\t\r\n\tx"},                 // each line starts at column 0
+        {toTabs, "ab  \r\n  \tx", "ab\t\r\n\tx"},  // each line starts at column 0
         {toTabs, "a   ", "a\t"},
-        {toTabs, "a  ", "a  "},                                    // a short run at the very end
+        {toTabs, "a  ", "a  "},  // a short run at the very end
         {toTabs, "\x80\xff \n", "\x80\xff \r\n"},
     };
     for (const Case& c : cases) {
@@ -109,8 +109,7 @@ TEST(ConvertStream, LinesLongerThanAnyBufferConvertWhole) {
     // A TAB far beyond every internal buffer still ends at the tab stop counted from the start of
     // its line, and a run of blanks cut by a buffer boundary is still one run.
     const std::string head(300'001, 'x');
-    EXPECT_EQ(Convert(head + "\ty\n", Options(Direction::TabToSpace, 4)),
-              head + "   y\r\n");
+    EXPECT_EQ(Convert(head + "\ty\n", Options(Direction::TabToSpace, 4)), head + "   y\r\n");
     EXPECT_EQ(Convert(head + "   y\n", Options(Direction::SpaceToTab, 4)), head + "\ty\r\n");
 
     // An expansion far longer than the output buffer is written out whole.
@@ -121,8 +120,8 @@ TEST(ConvertStream, LinesLongerThanAnyBufferConvertWhole) {
 // Text in which blanks, line ends, CRs, 0x1A and zero bytes all occur often, so that every
 // boundary case of the reading rules and the runs meets every other.
 std::string RandomText(std::mt19937& random, std::size_t length) {
-    static const char kAlphabet[] = {' ', ' ', ' ', ' ', ' ', '\t', '\t', 'a', 'b',
-                                     '\n', '\r', '\0', '\x82', '\xA0', '\x1A'};
+    static const char kAlphabet[] = {' ', ' ',  ' ',  ' ',  ' ',    '\t',   '\t',  'a',
+                                     'b', '\n', '\r', '\0', '\x82', '\xA0', '\x1A'};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 1);
     std::uniform_int_distribution<int> rare(0, 199);
     std::string text(length, ' ');
@@ -138,9 +137,9 @@ TEST(ConvertStream, MatchesTheReferenceWhereverBuffersAreCut) {
     std::mt19937 random(151226);
     std::uniform_int_distribution<std::size_t> length(0, 3000);
     for (int round = 0; round < 3000; ++round) {
-        const ConversionOptions options = Options(
-            round % 2 == 0 ? Direction::TabToSpace : Direction::SpaceToTab, 1 + (round / 2) % 80,
-            round % 3 == 0 ? LineEnding::Lf : LineEnding::CrLf);
+        const ConversionOptions options =
+            Options(round % 2 == 0 ? Direction::TabToSpace : Direction::SpaceToTab,
+                    1 + (round / 2) % 80, round % 3 == 0 ? LineEnding::Lf : LineEnding::CrLf);
         const std::string text = RandomText(random, length(random));
         SCOPED_TRACE(testing::Message() << "round " << round << ", width " << options.tabWidth);
         ASSERT_EQ(Convert(text, options, &random), ConvertTextReference(text, options));
