@@ -11,7 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
     xvfb xdotool xauth x11-utils imagemagick desktop-file-utils appstream
-    clang-14 lld-14 libfuzzer-14-dev libclang-rt-14-dev clang-format-14
+    clang-14 lld-14 libfuzzer-14-dev libclang-rt-14-dev clang-format
 )
 missing=()
 for p in "${packages[@]}"; do
