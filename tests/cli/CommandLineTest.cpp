@@ -2,13 +2,12 @@
 // and error, and the bytes it wrote.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -22,25 +21,12 @@ struct Outcome {
 
 class CommandLineTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("morvantel-cli-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
-
+    std::string Path(const std::string& name) const { return m_scratch.Path(name); }
     std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-        return Path(name);
+        return m_scratch.Write(name, bytes);
     }
-
     static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return morvantel::testsupport::ReadFile(path);
     }
 
     // Runs the program through the shell with the given arguments (already quoted as needed)
@@ -57,7 +43,7 @@ protected:
         return outcome;
     }
 
-    fs::path m_dir;
+    morvantel::testsupport::ScratchDir m_scratch{"morvantel-cli"};
 };
 
 TEST_F(CommandLineTest, ConvertsFilesAndStreams) {

@@ -17,37 +17,30 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/FileConversion.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/ScratchDir.h"
 
 namespace morvantel {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingMessages final : public MessageSink {
-public:
-    void ShowError(const std::string& text) override { shown.push_back(text); }
-    std::vector<std::string> shown;
-};
-
 struct Result {
     bool converted = false;
     std::vector<std::string> shown;
 };
 
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::ReadFile;
+using testsupport::RecordingMessages;
 
+std::string Read(const std::string& path) { return ReadFile(path); }
 void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    testsupport::WriteFile(path, bytes);
 }
 
 const ConversionOptions kToSpaces{Direction::TabToSpace, 4, LineEnding::CrLf};
@@ -55,22 +48,16 @@ const ConversionOptions kToSpaces{Direction::TabToSpace, 4, LineEnding::CrLf};
 class FaultInjectionTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("morvantel-fault-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
         // Another user must be able to reach the files when a test drops its privileges.
-        fs::permissions(m_dir, fs::perms::all);
+        fs::permissions(m_scratch.Root(), fs::perms::all);
     }
     void TearDown() override {
         for (const std::string& mount : m_mounts) {
             ::umount2(mount.c_str(), MNT_DETACH);
         }
-        fs::remove_all(m_dir);
     }
 
-    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+    std::string Path(const std::string& name) const { return m_scratch.Path(name); }
 
     // Mounts a fresh tmpfs of the given size at name. Only root may do that; the caller skips
     // its test when this returns false.
@@ -136,9 +123,8 @@ protected:
         return result;
     }
 
-    fs::path m_dir;
-
 private:
+    testsupport::ScratchDir m_scratch{"morvantel-fault"};
     std::vector<std::string> m_mounts;
 };
 

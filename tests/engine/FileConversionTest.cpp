@@ -1,58 +1,36 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/FileConversion.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/ScratchDir.h"
 
 namespace morvantel {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ReadFile;
 
-class RecordingMessages final : public MessageSink {
-public:
-    void ShowError(const std::string& text) override { shown.push_back(text); }
-    std::vector<std::string> shown;
-};
-
-// A fresh directory of byte-exact files for each test.
 class FileConversionTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("morvantel-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
-
+    std::string Path(const std::string& name) const { return m_scratch.Path(name); }
     std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-        return Path(name);
+        return m_scratch.Write(name, bytes);
     }
-
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string Read(const std::string& path) { return ReadFile(path); }
 
     bool Run(const std::string& input, const std::string& output,
              Direction direction = Direction::TabToSpace, int width = 4) {
         return ConvertFile(input, output, {direction, width, LineEnding::CrLf}, messages);
     }
 
-    RecordingMessages messages;
+    testsupport::RecordingMessages messages;
 
 private:
-    fs::path m_dir;
+    testsupport::ScratchDir m_scratch{"morvantel"};
 };
 
 TEST_F(FileConversionTest, ConvertsFileBytes) {

@@ -22,6 +22,7 @@
 
 #include "engine/LineConversion.h"
 #include "engine/TextConversion.h"
+#include "tests/support/ScratchDir.h"
 
 namespace morvantel {
 namespace {
@@ -151,15 +152,9 @@ protected:
         // The tests stop reading or writing a pipe early when something is wrong; that must
         // end in a failed check, not in a signal that ends the whole run.
         std::signal(SIGPIPE, SIG_IGN);
-        m_dir = fs::temp_directory_path() /
-                ("morvantel-scale-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
-    fs::path m_dir;
+    testsupport::ScratchDir m_scratch{"morvantel-scale"};
 };
 
 // The expected conversion of a piece that starts at the given column of its line and ends
@@ -194,7 +189,7 @@ TEST_F(ScaleTest, FileLargerThan4GiBConvertsInBothDirections) {
     const std::uint64_t size = k4GiB + (std::uint64_t{1} << 20) + 3;
     const std::uint64_t tailAt = size - tail.size();
 
-    const std::string path = (m_dir / "big.txt").string();
+    const std::string path = m_scratch.Path("big.txt");
     {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
