@@ -27,7 +27,7 @@ enum class LineEnding {
 
 struct ConversionOptions {
     Direction direction = Direction::TabToSpace;
-    int tabWidth = 4;  // must be at least 1; the front ends accept 1 to 80
+    int tabWidth = 4;  // 1 to 80, as the front ends accept it; the conversion relies on that
     LineEnding lineEnding = LineEnding::CrLf;
 };
 
