@@ -113,6 +113,14 @@ public:
         *m_pos++ = byte;
     }
 
+    // Room for kScanWidth bytes written directly, ended by Release with the new end of the output.
+    char* Claim() {
+        MakeRoom();
+        return m_pos;
+    }
+
+    void Release(char* end) { m_pos = end; }
+
     void PutLineEnd(LineEnding lineEnding) {
         MakeRoom();
         if (lineEnding == LineEnding::CrLf) {
@@ -179,6 +187,7 @@ public:
           m_width(static_cast<std::uint32_t>(options.tabWidth)),
           m_modulus(m_width),
           m_stopPattern(StopPattern(m_width)),
+          m_groupsWithoutSteps(options.lineEnding == LineEnding::Lf && m_width <= kScanWidth / 2),
           m_out(out) {
         assert(options.tabWidth >= 1 && options.tabWidth <= static_cast<int>(kMaxTabWidth));
     }
@@ -424,7 +433,17 @@ private:
             std::uint64_t bits = wanted(m_width - 1 - ColumnAt(block, group), group);
             if (std::popcount(bits) >= kDenseGroup) {
                 // Text made mostly of blanks: a byte at a time is faster than a step per run.
-                // The loop deals with every byte, lone SPACEs included.
+                // The loops deal with every byte, lone SPACEs included.
+                if (m_groupsWithoutSteps &&
+                    static_cast<std::size_t>(block.end - group) > kScanWidth &&
+                    (group == block.begin || group[-1] != kCr)) {
+                    const ByteClasses lineEnds = Classify<ScanSet::SpecialsAndLineEnds>(group);
+                    if (lineEnds.returns == 0 &&
+                        (classes.specials & ~classes.blanks & ~lineEnds.lineFeeds) == 0) {
+                        CompressGroup(block, group, classes);
+                        continue;
+                    }
+                }
                 switch (CompressByteByByte(block, group + kScanWidth)) {
                     case Progress::GoOn:
                         continue;
@@ -514,6 +533,60 @@ private:
             }
             replaceLoneBefore(~std::uint64_t{0});
             block.next = std::max(block.next, group + kScanWidth);
+        }
+    }
+
+    // Compresses the whole group at group, which lies inside the block, holds no CR and no 0x1A,
+    // and starts outside any run, without a branch that depends on the text: random run lengths
+    // make branches mispredict at nearly every run. Each byte is written as it is read, SPACEs of
+    // an open run included; when the run reaches its stop, the output steps back over its SPACEs
+    // and the byte that reached the stop is written as a TAB in their place. Replacing changes no
+    // column, so the column is counted from the input alone.
+    void CompressGroup(Block& block, char* group, const ByteClasses& classes) {
+        CopyUpTo(block, group);
+        const std::uint64_t tabs = classes.blanks & classes.specials;
+        const std::uint64_t spaces = classes.blanks & ~classes.specials;
+        const std::uint64_t lineFeeds = classes.specials & ~classes.blanks;
+        const std::uint64_t resets = tabs | lineFeeds;
+        // The bytes in the last column of a tab cell, found for the whole group at once so that
+        // no count of columns runs from byte to byte: they lie a tab width apart, starting anew
+        // behind each TAB and LF.
+        const std::uint32_t startColumn = ColumnAt(block, group);
+        std::uint64_t lastColumns = StopPatternFrom(m_width - 1 - startColumn);
+        for (std::uint64_t rest = resets; rest != 0; rest &= rest - 1) {
+            const auto at = static_cast<std::size_t>(std::countr_zero(rest));
+            lastColumns = (lastColumns & BitsBelow(at)) | StopPatternFrom(at + m_width);
+        }
+        std::uint32_t runSpaces = 0;
+        std::uint32_t copyNext = 0;  // the byte behind a replaced run is copied without a look
+        char* const out = m_out.Claim();
+        std::size_t pos = 0;
+        for (std::size_t i = 0; i < kScanWidth; ++i) {
+            const auto isTab = static_cast<std::uint32_t>((tabs >> i) & 1);
+            const auto isSpace = static_cast<std::uint32_t>((spaces >> i) & 1);
+            // A TAB outside a run is replaced by itself, which changes nothing.
+            const auto atLastColumn = static_cast<std::uint32_t>((lastColumns >> i) & 1);
+            const std::uint32_t replace = (isTab | (isSpace & atLastColumn)) & (copyNext ^ 1);
+            pos -= runSpaces & (0 - replace);
+            // Masks rather than conditions, which compilers may turn into branches again.
+            const auto byte = static_cast<std::uint32_t>(static_cast<unsigned char>(group[i]));
+            out[pos] = static_cast<char>(byte ^ ((byte ^ std::uint32_t{kTab}) & (0 - replace)));
+            ++pos;
+            const std::uint32_t extends = isSpace & (copyNext ^ 1) & (replace ^ 1);
+            copyNext = replace & (isSpace | static_cast<std::uint32_t>(runSpaces != 0));
+            runSpaces = (runSpaces + 1) & (0 - extends);
+        }
+        // A run still open at the group's end is handed back to the scan, which measures it again
+        // from its first SPACE; it has not reached a stop, so its SPACEs lie in one tab cell.
+        char* const end = group + kScanWidth;
+        const std::uint32_t column =
+            resets == 0 ? Advance(startColumn, static_cast<std::uint32_t>(kScanWidth))
+                        : Advance(0, static_cast<std::uint32_t>(std::countl_zero(resets)));
+        m_out.Release(out + pos - runSpaces);
+        block.copyFrom = block.next = block.origin = end - runSpaces;
+        block.originColumn = column - runSpaces;
+        if (copyNext != 0 && *end == kSpace) {
+            block.next = end + 1;
         }
     }
 
@@ -621,6 +694,11 @@ private:
         return count >= kScanWidth ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
     }
 
+    // The stop pattern moved up by first bits: a bit at first and every tab width after it.
+    std::uint64_t StopPatternFrom(std::size_t first) const {
+        return first < kScanWidth ? m_stopPattern << first : 0;
+    }
+
     // A bit at every multiple of the tab width within a group.
     static std::uint64_t StopPattern(std::uint32_t width) {
         std::uint64_t pattern = 0;
@@ -635,6 +713,10 @@ private:
     const std::uint32_t m_width;
     const Modulus m_modulus;
     const std::uint64_t m_stopPattern;
+    // Whether dense groups may be compressed by CompressGroup. With LF as the chosen line end,
+    // every LF of a group without CRs is written as it is read; a narrow tab width keeps a run that
+    // is open at a group's end shorter than the group, so handing it back always makes progress.
+    const bool m_groupsWithoutSteps;
     BlockWriter& m_out;
 
     // The column at the start of the next block, modulo the tab width: only the distance from the

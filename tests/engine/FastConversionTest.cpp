@@ -156,6 +156,40 @@ TEST(FastConversion, MatchesTheReferenceOnRandomTextCutAnywhere) {
     }
 }
 
+// Blanks with a little text between them, LF line ends and no CR: the makeup of the groups that
+// are converted byte by byte in one pass, where runs and replaced runs meet the group edges.
+std::string RandomBlankText(std::mt19937& random, std::size_t length) {
+    std::string text;
+    while (text.size() < length) {
+        switch (random() % 8) {
+            case 0:
+            case 1:
+            case 2:
+                text.append(1 + random() % 12, ' ');
+                break;
+            case 3:
+                text.append(1 + random() % 3, '\t');
+                break;
+            case 4:
+                text += '\n';
+                break;
+            default:
+                text.push_back(static_cast<char>('a' + random() % 26));
+                break;
+        }
+    }
+    return text;
+}
+
+TEST(FastConversion, MatchesTheReferenceOnBlankHeavyTextCutAnywhere) {
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 6; ++round) {
+        const std::string text = RandomBlankText(random, 500 + random() % 3000);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ExpectSameAsReference(text, static_cast<std::uint32_t>(random()));
+    }
+}
+
 TEST(FastConversion, MatchesTheReferenceWhenAReadFails) {
     // What was converted before the failure is written, runs and a trailing CR included.
     std::mt19937 random(4);
