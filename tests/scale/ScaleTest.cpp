@@ -246,7 +246,7 @@ TEST_F(ScaleTest, LineOf1GiBConvertsInFlatMemory) {
     // A converter that gathered a whole line before converting it would need at least a
     // gigabyte here. Streaming with state needs its buffers and nothing more; the bound leaves
     // room for the program and its libraries, and stays far below the line.
-    constexpr long kPeakLimitKiB = 16 * 1024;
+    [[maybe_unused]] constexpr long kPeakLimitKiB = 16 * 1024;  // unchecked under sanitizers
     constexpr std::uint64_t kLineBytes = std::uint64_t{1} << 30;
     // Eight columns at width 4, and a unit that neither starts nor ends inside a run, so that
     // the converted line is the converted unit over and over.
