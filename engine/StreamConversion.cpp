@@ -113,9 +113,12 @@ public:
         *m_pos++ = byte;
     }
 
-    // Room for kScanWidth bytes written directly, ended by Release with the new end of the output.
-    char* Claim() {
-        MakeRoom();
+    // Room for size bytes (at most kWriteBlockSize) written directly, ended by Release with the
+    // new end of the output.
+    char* Claim(std::size_t size) {
+        if (m_pos >= m_end || static_cast<std::size_t>(m_end + kWriteSlack - m_pos) < size) {
+            Flush();
+        }
         return m_pos;
     }
 
@@ -187,7 +190,7 @@ public:
           m_width(static_cast<std::uint32_t>(options.tabWidth)),
           m_modulus(m_width),
           m_stopPattern(StopPattern(m_width)),
-          m_groupsWithoutSteps(options.lineEnding == LineEnding::Lf && m_width <= kScanWidth / 2),
+          m_groupsWithoutSteps(m_width <= kScanWidth / 2),
           m_out(out) {
         assert(options.tabWidth >= 1 && options.tabWidth <= static_cast<int>(kMaxTabWidth));
     }
@@ -440,7 +443,11 @@ private:
                     const ByteClasses lineEnds = Classify<ScanSet::SpecialsAndLineEnds>(group);
                     if (lineEnds.returns == 0 &&
                         (classes.specials & ~classes.blanks & ~lineEnds.lineFeeds) == 0) {
-                        CompressGroup(block, group, classes);
+                        if (m_lineEnding == LineEnding::Lf) {
+                            CompressGroup<LineEnding::Lf>(block, group, classes);
+                        } else {
+                            CompressGroup<LineEnding::CrLf>(block, group, classes);
+                        }
                         continue;
                     }
                 }
@@ -541,7 +548,9 @@ private:
     // make branches mispredict at nearly every run. Each byte is written as it is read, SPACEs of
     // an open run included; when the run reaches its stop, the output steps back over its SPACEs
     // and the byte that reached the stop is written as a TAB in their place. Replacing changes no
-    // column, so the column is counted from the input alone.
+    // column, so the column is counted from the input alone. Without a CR in the group, every LF
+    // is a line end of its own, written as LF or as CR LF.
+    template <LineEnding kLineEnding>
     void CompressGroup(Block& block, char* group, const ByteClasses& classes) {
         CopyUpTo(block, group);
         const std::uint64_t tabs = classes.blanks & classes.specials;
@@ -559,7 +568,7 @@ private:
         }
         std::uint32_t runSpaces = 0;
         std::uint32_t copyNext = 0;  // the byte behind a replaced run is copied without a look
-        char* const out = m_out.Claim();
+        char* const out = m_out.Claim(2 * kScanWidth);
         std::size_t pos = 0;
         for (std::size_t i = 0; i < kScanWidth; ++i) {
             const auto isTab = static_cast<std::uint32_t>((tabs >> i) & 1);
@@ -570,8 +579,19 @@ private:
             pos -= runSpaces & (0 - replace);
             // Masks rather than conditions, which compilers may turn into branches again.
             const auto byte = static_cast<std::uint32_t>(static_cast<unsigned char>(group[i]));
-            out[pos] = static_cast<char>(byte ^ ((byte ^ std::uint32_t{kTab}) & (0 - replace)));
-            ++pos;
+            const std::uint32_t written = byte ^ ((byte ^ std::uint32_t{kTab}) & (0 - replace));
+            if constexpr (kLineEnding == LineEnding::CrLf) {
+                // An LF becomes CR LF: the CR takes its place and the LF goes behind it, where
+                // the next byte overwrites it unless the output moved on by two.
+                const auto isLf = static_cast<std::uint32_t>((lineFeeds >> i) & 1);
+                out[pos] =
+                    static_cast<char>(written ^ ((written ^ std::uint32_t{kCr}) & (0 - isLf)));
+                out[pos + 1] = kLf;
+                pos += 1 + isLf;
+            } else {
+                out[pos] = static_cast<char>(written);
+                ++pos;
+            }
             const std::uint32_t extends = isSpace & (copyNext ^ 1) & (replace ^ 1);
             copyNext = replace & (isSpace | static_cast<std::uint32_t>(runSpaces != 0));
             runSpaces = (runSpaces + 1) & (0 - extends);
@@ -713,8 +733,7 @@ private:
     const std::uint32_t m_width;
     const Modulus m_modulus;
     const std::uint64_t m_stopPattern;
-    // Whether dense groups may be compressed by CompressGroup. With LF as the chosen line end,
-    // every LF of a group without CRs is written as it is read; a narrow tab width keeps a run that
+    // Whether dense groups may be compressed by CompressGroup: a narrow tab width keeps a run that
     // is open at a group's end shorter than the group, so handing it back always makes progress.
     const bool m_groupsWithoutSteps;
     BlockWriter& m_out;
