@@ -43,6 +43,11 @@ constexpr std::size_t kShortCopy = kScanOverread;
 // below that, the steps per run cost less, as measured on the benchmark corpora.
 constexpr int kDenseGroup = 32;
 
+// A group with at least this many bytes to look at is compressed in one pass without branches
+// (CompressGroup); between kDenseGroup and this, the byte-at-a-time loop measured faster on the
+// benchmark corpora.
+constexpr int kBranchFreeGroup = 40;
+
 // The most that one small write may put behind the write block's nominal end: a fixed copy of
 // SPACEs or of a short stretch.
 constexpr std::size_t kWriteSlack = std::max(kMaxTabWidth, kShortCopy);
@@ -434,10 +439,11 @@ private:
                 lone &= ~below;
             };
             std::uint64_t bits = wanted(m_width - 1 - ColumnAt(block, group), group);
-            if (std::popcount(bits) >= kDenseGroup) {
+            const int wantedBytes = std::popcount(bits);
+            if (wantedBytes >= kDenseGroup) {
                 // Text made mostly of blanks: a byte at a time is faster than a step per run.
                 // The loops deal with every byte, lone SPACEs included.
-                if (m_groupsWithoutSteps &&
+                if (m_groupsWithoutSteps && wantedBytes >= kBranchFreeGroup &&
                     static_cast<std::size_t>(block.end - group) > kScanWidth &&
                     (group == block.begin || group[-1] != kCr)) {
                     const ByteClasses lineEnds = Classify<ScanSet::SpecialsAndLineEnds>(group);
