@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/Corpus.h"
+#include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
 
 namespace {
@@ -67,6 +68,13 @@ public:
 using StreamFunction = morvantel::StreamOutcome (*)(morvantel::ByteSource&, morvantel::ByteSink&,
                                                     const morvantel::ConversionOptions&);
 
+// The fast conversion without the wider vector instructions, as on a processor that lacks them.
+morvantel::StreamOutcome ConvertBaseline(morvantel::ByteSource& source, morvantel::ByteSink& sink,
+                                         const morvantel::ConversionOptions& options) {
+    return morvantel::ConvertStreamUsing(morvantel::InstructionSet::Baseline, source, sink,
+                                         options);
+}
+
 void Convert(benchmark::State& state, CorpusKind kind, morvantel::Direction direction,
              morvantel::LineEnding lineEnding, StreamFunction convert) {
     const std::string& text = Corpus(kind);
@@ -95,6 +103,7 @@ void RegisterAll() {
     };
     const Path paths[] = {
         {"fast/lf", morvantel::ConvertStream, LineEnding::Lf},
+        {"baseline/lf", ConvertBaseline, LineEnding::Lf},
         {"fast/crlf", morvantel::ConvertStream, LineEnding::CrLf},
         {"reference/lf", morvantel::ConvertStreamReference, LineEnding::Lf},
     };

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "engine/ByteScan.h"
+#include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
 
 namespace morvantel {
@@ -189,8 +190,10 @@ private:
 // since every byte that is not a TAB spans one column.
 class FastConverter {
 public:
-    FastConverter(const ConversionOptions& options, BlockWriter& out)
+    FastConverter(const ConversionOptions& options, InstructionSet set, BlockWriter& out)
         : m_direction(options.direction),
+          m_avx512(set == InstructionSet::Avx512 &&
+                   BestInstructionSet() == InstructionSet::Avx512),
           m_lineEnding(options.lineEnding),
           m_width(static_cast<std::uint32_t>(options.tabWidth)),
           m_modulus(m_width),
@@ -735,6 +738,8 @@ private:
     }
 
     const Direction m_direction;
+    // Whether the processor's 512-bit byte instructions are used.
+    const bool m_avx512;
     const LineEnding m_lineEnding;
     const std::uint32_t m_width;
     const Modulus m_modulus;
@@ -759,8 +764,13 @@ private:
 }  // namespace
 
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options) {
+    return ConvertStreamUsing(BestInstructionSet(), source, sink, options);
+}
+
+StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSink& sink,
+                                 const ConversionOptions& options) {
     BlockWriter out(sink);
-    FastConverter converter(options, out);
+    FastConverter converter(options, set, out);
     const auto block = std::make_unique_for_overwrite<char[]>(kReadBlockSize + 1 + kScanOverread);
     for (;;) {
         const ReadResult read = source.Read(block.get(), kReadBlockSize);

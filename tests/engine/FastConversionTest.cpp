@@ -11,6 +11,7 @@
 
 #include "bench/Corpus.h"
 #include "engine/ByteScan.h"
+#include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
 
 namespace morvantel {
@@ -87,6 +88,20 @@ Result RunConversion(StreamFunction convert, ByteSource& source, const Conversio
     return {outcome, std::move(sink.text)};
 }
 
+Result RunFast(InstructionSet set, ByteSource& source, const ConversionOptions& options) {
+    StringSink sink;
+    const StreamOutcome outcome = ConvertStreamUsing(set, source, sink, options);
+    return {outcome, std::move(sink.text)};
+}
+
+// Every form of the fast conversion; on a processor without the wider instructions both run the
+// baseline form, and the wider one is covered on machines that have them.
+constexpr InstructionSet kInstructionSets[] = {InstructionSet::Baseline, InstructionSet::Avx512};
+
+const char* NameOf(InstructionSet set) {
+    return set == InstructionSet::Baseline ? "baseline" : "AVX-512";
+}
+
 // Every width, direction and line end, each cut at its own random read boundaries.
 void ExpectSameAsReference(std::string_view text, std::uint32_t seed,
                            std::size_t failAfter = SIZE_MAX) {
@@ -101,11 +116,14 @@ void ExpectSameAsReference(std::string_view text, std::uint32_t seed,
                 WholeSource referenceSource(text, failAfter);
                 const Result expected =
                     RunConversion(ConvertStreamReference, referenceSource, options);
-                RandomChunkSource source(text, seed++, failAfter);
-                const Result actual = RunConversion(ConvertStream, source, options);
-                ASSERT_EQ(actual.outcome, expected.outcome);
-                // Compared as a whole, so that a failure names the first differing byte.
-                ASSERT_EQ(actual.output, expected.output);
+                for (const InstructionSet set : kInstructionSets) {
+                    SCOPED_TRACE(NameOf(set));
+                    RandomChunkSource source(text, seed++, failAfter);
+                    const Result actual = RunFast(set, source, options);
+                    ASSERT_EQ(actual.outcome, expected.outcome);
+                    // Compared as a whole, so that a failure names the first differing byte.
+                    ASSERT_EQ(actual.output, expected.output);
+                }
             }
         }
     }
@@ -215,10 +233,13 @@ TEST(FastConversion, MatchesTheReferenceAtTheEdgesOfAReadBlock) {
                     const ConversionOptions options{direction, 4, LineEnding::Lf};
                     SCOPED_TRACE(testing::Message() << "size " << size << ", before " << before);
                     WholeSource referenceSource(text);
-                    WholeSource source(text);
-                    ASSERT_EQ(
-                        RunConversion(ConvertStream, source, options).output,
-                        RunConversion(ConvertStreamReference, referenceSource, options).output);
+                    const std::string expected =
+                        RunConversion(ConvertStreamReference, referenceSource, options).output;
+                    for (const InstructionSet set : kInstructionSets) {
+                        SCOPED_TRACE(NameOf(set));
+                        WholeSource source(text);
+                        ASSERT_EQ(RunFast(set, source, options).output, expected);
+                    }
                 }
             }
         }
