@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "engine/ByteScan.h"
+#include "engine/GroupCompression.h"
 #include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
 
@@ -192,13 +193,14 @@ class FastConverter {
 public:
     FastConverter(const ConversionOptions& options, InstructionSet set, BlockWriter& out)
         : m_direction(options.direction),
-          m_avx512(set == InstructionSet::Avx512 &&
-                   BestInstructionSet() == InstructionSet::Avx512),
+          m_avx512(set == InstructionSet::Avx512 && BestInstructionSet() == InstructionSet::Avx512),
           m_lineEnding(options.lineEnding),
           m_width(static_cast<std::uint32_t>(options.tabWidth)),
           m_modulus(m_width),
           m_stopPattern(StopPattern(m_width)),
           m_groupsWithoutSteps(m_width <= kScanWidth / 2),
+          m_vectorGroups(m_avx512 && m_groupsWithoutSteps && m_width >= 2),
+          m_plan(MakeGroupCompressionPlan(m_width, m_lineEnding == LineEnding::CrLf)),
           m_out(out) {
         assert(options.tabWidth >= 1 && options.tabWidth <= static_cast<int>(kMaxTabWidth));
     }
@@ -408,6 +410,31 @@ private:
     bool CompressBlock(Block& block) {
         for (;;) {
             char* group = block.next;
+#if MORVANTEL_AVX512_KERNELS
+            // A group that begins between the CR and the LF of a line end is left to the steps
+            // below, which deal with the line end as a whole.
+            if (m_vectorGroups && !(*group == kLf && group != block.begin && group[-1] == kCr)) {
+                CopyUpTo(block, group);
+                char* const out = m_out.Claim(kScanWidth);
+                const GroupCompressed done =
+                    CompressGroupAvx512(group, ColumnAt(block, group), m_plan, out);
+                if (done.consumed != 0) {
+                    m_out.Release(out + done.written);
+                    char* const rest = group + done.consumed;
+                    block.copyFrom = block.origin = block.next = rest;
+                    block.originColumn = done.column;
+                    if (rest == block.end) {
+                        m_copyNext = done.copyNext;
+                        EndBlock(block);
+                        return true;
+                    }
+                    if (done.copyNext && *rest == kSpace) {
+                        block.next = rest + 1;
+                    }
+                    continue;
+                }
+            }
+#endif
             const ByteClasses classes = Classify<ScanSet::SpecialsAndBlanks>(group);
             const std::uint64_t spacesOnly = classes.blanks & ~classes.specials;
             // A blank follows. For the last byte of the group, and for the last byte of the
@@ -747,6 +774,10 @@ private:
     // Whether dense groups may be compressed by CompressGroup: a narrow tab width keeps a run that
     // is open at a group's end shorter than the group, so handing it back always makes progress.
     const bool m_groupsWithoutSteps;
+    // Whether whole groups are compressed with the wide vector instructions. A width of 1 makes
+    // every cell depend on the one before, which that form leaves to the others anyway.
+    const bool m_vectorGroups;
+    const GroupCompressionPlan m_plan;
     BlockWriter& m_out;
 
     // The column at the start of the next block, modulo the tab width: only the distance from the
