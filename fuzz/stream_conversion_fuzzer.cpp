@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -16,6 +17,7 @@ using morvantel::ConvertStream;
 using morvantel::ConvertStreamReference;
 using morvantel::ConvertTextReference;
 using morvantel::Direction;
+using morvantel::InstructionSet;
 using morvantel::LineEnding;
 using morvantel::StreamOutcome;
 using morvantel::fuzz::CutSource;
@@ -50,6 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             Require(ConvertStreamReference(again, plain, options) == StreamOutcome::Done &&
                         plain.text == expected,
                     "the byte-at-a-time stream agrees too");
+            // ConvertStream uses the widest instructions the processor has; the baseline form
+            // must agree as well.
+            CutSource third(text, cuts);
+            StringSink baseline;
+            Require(ConvertStreamUsing(InstructionSet::Baseline, third, baseline, options) ==
+                            StreamOutcome::Done &&
+                        baseline.text == expected,
+                    "the baseline instructions agree too");
             break;
         }
         case 1: {
