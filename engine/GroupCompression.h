@@ -24,25 +24,28 @@ struct GroupCompressionPlan {
     std::uint64_t stopPattern = 0;  // a bit at every multiple of the width
     int spreadSteps = 0;            // doubling steps that cover a run of width - 1 SPACEs
     bool crLf = false;              // line ends are written as CR LF
+    // For a byte's distance d (1 to 127) from the last TAB or LF before it: all ones where the
+    // byte is in the last column of its tab cell, which is where d is a multiple of the width.
+    alignas(64) unsigned char lastColumnAt[128] = {};
 };
 
 GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, bool crLf);
 
-struct GroupCompressed {
-    std::uint32_t consumed = 0;  // bytes of the group dealt with; 0 when it was left alone
-    std::uint32_t written = 0;   // bytes written to the output
-    std::uint32_t column = 0;    // the column of the first byte not consumed
+struct GroupsCompressed {
+    const char* stop = nullptr;  // the first byte not dealt with
+    char* out = nullptr;         // the end of what was written
+    std::uint32_t column = 0;    // the column of the byte at stop
     bool copyNext = false;       // that byte follows a replaced run
 };
 
-// Compresses the start of the 64 bytes at group, which begin at column (below the width) outside
-// any run and not between the CR and the LF of a line end, and must all be readable; writes the
-// result to out, which must have room for 64 bytes. It leaves alone, and reports 0 bytes consumed
-// for, a group that holds a 0x1A or a line end it would have to lengthen. A run that the group ends
-// in is not consumed, nor is a CR at its end: only later bytes decide them.
+// Compresses the bytes from `from` on, whole groups of 64 bytes, as long as they lie before end
+// and the output from out has room before outEnd. The bytes begin at column (below the width),
+// outside any run and not behind a replaced run or between the CR and the LF of a line end. It
+// stops at a group that holds a 0x1A or a line end it would have to lengthen, and hands back a
+// run or a CR at the end that later bytes decide: the conversion goes on at stop.
 #if MORVANTEL_AVX512_KERNELS
-GroupCompressed CompressGroupAvx512(const char* group, std::uint32_t column,
-                                    const GroupCompressionPlan& plan, char* out);
+GroupsCompressed CompressGroupsAvx512(const char* from, const char* end, std::uint32_t column,
+                                      const GroupCompressionPlan& plan, char* out, char* outEnd);
 #endif
 
 }  // namespace morvantel

@@ -13,7 +13,7 @@ namespace morvantel {
 
 enum class InstructionSet {
     Baseline,  // what every processor of the architecture has (SSE2 on x86-64), or plain C++
-    Avx512,    // AVX-512 F, BW, VL and VBMI2, with BMI1, BMI2 and POPCNT
+    Avx512,    // AVX-512 F, BW, VL, VBMI and VBMI2, with BMI1, BMI2 and POPCNT
 };
 
 // The best set this processor offers, found once.

@@ -50,6 +50,9 @@ constexpr int kDenseGroup = 32;
 // benchmark corpora.
 constexpr int kBranchFreeGroup = 40;
 
+// The most output that the wide vector form writes before it hands back.
+constexpr std::size_t kVectorOutput = 16 * 1024;
+
 // The most that one small write may put behind the write block's nominal end: a fixed copy of
 // SPACEs or of a short stretch.
 constexpr std::size_t kWriteSlack = std::max(kMaxTabWidth, kShortCopy);
@@ -415,12 +418,12 @@ private:
             // below, which deal with the line end as a whole.
             if (m_vectorGroups && !(*group == kLf && group != block.begin && group[-1] == kCr)) {
                 CopyUpTo(block, group);
-                char* const out = m_out.Claim(kScanWidth);
-                const GroupCompressed done =
-                    CompressGroupAvx512(group, ColumnAt(block, group), m_plan, out);
-                if (done.consumed != 0) {
-                    m_out.Release(out + done.written);
-                    char* const rest = group + done.consumed;
+                char* const out = m_out.Claim(kVectorOutput);
+                const GroupsCompressed done = CompressGroupsAvx512(
+                    group, block.end, ColumnAt(block, group), m_plan, out, out + kVectorOutput);
+                if (done.stop != group) {
+                    m_out.Release(done.out);
+                    char* const rest = group + (done.stop - group);
                     block.copyFrom = block.origin = block.next = rest;
                     block.originColumn = done.column;
                     if (rest == block.end) {
