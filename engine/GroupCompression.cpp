@@ -14,6 +14,9 @@ constexpr std::uint32_t kGroup = 64;
 // The most that one group writes: a run left open by the group before, a CR, and the group.
 constexpr std::uint32_t kGroupOutput = 32 + 1 + kGroup;
 
+// Up to this width, the last columns are found one remainder by the width at a time.
+constexpr std::uint32_t kFewClasses = 8;
+
 // Each byte's own position in a group.
 alignas(64) constexpr char kPositions[kGroup] = {
     0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
@@ -57,12 +60,28 @@ GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, bool crLf) {
 namespace {
 
 // The last columns of the tab cells that begin behind a TAB or LF (resets) in a group: a width
-// apart from each of them. Every byte finds the last reset before it at once: it holds the
-// position of the last one up to the byte before it (a running maximum over the group, in six
-// doubling steps), and its distance from there gives its column. The bytes up to the first reset
-// are left out: their columns depend on the group before, and are found from that alone.
+// apart from each of them. The bytes up to the first reset are left out: their columns depend on
+// the group before, and are found from that alone.
 MORVANTEL_AVX512_TARGET std::uint64_t LastColumnsBehindResets(std::uint64_t resets,
                                                               const GroupCompressionPlan& plan) {
+    if (plan.width <= kFewClasses) {
+        // For a narrow width, a byte is in a last column where its position and that of the last
+        // reset before it leave the same remainder by the width. For each remainder, the bytes
+        // behind the resets with that remainder, up to the next reset, are found with one
+        // addition, whose carry runs from behind each such reset through the bytes that are not
+        // resets and stops at the next one.
+        const std::uint64_t others = ~resets;
+        std::uint64_t marks = 0;
+        for (std::uint32_t remainder = 0; remainder < plan.width; ++remainder) {
+            const std::uint64_t positions = plan.stopPattern << remainder;
+            marks |= ((others + ((resets & positions) << 1)) ^ others) & positions;
+        }
+        return marks & ~_blsmsk_u64(resets);
+    }
+    // For a wider one, every byte finds the last reset before it at once: it holds the position of
+    // the last one up to the byte before it (a running maximum over the group, in six doubling
+    // steps), and its distance from there gives its column. Where there is no reset before a
+    // byte, its distance is above 127 and marks nothing.
     const __m512i positions = _mm512_load_si512(kPositions);
     const __m512i none = _mm512_set1_epi8(-128);
     __m512i last = _mm512_mask_permutexvar_epi8(none, ~std::uint64_t{1},
@@ -74,7 +93,6 @@ MORVANTEL_AVX512_TARGET std::uint64_t LastColumnsBehindResets(std::uint64_t rese
             _mm512_sub_epi8(positions, _mm512_set1_epi8(static_cast<char>(shift))), last);
         last = _mm512_max_epi8(last, earlier);
     }
-    // Where there is no reset before a byte, its distance is above 127 and marks nothing.
     const __m512i distance = _mm512_sub_epi8(positions, last);
     const __m512i marks = _mm512_permutex2var_epi8(_mm512_load_si512(plan.lastColumnAt), distance,
                                                    _mm512_load_si512(plan.lastColumnAt + 64));
@@ -87,7 +105,10 @@ MORVANTEL_AVX512_TARGET GroupsCompressed CompressGroupsAvx512(const char* from, 
                                                               std::uint32_t column,
                                                               const GroupCompressionPlan& plan,
                                                               char* out, char* outEnd) {
+    // Copied, so that the compiler need not read them again after every byte that is stored.
     const std::uint32_t width = plan.width;
+    const int spreadSteps = plan.spreadSteps;
+    const bool crLf = plan.crLf;
     const char* pos = from;
     // What the bytes before pos leave open: a run of SPACEs not yet written, which the next
     // bytes replace or keep; a CR not yet written, which an LF makes part of a line end (and
@@ -107,7 +128,7 @@ MORVANTEL_AVX512_TARGET GroupsCompressed CompressGroupsAvx512(const char* from, 
         const std::uint64_t tabs = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\t'));
         const std::uint64_t lineFeeds = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
         const std::uint64_t returns = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r'));
-        if (ends != 0 || (plan.crLf && (lineFeeds & ~((returns << 1) | (afterCr ? 1 : 0))) != 0)) {
+        if (ends != 0 || (crLf && (lineFeeds & ~((returns << 1) | (afterCr ? 1 : 0))) != 0)) {
             break;  // the end of the input, or an LF that needs a CR added: the caller's part
         }
         const std::uint64_t resets = tabs | lineFeeds;
@@ -115,7 +136,7 @@ MORVANTEL_AVX512_TARGET GroupsCompressed CompressGroupsAvx512(const char* from, 
         // that the group before ended in.
         const std::uint64_t lastColumns =
             LastColumnsBehindResets(resets, plan) |
-            (PatternFrom(plan, plan.width - 1 - column) & _blsmsk_u64(resets));
+            (PatternFrom(plan, width - 1 - column) & _blsmsk_u64(resets));
 
         // A cell ends in a blank: a SPACE in its last column, or a TAB. The SPACEs before that
         // blank in the same cell form the run it ends; a SPACE in a last column ends its own
@@ -124,7 +145,7 @@ MORVANTEL_AVX512_TARGET GroupsCompressed CompressGroupsAvx512(const char* from, 
         const std::uint64_t blankEnds = (spaces & lastColumns) | tabs;
         std::uint64_t run = (blankEnds >> 1) & inner;
         std::uint64_t span = inner;
-        for (int step = 0, distance = 1; step < plan.spreadSteps; ++step, distance *= 2) {
+        for (int step = 0, distance = 1; step < spreadSteps; ++step, distance *= 2) {
             run |= (run >> distance) & span;
             span &= span >> distance;
         }
@@ -148,7 +169,7 @@ MORVANTEL_AVX512_TARGET GroupsCompressed CompressGroupsAvx512(const char* from, 
         // The SPACE behind a replaced run is copied unexamined and stays.
         const std::uint64_t copied = ((replacedEnds << 1) | (copyNext ? 1 : 0)) & spaces;
         std::uint64_t dropped = run & ~copied;
-        if (!plan.crLf) {
+        if (!crLf) {
             dropped |= returns & (lineFeeds >> 1);  // the CR of a CR LF
         }
 
@@ -161,7 +182,7 @@ MORVANTEL_AVX512_TARGET GroupsCompressed CompressGroupsAvx512(const char* from, 
         out += pending & (0 - runStays);
         *out = '\r';
         out += static_cast<std::uint32_t>(pendingCr) &
-               (plan.crLf ? 1 : static_cast<std::uint32_t>(~lineFeeds & 1));
+               (crLf ? 1 : static_cast<std::uint32_t>(~lineFeeds & 1));
 
         // What later bytes decide is left open in turn: a run that reaches the end of the group,
         // less a SPACE at its start that is copied unexamined, and a CR at the very end.
