@@ -11,8 +11,9 @@ namespace {
 
 constexpr std::uint32_t kGroup = 64;
 
-// The most that one group writes: a run left open by the group before, a CR, and the group.
-constexpr std::uint32_t kGroupOutput = 32 + 1 + kGroup;
+// The most that one group writes: a run left open by the group before, a CR, and the group with
+// a CR added before every byte.
+constexpr std::uint32_t kGroupOutput = 32 + 1 + 2 * kGroup;
 
 // Up to this width, the last columns are found one remainder by the width at a time.
 constexpr std::uint32_t kFewClasses = 8;
@@ -99,6 +100,33 @@ MORVANTEL_AVX512_TARGET std::uint64_t LastColumnsBehindResets(std::uint64_t rese
     return _mm512_test_epi8_mask(marks, marks) & ~_blsmsk_u64(resets);
 }
 
+// Writes the count bytes of written with a CR before each LF marked in lineFeeds, where the line
+// ends are to be CR LF and the input has a lone LF. The bytes are spread over two vectors: CRs go
+// to the places left free, the k-th of them right before the k-th LF.
+MORVANTEL_AVX512_TARGET char* AddReturns(__m512i written, std::uint32_t count,
+                                         std::uint64_t lineFeeds, char* out) {
+    std::uint64_t returnsLow = 0;
+    std::uint64_t returnsHigh = 0;
+    std::uint32_t added = 0;
+    for (; lineFeeds != 0; lineFeeds &= lineFeeds - 1, ++added) {
+        const auto at = static_cast<std::uint32_t>(std::countr_zero(lineFeeds)) + added;
+        if (at < kGroup) {
+            returnsLow |= std::uint64_t{1} << at;
+        } else {
+            returnsHigh |= std::uint64_t{1} << (at - kGroup);
+        }
+    }
+    const __m512i cr = _mm512_set1_epi8('\r');
+    _mm512_storeu_si512(out, _mm512_mask_expand_epi8(cr, ~returnsLow, written));
+    const auto first = static_cast<std::uint32_t>(std::popcount(~returnsLow));
+    if (count + added > kGroup) {
+        // The rest of the bytes, moved down to the start of a vector.
+        const __m512i rest = _mm512_maskz_compress_epi8(~std::uint64_t{0} << first, written);
+        _mm512_storeu_si512(out + kGroup, _mm512_mask_expand_epi8(cr, ~returnsHigh, rest));
+    }
+    return out + count + added;
+}
+
 }  // namespace
 
 MORVANTEL_AVX512_TARGET GroupsCompressed CompressGroupsAvx512(const char* from, const char* end,
@@ -128,8 +156,8 @@ MORVANTEL_AVX512_TARGET GroupsCompressed CompressGroupsAvx512(const char* from, 
         const std::uint64_t tabs = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\t'));
         const std::uint64_t lineFeeds = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
         const std::uint64_t returns = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r'));
-        if (ends != 0 || (crLf && (lineFeeds & ~((returns << 1) | (afterCr ? 1 : 0))) != 0)) {
-            break;  // the end of the input, or an LF that needs a CR added: the caller's part
+        if (ends != 0) {
+            break;  // the end of the input or of the block: the caller's part
         }
         const std::uint64_t resets = tabs | lineFeeds;
         // The bytes up to the first reset (all of them, when there is none) continue the cell
@@ -193,8 +221,16 @@ MORVANTEL_AVX512_TARGET GroupsCompressed CompressGroupsAvx512(const char* from, 
         const std::uint64_t kept = ~dropped & ~open & ~(returns & (std::uint64_t{1} << 63));
         const __m512i converted =
             _mm512_mask_mov_epi8(bytes, spaces & replacedEnds, _mm512_set1_epi8('\t'));
-        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, converted));
-        out += std::popcount(kept);
+        const __m512i written = _mm512_maskz_compress_epi8(kept, converted);
+        const auto count = static_cast<std::uint32_t>(std::popcount(kept));
+        const std::uint64_t lonelyLineFeeds =
+            crLf ? lineFeeds & ~((returns << 1) | (afterCr ? 1 : 0)) : 0;
+        if (lonelyLineFeeds == 0) {
+            _mm512_storeu_si512(out, written);
+            out += count;
+        } else {
+            out = AddReturns(written, count, _pext_u64(lonelyLineFeeds, kept), out);
+        }
 
         pending = static_cast<std::uint32_t>(std::popcount(open));
         copyNext = (replacedEnds >> 63) != 0;

@@ -41,8 +41,8 @@ struct GroupsCompressed {
 // Compresses the bytes from `from` on, whole groups of 64 bytes, as long as they lie before end
 // and the output from out has room before outEnd. The bytes begin at column (below the width),
 // outside any run and not behind a replaced run or between the CR and the LF of a line end. It
-// stops at a group that holds a 0x1A or a line end it would have to lengthen, and hands back a
-// run or a CR at the end that later bytes decide: the conversion goes on at stop.
+// stops at a group that holds a 0x1A, and hands back a run or a CR at the end that later bytes
+// decide: the conversion goes on at stop.
 #if MORVANTEL_AVX512_KERNELS
 GroupsCompressed CompressGroupsAvx512(const char* from, const char* end, std::uint32_t column,
                                       const GroupCompressionPlan& plan, char* out, char* outEnd);
