@@ -19,6 +19,11 @@ public:
     // Stores up to capacity bytes into buffer. A short count does not mean the end of the input;
     // only a count of 0 does.
     virtual ReadResult Read(char* buffer, std::size_t capacity) = 0;
+
+    // Whether reads may run ahead of the conversion, in a thread of their own: the source is
+    // read from one thread at a time, and a read never waits for long (a file on disk, but not
+    // a pipe or a terminal, which could keep a reader waiting after the conversion has ended).
+    virtual bool MayReadAhead() const { return false; }
 };
 
 class ByteSink {

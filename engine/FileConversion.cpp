@@ -15,7 +15,9 @@ namespace {
 // Reads a descriptor, retrying when a signal interrupts the call.
 class DescriptorSource final : public ByteSource {
 public:
-    explicit DescriptorSource(int fd) : m_fd(fd) {}
+    DescriptorSource(int fd, bool regularFile) : m_fd(fd), m_regularFile(regularFile) {}
+
+    bool MayReadAhead() const override { return m_regularFile; }
 
     ReadResult Read(char* buffer, std::size_t capacity) override {
         for (;;) {
@@ -31,6 +33,7 @@ public:
 
 private:
     int m_fd;
+    bool m_regularFile;
 };
 
 // Writes a descriptor whole, however many calls that takes.
@@ -138,7 +141,7 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
         return false;
     }
 
-    DescriptorSource source(in.Get());
+    DescriptorSource source(in.Get(), S_ISREG(inStat.st_mode));
     DescriptorSink sink(out.Get());
     const StreamOutcome outcome = ConvertStream(source, sink, options);
     // A failed close can be the first sign of a full disk or a lost network file system.

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/BlockReader.h"
 #include "engine/ByteScan.h"
 #include "engine/GroupCompression.h"
 #include "engine/InstructionSet.h"
@@ -805,9 +806,9 @@ StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSin
                                  const ConversionOptions& options) {
     BlockWriter out(sink);
     FastConverter converter(options, set, out);
-    const auto block = std::make_unique_for_overwrite<char[]>(kReadBlockSize + 1 + kScanOverread);
+    BlockReader reader(source, kReadBlockSize, 1 + kScanOverread);
     for (;;) {
-        const ReadResult read = source.Read(block.get(), kReadBlockSize);
+        const auto [block, read] = reader.Next();
         if (read.failed) {
             // Keep what was converted so far: it is correct, only incomplete.
             converter.Finish();
@@ -820,8 +821,8 @@ StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSin
         block[read.count] = kScanSentinel;
         // The bytes that a scan loads behind the sentinel never decide anything, but they are
         // given a value all the same, so that no checking tool reports a use of undefined memory.
-        std::memset(block.get() + read.count + 1, 0, kScanOverread);
-        const bool goesOn = converter.Feed(block.get(), read.count);
+        std::memset(block + read.count + 1, 0, kScanOverread);
+        const bool goesOn = converter.Feed(block, read.count);
         if (out.Failed()) {
             return StreamOutcome::WriteFailed;
         }
