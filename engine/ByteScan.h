@@ -26,6 +26,7 @@ enum class ScanSet {
     Specials,             // TAB, LF and 0x1A
     SpecialsAndBlanks,    // and, separately, TAB and SPACE
     SpecialsAndLineEnds,  // and, separately, LF and CR
+    Everything,           // all of the above
 };
 
 // Bytes that must be readable behind the sentinel. It covers the 64 bytes that a classification
@@ -40,9 +41,9 @@ inline constexpr char kScanSentinel = '\x1A';
 // One bit per byte of a 64-byte group, bit i for the byte at p + i.
 struct ByteClasses {
     std::uint64_t specials = 0;   // TAB, LF, 0x1A
-    std::uint64_t blanks = 0;     // TAB, SPACE; only for ScanSet::SpecialsAndBlanks
-    std::uint64_t lineFeeds = 0;  // LF; only for ScanSet::SpecialsAndLineEnds
-    std::uint64_t returns = 0;    // CR; only for ScanSet::SpecialsAndLineEnds
+    std::uint64_t blanks = 0;     // TAB, SPACE; only for ScanSet::SpecialsAndBlanks, Everything
+    std::uint64_t lineFeeds = 0;  // LF; only for ScanSet::SpecialsAndLineEnds, Everything
+    std::uint64_t returns = 0;    // CR; only for ScanSet::SpecialsAndLineEnds, Everything
 };
 
 // Portable classification: eight bytes at a time in a 64-bit word. A byte equal to the one looked
@@ -73,10 +74,10 @@ ByteClasses ClassifyPortable(const char* p) {
         const std::uint64_t tabs = equal(word, '\t');
         const std::uint64_t lineFeeds = equal(word, '\n');
         classes.specials |= gather(tabs | lineFeeds | equal(word, 0x1A)) << i;
-        if constexpr (kSet == ScanSet::SpecialsAndBlanks) {
+        if constexpr (kSet == ScanSet::SpecialsAndBlanks || kSet == ScanSet::Everything) {
             classes.blanks |= gather(tabs | equal(word, ' ')) << i;
         }
-        if constexpr (kSet == ScanSet::SpecialsAndLineEnds) {
+        if constexpr (kSet == ScanSet::SpecialsAndLineEnds || kSet == ScanSet::Everything) {
             classes.lineFeeds |= gather(lineFeeds) << i;
             classes.returns |= gather(equal(word, '\r')) << i;
         }
@@ -103,10 +104,10 @@ ByteClasses ClassifySse2(const char* p) {
         const __m128i lineFeeds = _mm_cmpeq_epi8(bytes, lf);
         classes.specials |=
             bitsOf(_mm_or_si128(_mm_or_si128(tabs, lineFeeds), _mm_cmpeq_epi8(bytes, end))) << i;
-        if constexpr (kSet == ScanSet::SpecialsAndBlanks) {
+        if constexpr (kSet == ScanSet::SpecialsAndBlanks || kSet == ScanSet::Everything) {
             classes.blanks |= bitsOf(_mm_or_si128(tabs, _mm_cmpeq_epi8(bytes, space))) << i;
         }
-        if constexpr (kSet == ScanSet::SpecialsAndLineEnds) {
+        if constexpr (kSet == ScanSet::SpecialsAndLineEnds || kSet == ScanSet::Everything) {
             classes.lineFeeds |= bitsOf(lineFeeds) << i;
             classes.returns |= bitsOf(_mm_cmpeq_epi8(bytes, cr)) << i;
         }

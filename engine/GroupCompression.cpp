@@ -1,6 +1,9 @@
 #include "engine/GroupCompression.h"
 
 #include <bit>
+#include <cstring>
+
+#include "engine/ByteScan.h"
 
 #if MORVANTEL_AVX512_KERNELS
 #include <immintrin.h>
@@ -16,22 +19,189 @@ constexpr std::uint32_t kGroup = 64;
 constexpr std::uint32_t kGroupOutput = 32 + 1 + 2 * kGroup;
 
 // Up to this width, the last columns are found one remainder by the width at a time.
-constexpr std::uint32_t kFewClasses = 8;
+constexpr std::uint32_t kFewRemainders = 8;
 
-// Each byte's own position in a group.
-alignas(64) constexpr char kPositions[kGroup] = {
-    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
-    44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+constexpr char kSpaces[32 + 1] = "                                ";
 
 // The bits for the first count bytes of a group.
 constexpr std::uint64_t BitsBelow(std::uint32_t count) {
     return count >= kGroup ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
 }
 
+// The bits up to and including the lowest one set; all of them when none is.
+constexpr std::uint64_t UpToLowest(std::uint64_t bits) { return bits ^ (bits - 1); }
+
 // The stop pattern moved up by first bits: a bit at first and every width after it.
 constexpr std::uint64_t PatternFrom(const GroupCompressionPlan& plan, std::uint32_t first) {
     return first < kGroup ? plan.stopPattern << first : 0;
+}
+
+// The bytes of a group that matter, one bit per byte.
+struct GroupBytes {
+    std::uint64_t spaces = 0;
+    std::uint64_t tabs = 0;
+    std::uint64_t lineFeeds = 0;
+    std::uint64_t returns = 0;
+
+    // The bytes behind which a new tab cell begins.
+    std::uint64_t Resets() const { return tabs | lineFeeds; }
+};
+
+// What to write for a group.
+struct GroupOutput {
+    std::uint32_t spacesBefore = 0;     // SPACEs of a run that the group before left open
+    std::uint32_t returnBefore = 0;     // 1 for a CR that the group before left open
+    std::uint64_t kept = 0;             // the group's bytes that are written
+    std::uint64_t tabs = 0;             // of those, the SPACEs that are written as TABs
+    std::uint64_t lonelyLineFeeds = 0;  // the LFs that are written with a CR before them
+};
+
+// The last columns of the tab cells that begin behind a TAB or LF (resets) in a group, for a
+// narrow width: a byte is in a last column where its position and that of the last reset before
+// it leave the same remainder by the width. For each remainder, the bytes behind the resets with
+// that remainder, up to the next reset, are found with one addition, whose carry runs from behind
+// each such reset through the bytes that are not resets and stops at the next one. The bytes up
+// to the first reset are left out: their columns depend on the group before.
+inline std::uint64_t LastColumnsByRemainder(std::uint64_t resets,
+                                            const GroupCompressionPlan& plan) {
+    const std::uint64_t others = ~resets;
+    std::uint64_t marks = 0;
+    for (std::uint32_t remainder = 0; remainder < plan.width; ++remainder) {
+        const std::uint64_t positions = plan.stopPattern << remainder;
+        marks |= ((others + ((resets & positions) << 1)) ^ others) & positions;
+    }
+    return marks & ~UpToLowest(resets);
+}
+
+// The same for any width, one reset at a time.
+inline std::uint64_t LastColumnsByReset(std::uint64_t resets, const GroupCompressionPlan& plan) {
+    std::uint64_t marks = 0;
+    for (; resets != 0; resets &= resets - 1) {
+        const auto at = static_cast<std::uint32_t>(std::countr_zero(resets));
+        marks = (marks & BitsBelow(at)) | PatternFrom(plan, at + plan.width);
+    }
+    return marks;
+}
+
+// Decides a group after group, and keeps what one group leaves open for the next: the column,
+// a run of SPACEs not yet written, which the next bytes replace or keep; a CR not yet written,
+// which an LF makes part of a line end (and which is handed back rather than split from its LF);
+// whether the next byte follows a replaced run; and whether it follows a CR.
+class GroupDecider {
+public:
+    GroupDecider(const GroupCompressionPlan& plan, std::uint32_t column)
+        : m_width(plan.width),
+          m_spreadSteps(plan.spreadSteps),
+          m_crLf(plan.crLf),
+          m_plan(plan),
+          m_column(column) {}
+
+    // Decides the next group, given the last columns of the cells behind its resets.
+    GroupOutput Next(const GroupBytes& bytes, std::uint64_t lastColumnsBehindResets) {
+        const std::uint64_t resets = bytes.Resets();
+        // The bytes up to the first reset (all of them, when there is none) continue the cell
+        // that the group before ended in.
+        const std::uint64_t lastColumns =
+            lastColumnsBehindResets |
+            (PatternFrom(m_plan, m_width - 1 - m_column) & UpToLowest(resets));
+        const std::uint64_t spaces = bytes.spaces;
+        const std::uint64_t tabs = bytes.tabs;
+
+        // A cell ends in a blank: a SPACE in its last column, or a TAB. The SPACEs before that
+        // blank in the same cell form the run it ends; a SPACE in a last column ends its own
+        // cell, so the runs are the stretches of the other SPACEs that lead up to such a blank.
+        const std::uint64_t inner = spaces & ~lastColumns;
+        const std::uint64_t blankEnds = (spaces & lastColumns) | tabs;
+        std::uint64_t run = (blankEnds >> 1) & inner;
+        std::uint64_t span = inner;
+        for (int step = 0, distance = 1; step < m_spreadSteps; ++step, distance *= 2) {
+            run |= (run >> distance) & span;
+            span &= span >> distance;
+        }
+        // The blanks that end a replaced run: every SPACE in a last column (none of them is
+        // copied unexamined: that would take a width of 1), and a TAB with a SPACE of its cell
+        // before it, in this group or in the run left open by the one before.
+        std::uint64_t replacedEnds =
+            (spaces & lastColumns) | (tabs & ((inner << 1) | (m_pending != 0 ? 1 : 0)));
+        // The one exception: a cell of a SPACE and a TAB right behind a replaced run. Its SPACE
+        // is copied unexamined, and its TAB then ends no run, so the cell after it starts
+        // afresh; which of these cells are replaced alternates along a row of them.
+        std::uint64_t pairs =
+            spaces & (tabs >> 1) & (((lastColumns | resets) << 1) | (m_column == 0 ? 1 : 0));
+        for (; pairs != 0; pairs &= pairs - 1) {
+            const auto at = static_cast<std::uint32_t>(std::countr_zero(pairs));
+            const bool behindReplaced =
+                at == 0 ? m_copyNext : ((replacedEnds >> (at - 1)) & 1) != 0;
+            if (behindReplaced) {
+                replacedEnds &= ~(std::uint64_t{2} << at);
+            }
+        }
+        // The SPACE behind a replaced run is copied unexamined and stays.
+        const std::uint64_t copied = ((replacedEnds << 1) | (m_copyNext ? 1 : 0)) & spaces;
+        std::uint64_t dropped = run & ~copied;
+        if (!m_crLf) {
+            dropped |= bytes.returns & (bytes.lineFeeds >> 1);  // the CR of a CR LF
+        }
+
+        // What the group before left open is decided by this group's first byte: a run that
+        // falls short of its stop keeps its SPACEs, and a CR stays unless it begins an LF line
+        // end. The counts are computed rather than branched on, since a branch on text this
+        // varied would often be mispredicted.
+        GroupOutput output;
+        output.spacesBefore = m_pending & (0 - static_cast<std::uint32_t>(~(run | blankEnds) & 1));
+        output.returnBefore = static_cast<std::uint32_t>(m_pendingCr) &
+                              (m_crLf ? 1 : static_cast<std::uint32_t>(~bytes.lineFeeds & 1));
+
+        // What later bytes decide is left open in turn: a run that reaches the end of the group,
+        // less a SPACE at its start that is copied unexamined, and a CR at the very end.
+        const auto openLength = static_cast<std::uint32_t>(std::countl_one(inner));
+        const std::uint64_t open =
+            ((~std::uint64_t{0} << (kGroup - 1 - openLength)) << 1) & ~copied;
+        const std::uint64_t lastReturn = bytes.returns & (std::uint64_t{1} << 63);
+        output.kept = ~dropped & ~open & ~lastReturn;
+        output.tabs = spaces & replacedEnds;
+        output.lonelyLineFeeds =
+            m_crLf ? bytes.lineFeeds & ~((bytes.returns << 1) | (m_afterCr ? 1 : 0)) : 0;
+
+        m_pending = static_cast<std::uint32_t>(std::popcount(open));
+        m_pendingCr = lastReturn != 0;
+        m_copyNext = (replacedEnds >> 63) != 0;
+        m_afterCr = lastReturn != 0;
+        // Every group holds the end of a tab cell (the width is at most half a group), so the
+        // column after the group is the distance from the last one.
+        m_column = static_cast<std::uint32_t>(std::countl_zero(lastColumns | resets));
+        return output;
+    }
+
+    // Hands back what is still open at pos: its bytes are still there to be read again.
+    GroupsCompressed HandBack(const char* pos, char* out) const {
+        GroupsCompressed result;
+        result.out = out;
+        result.stop = pos - m_pending - (m_pendingCr ? 1 : 0);
+        result.column =
+            m_pendingCr ? (m_column == 0 ? m_width - 1 : m_column - 1) : m_column - m_pending;
+        result.copyNext = m_copyNext;
+        return result;
+    }
+
+private:
+    // Copied, so that the compiler need not read them again after every byte that is stored.
+    const std::uint32_t m_width;
+    const int m_spreadSteps;
+    const bool m_crLf;
+    const GroupCompressionPlan& m_plan;
+
+    std::uint32_t m_column;
+    std::uint32_t m_pending = 0;
+    bool m_pendingCr = false;
+    bool m_copyNext = false;
+    bool m_afterCr = false;
+};
+
+// Whether the next group can be taken: it lies before end, and the output has room for it.
+inline bool RoomForGroup(const char* pos, const char* end, const char* out, const char* outEnd) {
+    return end - pos >= static_cast<std::ptrdiff_t>(kGroup) &&
+           outEnd - out >= static_cast<std::ptrdiff_t>(kGroupOutput);
 }
 
 }  // namespace
@@ -53,6 +223,59 @@ GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, bool crLf) {
     return plan;
 }
 
+GroupsCompressed CompressGroupsBaseline(const char* from, const char* end, std::uint32_t column,
+                                        const GroupCompressionPlan& plan, char* out, char* outEnd) {
+    GroupDecider decider(plan, column);
+    const char* pos = from;
+    for (; RoomForGroup(pos, end, out, outEnd); pos += kGroup) {
+        const ByteClasses classes = Classify<ScanSet::Everything>(pos);
+        GroupBytes bytes;
+        bytes.spaces = classes.blanks & ~classes.specials;
+        bytes.tabs = classes.blanks & classes.specials;
+        bytes.lineFeeds = classes.lineFeeds;
+        bytes.returns = classes.returns;
+        if ((classes.specials & ~bytes.tabs & ~bytes.lineFeeds) != 0) {
+            break;  // a 0x1A: the end of the input or of the block, the caller's part
+        }
+        const std::uint64_t resets = bytes.Resets();
+        const GroupOutput output =
+            decider.Next(bytes, plan.width <= kFewRemainders ? LastColumnsByRemainder(resets, plan)
+                                                             : LastColumnsByReset(resets, plan));
+        std::memcpy(out, kSpaces, 32);
+        out += output.spacesBefore;
+        *out = '\r';
+        out += output.returnBefore;
+
+        char group[kGroup];
+        std::memcpy(group, pos, kGroup);
+        for (std::uint64_t tabs = output.tabs; tabs != 0; tabs &= tabs - 1) {
+            group[std::countr_zero(tabs)] = '\t';
+        }
+        if (output.lonelyLineFeeds == 0) {
+            // Eight bytes at a time; most often all eight are kept.
+            for (std::uint32_t i = 0; i < kGroup; i += 8) {
+                const auto kept = static_cast<std::uint32_t>((output.kept >> i) & 0xFF);
+                if (kept == 0xFF) {
+                    std::memcpy(out, group + i, 8);
+                    out += 8;
+                    continue;
+                }
+                for (std::uint32_t rest = kept; rest != 0; rest &= rest - 1) {
+                    *out++ = group[i + static_cast<std::uint32_t>(std::countr_zero(rest))];
+                }
+            }
+        } else {
+            for (std::uint64_t kept = output.kept; kept != 0; kept &= kept - 1) {
+                const auto at = static_cast<std::uint32_t>(std::countr_zero(kept));
+                *out = '\r';
+                out += (output.lonelyLineFeeds >> at) & 1;
+                *out++ = group[at];
+            }
+        }
+    }
+    return decider.HandBack(pos, out);
+}
+
 #if MORVANTEL_AVX512_KERNELS
 
 #define MORVANTEL_AVX512_TARGET \
@@ -60,29 +283,18 @@ GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, bool crLf) {
 
 namespace {
 
-// The last columns of the tab cells that begin behind a TAB or LF (resets) in a group: a width
-// apart from each of them. The bytes up to the first reset are left out: their columns depend on
-// the group before, and are found from that alone.
-MORVANTEL_AVX512_TARGET std::uint64_t LastColumnsBehindResets(std::uint64_t resets,
-                                                              const GroupCompressionPlan& plan) {
-    if (plan.width <= kFewClasses) {
-        // For a narrow width, a byte is in a last column where its position and that of the last
-        // reset before it leave the same remainder by the width. For each remainder, the bytes
-        // behind the resets with that remainder, up to the next reset, are found with one
-        // addition, whose carry runs from behind each such reset through the bytes that are not
-        // resets and stops at the next one.
-        const std::uint64_t others = ~resets;
-        std::uint64_t marks = 0;
-        for (std::uint32_t remainder = 0; remainder < plan.width; ++remainder) {
-            const std::uint64_t positions = plan.stopPattern << remainder;
-            marks |= ((others + ((resets & positions) << 1)) ^ others) & positions;
-        }
-        return marks & ~_blsmsk_u64(resets);
-    }
-    // For a wider one, every byte finds the last reset before it at once: it holds the position of
-    // the last one up to the byte before it (a running maximum over the group, in six doubling
-    // steps), and its distance from there gives its column. Where there is no reset before a
-    // byte, its distance is above 127 and marks nothing.
+// Each byte's own position in a group.
+alignas(64) constexpr char kPositions[kGroup] = {
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+    44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+
+// LastColumnsByRemainder for a wider width: every byte finds the last reset before it at once.
+// It holds the position of the last one up to the byte before it (a running maximum over the
+// group, in six doubling steps), and its distance from there gives its column. Where there is no
+// reset before a byte, its distance is above 127 and marks nothing.
+MORVANTEL_AVX512_TARGET std::uint64_t LastColumnsAvx512(std::uint64_t resets,
+                                                        const GroupCompressionPlan& plan) {
     const __m512i positions = _mm512_load_si512(kPositions);
     const __m512i none = _mm512_set1_epi8(-128);
     __m512i last = _mm512_mask_permutexvar_epi8(none, ~std::uint64_t{1},
@@ -97,7 +309,7 @@ MORVANTEL_AVX512_TARGET std::uint64_t LastColumnsBehindResets(std::uint64_t rese
     const __m512i distance = _mm512_sub_epi8(positions, last);
     const __m512i marks = _mm512_permutex2var_epi8(_mm512_load_si512(plan.lastColumnAt), distance,
                                                    _mm512_load_si512(plan.lastColumnAt + 64));
-    return _mm512_test_epi8_mask(marks, marks) & ~_blsmsk_u64(resets);
+    return _mm512_test_epi8_mask(marks, marks) & ~UpToLowest(resets);
 }
 
 // Writes the count bytes of written with a CR before each LF marked in lineFeeds, where the line
@@ -133,120 +345,40 @@ MORVANTEL_AVX512_TARGET GroupsCompressed CompressGroupsAvx512(const char* from, 
                                                               std::uint32_t column,
                                                               const GroupCompressionPlan& plan,
                                                               char* out, char* outEnd) {
-    // Copied, so that the compiler need not read them again after every byte that is stored.
-    const std::uint32_t width = plan.width;
-    const int spreadSteps = plan.spreadSteps;
-    const bool crLf = plan.crLf;
+    GroupDecider decider(plan, column);
     const char* pos = from;
-    // What the bytes before pos leave open: a run of SPACEs not yet written, which the next
-    // bytes replace or keep; a CR not yet written, which an LF makes part of a line end (and
-    // which is handed back rather than split from its LF); whether the byte at pos follows a
-    // replaced run; and whether it follows a CR.
-    std::uint32_t pending = 0;
-    bool pendingCr = false;
-    bool copyNext = false;
-    bool afterCr = false;
     // Each group starts a whole group after the one before, whatever that one's outcome, so
     // that its bytes are loaded and classified while the one before is still being worked on.
-    while (end - pos >= static_cast<std::ptrdiff_t>(kGroup) &&
-           outEnd - out >= static_cast<std::ptrdiff_t>(kGroupOutput)) {
-        const __m512i bytes = _mm512_loadu_si512(pos);
-        const std::uint64_t ends = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\x1A'));
-        const std::uint64_t spaces = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' '));
-        const std::uint64_t tabs = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\t'));
-        const std::uint64_t lineFeeds = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
-        const std::uint64_t returns = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r'));
-        if (ends != 0) {
+    for (; RoomForGroup(pos, end, out, outEnd); pos += kGroup) {
+        const __m512i group = _mm512_loadu_si512(pos);
+        if (_mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8('\x1A')) != 0) {
             break;  // the end of the input or of the block: the caller's part
         }
-        const std::uint64_t resets = tabs | lineFeeds;
-        // The bytes up to the first reset (all of them, when there is none) continue the cell
-        // that the group before ended in.
-        const std::uint64_t lastColumns =
-            LastColumnsBehindResets(resets, plan) |
-            (PatternFrom(plan, width - 1 - column) & _blsmsk_u64(resets));
-
-        // A cell ends in a blank: a SPACE in its last column, or a TAB. The SPACEs before that
-        // blank in the same cell form the run it ends; a SPACE in a last column ends its own
-        // cell, so the runs are the stretches of the other SPACEs that lead up to such a blank.
-        const std::uint64_t inner = spaces & ~lastColumns;
-        const std::uint64_t blankEnds = (spaces & lastColumns) | tabs;
-        std::uint64_t run = (blankEnds >> 1) & inner;
-        std::uint64_t span = inner;
-        for (int step = 0, distance = 1; step < spreadSteps; ++step, distance *= 2) {
-            run |= (run >> distance) & span;
-            span &= span >> distance;
-        }
-        // The blanks that end a replaced run: every SPACE in a last column (none of them is
-        // copied unexamined: that would take a width of 1), and a TAB with a SPACE of its cell
-        // before it, in this group or in the run left open by the one before.
-        std::uint64_t replacedEnds =
-            (spaces & lastColumns) | (tabs & ((inner << 1) | (pending != 0 ? 1 : 0)));
-        // The one exception: a cell of a SPACE and a TAB right behind a replaced run. Its SPACE
-        // is copied unexamined, and its TAB then ends no run, so the cell after it starts
-        // afresh; which of these cells are replaced alternates along a row of them.
-        std::uint64_t pairs =
-            spaces & (tabs >> 1) & (((lastColumns | resets) << 1) | (column == 0 ? 1 : 0));
-        for (; pairs != 0; pairs &= pairs - 1) {
-            const auto at = static_cast<std::uint32_t>(std::countr_zero(pairs));
-            const bool behindReplaced = at == 0 ? copyNext : ((replacedEnds >> (at - 1)) & 1) != 0;
-            if (behindReplaced) {
-                replacedEnds &= ~(std::uint64_t{2} << at);
-            }
-        }
-        // The SPACE behind a replaced run is copied unexamined and stays.
-        const std::uint64_t copied = ((replacedEnds << 1) | (copyNext ? 1 : 0)) & spaces;
-        std::uint64_t dropped = run & ~copied;
-        if (!crLf) {
-            dropped |= returns & (lineFeeds >> 1);  // the CR of a CR LF
-        }
-
-        // What the group before left open is decided by this group's first byte: a run that
-        // falls short of its stop keeps its SPACEs, and a CR stays unless it begins an LF line
-        // end. Both are written whether or not they stay, and the output moves past them only
-        // if they do, since a branch on text this varied would often be mispredicted.
-        const auto runStays = static_cast<std::uint32_t>(~(run | blankEnds) & 1);
+        GroupBytes bytes;
+        bytes.spaces = _mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8(' '));
+        bytes.tabs = _mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8('\t'));
+        bytes.lineFeeds = _mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8('\n'));
+        bytes.returns = _mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8('\r'));
+        const std::uint64_t resets = bytes.Resets();
+        const GroupOutput output =
+            decider.Next(bytes, plan.width <= kFewRemainders ? LastColumnsByRemainder(resets, plan)
+                                                             : LastColumnsAvx512(resets, plan));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_set1_epi8(' '));
-        out += pending & (0 - runStays);
+        out += output.spacesBefore;
         *out = '\r';
-        out += static_cast<std::uint32_t>(pendingCr) &
-               (crLf ? 1 : static_cast<std::uint32_t>(~lineFeeds & 1));
+        out += output.returnBefore;
 
-        // What later bytes decide is left open in turn: a run that reaches the end of the group,
-        // less a SPACE at its start that is copied unexamined, and a CR at the very end.
-        const auto openLength = static_cast<std::uint32_t>(std::countl_one(inner));
-        const std::uint64_t open =
-            ((~std::uint64_t{0} << (kGroup - 1 - openLength)) << 1) & ~copied;
-        pendingCr = (returns >> 63) != 0;
-        const std::uint64_t kept = ~dropped & ~open & ~(returns & (std::uint64_t{1} << 63));
-        const __m512i converted =
-            _mm512_mask_mov_epi8(bytes, spaces & replacedEnds, _mm512_set1_epi8('\t'));
-        const __m512i written = _mm512_maskz_compress_epi8(kept, converted);
-        const auto count = static_cast<std::uint32_t>(std::popcount(kept));
-        const std::uint64_t lonelyLineFeeds =
-            crLf ? lineFeeds & ~((returns << 1) | (afterCr ? 1 : 0)) : 0;
-        if (lonelyLineFeeds == 0) {
+        const __m512i converted = _mm512_mask_mov_epi8(group, output.tabs, _mm512_set1_epi8('\t'));
+        const __m512i written = _mm512_maskz_compress_epi8(output.kept, converted);
+        const auto count = static_cast<std::uint32_t>(std::popcount(output.kept));
+        if (output.lonelyLineFeeds == 0) {
             _mm512_storeu_si512(out, written);
             out += count;
         } else {
-            out = AddReturns(written, count, _pext_u64(lonelyLineFeeds, kept), out);
+            out = AddReturns(written, count, _pext_u64(output.lonelyLineFeeds, output.kept), out);
         }
-
-        pending = static_cast<std::uint32_t>(std::popcount(open));
-        copyNext = (replacedEnds >> 63) != 0;
-        afterCr = (returns >> 63) != 0;
-        // Every group holds the end of a tab cell (the width is at most half a group), so the
-        // column after the group is the distance from the last one.
-        column = static_cast<std::uint32_t>(std::countl_zero(lastColumns | resets));
-        pos += kGroup;
     }
-    // Hand back what is still open: its bytes are still there to be read again.
-    GroupsCompressed result;
-    result.out = out;
-    result.stop = pos - pending - (pendingCr ? 1 : 0);
-    result.column = pendingCr ? (column == 0 ? width - 1 : column - 1) : column - pending;
-    result.copyNext = copyNext;
-    return result;
+    return decider.HandBack(pos, out);
 }
 
 #endif

@@ -43,6 +43,10 @@ struct GroupsCompressed {
 // outside any run and not behind a replaced run or between the CR and the LF of a line end. It
 // stops at a group that holds a 0x1A, and hands back a run or a CR at the end that later bytes
 // decide: the conversion goes on at stop.
+GroupsCompressed CompressGroupsBaseline(const char* from, const char* end, std::uint32_t column,
+                                        const GroupCompressionPlan& plan, char* out, char* outEnd);
+
+// The same with the 512-bit byte instructions, for processors that have them.
 #if MORVANTEL_AVX512_KERNELS
 GroupsCompressed CompressGroupsAvx512(const char* from, const char* end, std::uint32_t column,
                                       const GroupCompressionPlan& plan, char* out, char* outEnd);

@@ -51,7 +51,7 @@ constexpr int kDenseGroup = 32;
 // benchmark corpora.
 constexpr int kBranchFreeGroup = 40;
 
-// The most output that the wide vector form writes before it hands back.
+// The most output that compressing whole groups writes before it hands back.
 constexpr std::size_t kVectorOutput = 16 * 1024;
 
 // The most that one small write may put behind the write block's nominal end: a fixed copy of
@@ -203,7 +203,7 @@ public:
           m_modulus(m_width),
           m_stopPattern(StopPattern(m_width)),
           m_groupsWithoutSteps(m_width <= kScanWidth / 2),
-          m_vectorGroups(m_avx512 && m_groupsWithoutSteps && m_width >= 2),
+          m_wholeGroups(m_groupsWithoutSteps && m_width >= 2),
           m_plan(MakeGroupCompressionPlan(m_width, m_lineEnding == LineEnding::CrLf)),
           m_out(out) {
         assert(options.tabWidth >= 1 && options.tabWidth <= static_cast<int>(kMaxTabWidth));
@@ -414,14 +414,13 @@ private:
     bool CompressBlock(Block& block) {
         for (;;) {
             char* group = block.next;
-#if MORVANTEL_AVX512_KERNELS
             // A group that begins between the CR and the LF of a line end is left to the steps
             // below, which deal with the line end as a whole.
-            if (m_vectorGroups && !(*group == kLf && group != block.begin && group[-1] == kCr)) {
+            if (m_wholeGroups && !(*group == kLf && group != block.begin && group[-1] == kCr)) {
                 CopyUpTo(block, group);
                 char* const out = m_out.Claim(kVectorOutput);
-                const GroupsCompressed done = CompressGroupsAvx512(
-                    group, block.end, ColumnAt(block, group), m_plan, out, out + kVectorOutput);
+                const GroupsCompressed done =
+                    CompressGroups(group, block.end, ColumnAt(block, group), out);
                 if (done.stop != group) {
                     m_out.Release(done.out);
                     char* const rest = group + (done.stop - group);
@@ -438,7 +437,6 @@ private:
                     continue;
                 }
             }
-#endif
             const ByteClasses classes = Classify<ScanSet::SpecialsAndBlanks>(group);
             const std::uint64_t spacesOnly = classes.blanks & ~classes.specials;
             // A blank follows. For the last byte of the group, and for the last byte of the
@@ -650,6 +648,17 @@ private:
         }
     }
 
+    // Compresses whole groups from group on, in the form that this processor runs fastest.
+    GroupsCompressed CompressGroups(const char* group, const char* end, std::uint32_t column,
+                                    char* out) const {
+#if MORVANTEL_AVX512_KERNELS
+        if (m_avx512) {
+            return CompressGroupsAvx512(group, end, column, m_plan, out, out + kVectorOutput);
+        }
+#endif
+        return CompressGroupsBaseline(group, end, column, m_plan, out, out + kVectorOutput);
+    }
+
     enum class Progress { GoOn, BlockDone, InputEnded };
 
     // The plain conversion, one byte at a time, from block.next to the first point at or after
@@ -778,9 +787,9 @@ private:
     // Whether dense groups may be compressed by CompressGroup: a narrow tab width keeps a run that
     // is open at a group's end shorter than the group, so handing it back always makes progress.
     const bool m_groupsWithoutSteps;
-    // Whether whole groups are compressed with the wide vector instructions. A width of 1 makes
-    // every cell depend on the one before, which that form leaves to the others anyway.
-    const bool m_vectorGroups;
+    // Whether whole groups are compressed at once, with bit masks (GroupCompression.h). A width
+    // of 1 makes every cell depend on the one before, which that form does not take on.
+    const bool m_wholeGroups;
     const GroupCompressionPlan m_plan;
     BlockWriter& m_out;
 
