@@ -33,6 +33,10 @@ public:
     // Writes all of bytes, or reports false when that could not be done (a full disk, an I/O
     // error). Once it has failed, the output is incomplete whatever later calls report.
     virtual bool Write(std::string_view bytes) = 0;
+
+    // Whether writes may run behind the conversion, in a thread of their own: the sink is written
+    // from one thread at a time.
+    virtual bool MayWriteBehind() const { return false; }
 };
 
 }  // namespace morvantel

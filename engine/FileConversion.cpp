@@ -39,7 +39,9 @@ private:
 // Writes a descriptor whole, however many calls that takes.
 class DescriptorSink final : public ByteSink {
 public:
-    explicit DescriptorSink(int fd) : m_fd(fd) {}
+    DescriptorSink(int fd, bool regularFile) : m_fd(fd), m_regularFile(regularFile) {}
+
+    bool MayWriteBehind() const override { return m_regularFile; }
 
     bool Write(std::string_view bytes) override {
         while (!bytes.empty()) {
@@ -57,6 +59,7 @@ public:
 
 private:
     int m_fd;
+    bool m_regularFile;
 };
 
 // Owns one open descriptor and closes it on every path.
@@ -142,7 +145,7 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
     }
 
     DescriptorSource source(in.Get(), S_ISREG(inStat.st_mode));
-    DescriptorSink sink(out.Get());
+    DescriptorSink sink(out.Get(), S_ISREG(outStat.st_mode));
     const StreamOutcome outcome = ConvertStream(source, sink, options);
     // A failed close can be the first sign of a full disk or a lost network file system.
     const bool closed = out.Close();

@@ -22,6 +22,7 @@
 #include "engine/GroupCompression.h"
 #include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
+#include "engine/WriteBehind.h"
 
 namespace morvantel {
 namespace {
@@ -813,7 +814,8 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const Conversion
 
 StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSink& sink,
                                  const ConversionOptions& options) {
-    BlockWriter out(sink);
+    WriteBehind behind(sink, kWriteBlockSize);
+    BlockWriter out(behind);
     FastConverter converter(options, set, out);
     BlockReader reader(source, kReadBlockSize, 1 + kScanOverread);
     for (;;) {
@@ -822,6 +824,7 @@ StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSin
             // Keep what was converted so far: it is correct, only incomplete.
             converter.Finish();
             out.Flush();
+            behind.Finish();
             return StreamOutcome::ReadFailed;
         }
         if (read.count == 0) {
@@ -840,7 +843,8 @@ StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSin
         }
     }
     converter.Finish();
-    return out.Flush() ? StreamOutcome::Done : StreamOutcome::WriteFailed;
+    const bool flushed = out.Flush();
+    return behind.Finish() && flushed ? StreamOutcome::Done : StreamOutcome::WriteFailed;
 }
 
 }  // namespace morvantel
