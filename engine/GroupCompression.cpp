@@ -251,25 +251,26 @@ GroupsCompressed CompressGroupsBaseline(const char* from, const char* end, std::
         for (std::uint64_t tabs = output.tabs; tabs != 0; tabs &= tabs - 1) {
             group[std::countr_zero(tabs)] = '\t';
         }
-        if (output.lonelyLineFeeds == 0) {
-            // Eight bytes at a time; most often all eight are kept.
-            for (std::uint32_t i = 0; i < kGroup; i += 8) {
-                const auto kept = static_cast<std::uint32_t>((output.kept >> i) & 0xFF);
-                if (kept == 0xFF) {
-                    std::memcpy(out, group + i, 8);
-                    out += 8;
-                    continue;
-                }
-                for (std::uint32_t rest = kept; rest != 0; rest &= rest - 1) {
-                    *out++ = group[i + static_cast<std::uint32_t>(std::countr_zero(rest))];
-                }
+        if (output.kept == ~std::uint64_t{0} && output.lonelyLineFeeds == 0) {
+            std::memcpy(out, group, kGroup);  // the most common group in most text
+            out += kGroup;
+            continue;
+        }
+        // Eight bytes at a time where all of them are written as they are; elsewhere byte by
+        // byte, each written and then kept or overwritten, with no branch that depends on the
+        // text: where blanks are dense, such branches would be mispredicted at most of them.
+        for (std::uint32_t i = 0; i < kGroup; i += 8) {
+            if (((output.kept >> i) & 0xFF) == 0xFF &&
+                ((output.lonelyLineFeeds >> i) & 0xFF) == 0) {
+                std::memcpy(out, group + i, 8);
+                out += 8;
+                continue;
             }
-        } else {
-            for (std::uint64_t kept = output.kept; kept != 0; kept &= kept - 1) {
-                const auto at = static_cast<std::uint32_t>(std::countr_zero(kept));
+            for (std::uint32_t at = i; at < i + 8; ++at) {
                 *out = '\r';
                 out += (output.lonelyLineFeeds >> at) & 1;
-                *out++ = group[at];
+                *out = group[at];
+                out += (output.kept >> at) & 1;
             }
         }
     }
