@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "engine/ByteScan.h"
+#include "engine/ExpandKernel.h"
 #include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
 
@@ -130,6 +131,9 @@ public:
 
     void Release(char* end) { m_pos = end; }
 
+    // The end of the room that Claim hands out.
+    const char* ClaimLimit() const { return m_end + kWriteSlack; }
+
     void PutLineEnd(LineEnding lineEnding) {
         MakeRoom();
         if (lineEnding == LineEnding::CrLf) {
@@ -192,13 +196,13 @@ class FastConverter {
 public:
     FastConverter(const ConversionOptions& options, InstructionSet set, BlockWriter& out)
         : m_direction(options.direction),
-          m_avx512(set == InstructionSet::Avx512 &&
-                   BestInstructionSet() == InstructionSet::Avx512),
+          m_avx512(set == InstructionSet::Avx512 && BestInstructionSet() == InstructionSet::Avx512),
           m_lineEnding(options.lineEnding),
           m_width(static_cast<std::uint32_t>(options.tabWidth)),
           m_modulus(m_width),
           m_stopPattern(StopPattern(m_width)),
           m_groupsWithoutSteps(m_width <= kScanWidth / 2),
+          m_expandKernel(m_width, m_lineEnding, m_avx512),
           m_out(out) {
         assert(options.tabWidth >= 1 && options.tabWidth <= static_cast<int>(kMaxTabWidth));
     }
@@ -319,6 +323,7 @@ private:
     // the chosen ones, need no step of their own: a TAB finds the start of its line from the last
     // of them before it.
     bool ExpandBlock(Block& block) {
+        ExpandWholeGroups(block);
         for (;;) {
             char* group = block.next;
             const ByteClasses classes = Classify<ScanSet::SpecialsAndLineEnds>(group);
@@ -368,6 +373,25 @@ private:
             startLinesBefore(~std::uint64_t{0});
             block.next = std::max(block.next, group + kScanWidth);
         }
+    }
+
+    // Most of a block goes through the kernel, group by group; it stops at the group that holds
+    // the block's end or a 0x1A, which the loop above finishes. It starts where nothing is left
+    // to write and the column is known, as at the start of every block.
+    void ExpandWholeGroups(Block& block) {
+        const std::size_t bound = m_expandKernel.GroupOutputBound();
+        ExpandKernel::Position at{block.next, nullptr, block.originColumn};
+        for (;;) {
+            at.out = m_out.Claim(bound);
+            const char* const outLimit = m_out.ClaimLimit() - bound;
+            at = m_expandKernel.Run(at, outLimit);
+            m_out.Release(at.out);
+            if (at.out <= outLimit) {
+                break;
+            }
+        }
+        block.Restart(block.begin + (at.in - block.begin));
+        block.originColumn = at.column;
     }
 
     // Continues a run of SPACEs that the previous block left open. Returns false when this block,
@@ -747,6 +771,7 @@ private:
     // Whether dense groups may be compressed by CompressGroup: a narrow tab width keeps a run that
     // is open at a group's end shorter than the group, so handing it back always makes progress.
     const bool m_groupsWithoutSteps;
+    const ExpandKernel m_expandKernel;
     BlockWriter& m_out;
 
     // The column at the start of the next block, modulo the tab width: only the distance from the
