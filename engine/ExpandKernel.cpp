@@ -58,24 +58,57 @@ template <bool kCrLf>
     const std::uint8_t* const tabWidthAt = tables.tabWidthAt.data();
     const std::uint32_t startColumn = column;
     const char* from = group;
-    for (std::uint64_t events = tabs | (lineFeeds & (kCrLf ? ~crBefore : crBefore)); events != 0;
-         events &= events - 1) {
-        const auto at = static_cast<unsigned>(std::countr_zero(events));
-        // The bit behind the last reset before this event, or bit 0 when there is none; bit 63
-        // cannot be below an event, so the shift loses nothing.
-        const std::uint64_t prior = resets & (events - 1) & ~events;
-        const unsigned start = HighestBit((prior << 1) | 1);
-        const unsigned distance = at - start + (startColumn & (0u - (start == 0 ? 1u : 0u)));
-        const auto isTab = static_cast<unsigned>((tabs >> at) & 1);
+    // Copies the bytes before the event at `at` and writes the event's own bytes: the SPACEs of
+    // a TAB, or the line end.
+    const auto convert = [&](unsigned at, unsigned distance, bool isTab) {
         std::memcpy(out, from, kGroup);
         out += group + at - from;
-        if constexpr (!kCrLf) {
-            out -= isTab ^ 1;  // the CR of the CR LF
+        if (isTab) {
+            std::memcpy(out, kSpaces.bytes, kFill);
+            out += tabWidthAt[distance];
+        } else if constexpr (kCrLf) {
+            std::memcpy(out, "\r\n", 2);
+            out += 2;
+        } else {
+            out[-1] = '\n';  // in place of the CR of the CR LF
         }
-        std::memcpy(out, fills[isTab], kFill);
-        const std::size_t tabWidth = tabWidthAt[distance];
-        out += isTab != 0 ? tabWidth : (kCrLf ? 2 : 1);
         from = group + at + 1;
+    };
+    const std::uint64_t loudLineFeeds = lineFeeds & (kCrLf ? ~crBefore : crBefore);
+    std::uint64_t events = tabs | loudLineFeeds;
+    if (events != 0) {
+        // The first event is the only one that may have no reset before it in the group.
+        const auto first = static_cast<unsigned>(std::countr_zero(events));
+        const std::uint64_t prior = resets & (events - 1) & ~events;
+        convert(first, prior != 0 ? first - 1 - HighestBit(prior) : first + startColumn,
+                ((tabs >> first) & 1) != 0);
+        events &= events - 1;
+        // Each later one has at least the event before it.
+        const auto distanceTo = [&](unsigned at) {
+            return at - 1 - HighestBit(resets & (events - 1) & ~events);
+        };
+        if (loudLineFeeds == 0) {
+            // Only TABs, as in every file whose line ends are already the chosen ones.
+            for (; events != 0; events &= events - 1) {
+                const auto at = static_cast<unsigned>(std::countr_zero(events));
+                convert(at, distanceTo(at), true);
+            }
+        } else {
+            // The kinds follow each other at random, so the choice is made without a branch.
+            for (; events != 0; events &= events - 1) {
+                const auto at = static_cast<unsigned>(std::countr_zero(events));
+                const auto isTab = static_cast<unsigned>((tabs >> at) & 1);
+                const unsigned distance = distanceTo(at);
+                std::memcpy(out, from, kGroup);
+                out += group + at - from;
+                if constexpr (!kCrLf) {
+                    out -= isTab ^ 1;  // the CR of the CR LF
+                }
+                std::memcpy(out, fills[isTab], kFill);
+                out += isTab != 0 ? tabWidthAt[distance] : (kCrLf ? 2 : 1);
+                from = group + at + 1;
+            }
+        }
     }
     std::memcpy(out, from, kGroup);
     out += group + kGroup - from;
