@@ -18,9 +18,9 @@ namespace {
 
 constexpr std::size_t kGroup = 64;
 
-// A TAB is written as a fixed copy of this many SPACEs, the widest tab, of which only its own
-// width is kept; a line end is written the same way.
-constexpr std::size_t kFill = 80;
+// The SPACEs of a row of TABs are written as a fixed copy of this many, of which only as many as
+// needed are kept; a line end is written the same way. Longer rows take more copies.
+constexpr std::size_t kFill = 64;
 
 struct Fill {
     char bytes[kFill];
@@ -40,83 +40,170 @@ alignas(64) constexpr Fill kSpaces = FillOf(' ', ' ', ' ');
 alignas(64) constexpr Fill kCrLfFill = FillOf('\r', '\n', '\0');
 alignas(64) constexpr Fill kLfFill = FillOf('\n', '\0', '\0');
 
-// The position of the highest bit of a nonzero word.
-inline unsigned HighestBit(std::uint64_t word) {
-    return 63u ^ static_cast<unsigned>(std::countl_zero(word));
+// Writes count bytes of fill, and returns the new end of the output.
+inline char* PutFill(char* out, const char* fill, std::size_t count) {
+    std::memcpy(out, fill, kFill);
+    for (std::size_t done = kFill; done < count; done += kFill) {
+        std::memcpy(out + done, kSpaces.bytes, kFill);  // only SPACEs come in such numbers
+    }
+    return out + count;
 }
 
+// The position of the highest bit of a nonzero word.
+inline unsigned HighestBit(std::uint64_t word) {
+#if defined(__GNUC__) || defined(__clang__)
+    return 63u ^ static_cast<unsigned>(__builtin_clzll(word));  // no case for zero
+#else
+    return 63u ^ static_cast<unsigned>(std::countl_zero(word));
+#endif
+}
+
+// What a group's conversion reads of the tables, in a local copy: the output is written through
+// char pointers, which as far as the compiler knows may point at the tables, so that it would
+// read them again after every write.
+struct Shape {
+    std::uint32_t width;
+    std::uint32_t groupColumns;
+    const std::uint8_t* columnAt;
+    const std::uint8_t* tabWidthAt;
+};
+
+Shape ShapeOf(const ExpandKernel::Tables& tables) {
+    return {tables.width, tables.groupColumns, tables.columnAt.data(), tables.tabWidthAt.data()};
+}
+
+// The TABs and the line ends written differently from how they are read are the group's events;
+// several TABs in a row, common in indentation and between the columns of a table, are one. The
+// bytes between events are copied as they are, an event is replaced by its fill, and a CR LF that
+// becomes a lone LF loses its CR, which may be the last byte written for the group before. Every
+// TAB and LF puts the next byte at column 0, modulo the tab width, so the column of an event is its
+// distance from the last of them before it, or from the group's start when there is none.
+//
+// Converts the group at `group`, which has at least one event, and returns the output's new end.
 template <bool kCrLf>
-[[gnu::always_inline]] inline char* ConvertGroup(const ExpandKernel::Tables& tables,
-                                                 const char* group, std::uint64_t tabs,
-                                                 std::uint64_t lineFeeds, std::uint64_t returns,
-                                                 char* out, std::uint64_t& afterCr,
-                                                 std::uint32_t& column) {
+[[gnu::always_inline]] inline char* ConvertEvents(const Shape& shapeGiven, const char* group,
+                                                  std::uint64_t tabs, std::uint64_t resets,
+                                                  std::uint64_t loudLineFeeds,
+                                                  std::uint32_t startColumn, char* out) {
+    const Shape shape = shapeGiven;
+    const char* from = group;
+    // The TABs in a row from `at`, none for a line end.
+    const auto rowAt = [&](unsigned at) {
+        return static_cast<unsigned>(std::countr_zero(~(tabs >> at)));
+    };
+    // The SPACEs of a row of TABs, the first one at the given distance from column 0: it ends at
+    // a stop, and so does each one after it, a whole tab width later.
+    const auto rowSpaces = [&](unsigned distance, unsigned row) {
+        return static_cast<std::size_t>(shape.tabWidthAt[distance]) + (row - 1) * shape.width;
+    };
+    const auto copyUpTo = [&](unsigned at) {
+        std::memcpy(out, from, kGroup);
+        out += group + at - from;
+    };
+    std::uint64_t events = (tabs & ~(tabs << 1)) | loudLineFeeds;
+    // The first event is the only one that may have no reset before it in the group.
+    const auto first = static_cast<unsigned>(std::countr_zero(events));
+    const std::uint64_t prior = resets & (events - 1) & ~events;
+    const unsigned firstDistance = prior != 0 ? first - 1 - HighestBit(prior) : first + startColumn;
+    const unsigned firstRow = rowAt(first);
+    copyUpTo(first);
+    if (firstRow != 0) {
+        out = PutFill(out, kSpaces.bytes, rowSpaces(firstDistance, firstRow));
+    } else if constexpr (kCrLf) {
+        std::memcpy(out, "\r\n", 2);
+        out += 2;
+    } else {
+        out[-1] = '\n';  // in place of the CR of the CR LF
+    }
+    from = group + first + std::max(firstRow, 1u);
+    events &= events - 1;
+    // Each later one has at least the event before it.
+    const auto distanceTo = [&](unsigned at) {
+        return at - 1 - HighestBit(resets & (events - 1) & ~events);
+    };
+    if (loudLineFeeds == 0) {
+        // Only TABs, as in every file whose line ends are already the chosen ones.
+        for (; events != 0; events &= events - 1) {
+            const auto at = static_cast<unsigned>(std::countr_zero(events));
+            const unsigned row = rowAt(at);
+            copyUpTo(at);
+            out = PutFill(out, kSpaces.bytes, rowSpaces(distanceTo(at), row));
+            from = group + at + row;
+        }
+    } else {
+        // TABs and line ends follow each other at random, so the choice between them is made
+        // with values rather than branches.
+        const char* const fills[2] = {kCrLf ? kCrLfFill.bytes : kLfFill.bytes, kSpaces.bytes};
+        constexpr std::size_t kLineEndSize = kCrLf ? 2 : 1;
+        for (; events != 0; events &= events - 1) {
+            const auto at = static_cast<unsigned>(std::countr_zero(events));
+            const unsigned row = rowAt(at);
+            const std::size_t isTab = row != 0 ? 1 : 0;
+            const std::size_t spaces = rowSpaces(distanceTo(at), row);
+            copyUpTo(at);
+            if constexpr (!kCrLf) {
+                out -= isTab ^ 1;  // the CR of the CR LF
+            }
+            out =
+                PutFill(out, fills[isTab], kLineEndSize ^ ((kLineEndSize ^ spaces) & (0 - isTab)));
+            from = group + at + row + (isTab ^ 1);
+        }
+    }
+    copyUpTo(kGroup);
+    return out;
+}
+
+// The groups with events are converted out of line, so that the loop over the groups, most of
+// which have none in many texts, keeps its values in registers.
+template <bool kCrLf>
+[[gnu::noinline]] char* ConvertEventsBaseline(const Shape& shape, const char* group,
+                                              std::uint64_t tabs, std::uint64_t resets,
+                                              std::uint64_t loudLineFeeds,
+                                              std::uint32_t startColumn, char* out) {
+    return ConvertEvents<kCrLf>(shape, group, tabs, resets, loudLineFeeds, startColumn, out);
+}
+
+#if MORVANTEL_EXPAND_AVX512
+template <bool kCrLf>
+[[gnu::noinline]] MORVANTEL_AVX512_TARGET char* ConvertEventsAvx512(
+    const Shape& shape, const char* group, std::uint64_t tabs, std::uint64_t resets,
+    std::uint64_t loudLineFeeds, std::uint32_t startColumn, char* out) {
+    return ConvertEvents<kCrLf>(shape, group, tabs, resets, loudLineFeeds, startColumn, out);
+}
+#endif
+
+// Converts the group at `group`, whose TABs, LFs and CRs the masks mark, and returns the output's
+// new end. afterCr tells whether the byte before the group is a CR, and column is the group's
+// column; both are updated for the next group.
+template <bool kCrLf, bool kAvx512>
+[[gnu::always_inline]] inline char* ConvertGroup(const Shape& shape, const char* group,
+                                                 std::uint64_t tabs, std::uint64_t lineFeeds,
+                                                 std::uint64_t returns, char* out,
+                                                 std::uint64_t& afterCr, std::uint32_t& column) {
     const std::uint64_t crBefore = (returns << 1) | afterCr;
     afterCr = returns >> 63;
     const std::uint64_t resets = tabs | lineFeeds;
-    const char* const fills[2] = {kCrLf ? kCrLfFill.bytes : kLfFill.bytes, kSpaces.bytes};
-    const std::uint8_t* const tabWidthAt = tables.tabWidthAt.data();
-    const std::uint32_t startColumn = column;
-    const char* from = group;
-    // Copies the bytes before the event at `at` and writes the event's own bytes: the SPACEs of
-    // a TAB, or the line end.
-    const auto convert = [&](unsigned at, unsigned distance, bool isTab) {
-        std::memcpy(out, from, kGroup);
-        out += group + at - from;
-        if (isTab) {
-            std::memcpy(out, kSpaces.bytes, kFill);
-            out += tabWidthAt[distance];
-        } else if constexpr (kCrLf) {
-            std::memcpy(out, "\r\n", 2);
-            out += 2;
-        } else {
-            out[-1] = '\n';  // in place of the CR of the CR LF
-        }
-        from = group + at + 1;
-    };
     const std::uint64_t loudLineFeeds = lineFeeds & (kCrLf ? ~crBefore : crBefore);
-    std::uint64_t events = tabs | loudLineFeeds;
-    if (events != 0) {
-        // The first event is the only one that may have no reset before it in the group.
-        const auto first = static_cast<unsigned>(std::countr_zero(events));
-        const std::uint64_t prior = resets & (events - 1) & ~events;
-        convert(first, prior != 0 ? first - 1 - HighestBit(prior) : first + startColumn,
-                ((tabs >> first) & 1) != 0);
-        events &= events - 1;
-        // Each later one has at least the event before it.
-        const auto distanceTo = [&](unsigned at) {
-            return at - 1 - HighestBit(resets & (events - 1) & ~events);
-        };
-        if (loudLineFeeds == 0) {
-            // Only TABs, as in every file whose line ends are already the chosen ones.
-            for (; events != 0; events &= events - 1) {
-                const auto at = static_cast<unsigned>(std::countr_zero(events));
-                convert(at, distanceTo(at), true);
-            }
-        } else {
-            // The kinds follow each other at random, so the choice is made without a branch.
-            for (; events != 0; events &= events - 1) {
-                const auto at = static_cast<unsigned>(std::countr_zero(events));
-                const auto isTab = static_cast<unsigned>((tabs >> at) & 1);
-                const unsigned distance = distanceTo(at);
-                std::memcpy(out, from, kGroup);
-                out += group + at - from;
-                if constexpr (!kCrLf) {
-                    out -= isTab ^ 1;  // the CR of the CR LF
-                }
-                std::memcpy(out, fills[isTab], kFill);
-                out += isTab != 0 ? tabWidthAt[distance] : (kCrLf ? 2 : 1);
-                from = group + at + 1;
-            }
+    if ((tabs | loudLineFeeds) == 0) {
+        std::memcpy(out, group, kGroup);
+        out += kGroup;
+    } else {
+#if MORVANTEL_EXPAND_AVX512
+        if constexpr (kAvx512) {
+            out =
+                ConvertEventsAvx512<kCrLf>(shape, group, tabs, resets, loudLineFeeds, column, out);
+        } else
+#endif
+        {
+            out = ConvertEventsBaseline<kCrLf>(shape, group, tabs, resets, loudLineFeeds, column,
+                                               out);
         }
     }
-    std::memcpy(out, from, kGroup);
-    out += group + kGroup - from;
     // The column behind the last reset, or the group's own column carried over the whole group,
     // both found before one of them is chosen.
-    const std::uint32_t behindReset = tables.columnAt[63 - HighestBit(resets | 1)];
-    std::uint32_t carried = startColumn + tables.groupColumns;
-    carried = carried >= tables.width ? carried - tables.width : carried;
+    const std::uint32_t behindReset = shape.columnAt[63 - HighestBit(resets | 1)];
+    std::uint32_t carried = column + shape.groupColumns;
+    carried = carried >= shape.width ? carried - shape.width : carried;
     column = resets != 0 ? behindReset : carried;
     return out;
 }
@@ -136,6 +223,7 @@ ExpandKernel::Position Stop(const ExpandKernel::Tables& tables, const char* in, 
 template <bool kCrLf>
 ExpandKernel::Position RunBaseline(const ExpandKernel::Tables& tables, ExpandKernel::Position at,
                                    const char* outLimit) {
+    const Shape shape = ShapeOf(tables);
     const char* in = at.in;
     char* out = at.out;
     std::uint32_t column = at.column;
@@ -173,7 +261,7 @@ ExpandKernel::Position RunBaseline(const ExpandKernel::Tables& tables, ExpandKer
         lineFeeds = lineEnds.lineFeeds;
         returns = lineEnds.returns;
 #endif
-        out = ConvertGroup<kCrLf>(tables, in, tabs, lineFeeds, returns, out, afterCr, column);
+        out = ConvertGroup<kCrLf, false>(shape, in, tabs, lineFeeds, returns, out, afterCr, column);
         in += kGroup;
     }
     return Stop(tables, in, out, afterCr, column);
@@ -184,6 +272,7 @@ template <bool kCrLf>
 MORVANTEL_AVX512_TARGET ExpandKernel::Position RunAvx512(const ExpandKernel::Tables& tables,
                                                          ExpandKernel::Position at,
                                                          const char* outLimit) {
+    const Shape shape = ShapeOf(tables);
     const char* in = at.in;
     char* out = at.out;
     std::uint32_t column = at.column;
@@ -197,9 +286,9 @@ MORVANTEL_AVX512_TARGET ExpandKernel::Position RunAvx512(const ExpandKernel::Tab
         if (_mm512_cmpeq_epi8_mask(bytes, sentinel) != 0) {
             break;
         }
-        out = ConvertGroup<kCrLf>(tables, in, _mm512_cmpeq_epi8_mask(bytes, tab),
-                                  _mm512_cmpeq_epi8_mask(bytes, lf),
-                                  _mm512_cmpeq_epi8_mask(bytes, cr), out, afterCr, column);
+        out = ConvertGroup<kCrLf, true>(shape, in, _mm512_cmpeq_epi8_mask(bytes, tab),
+                                        _mm512_cmpeq_epi8_mask(bytes, lf),
+                                        _mm512_cmpeq_epi8_mask(bytes, cr), out, afterCr, column);
         in += kGroup;
     }
     return Stop(tables, in, out, afterCr, column);
