@@ -153,29 +153,20 @@ template <bool kCrLf>
     return out;
 }
 
-// The groups with events are converted out of line, so that the loop over the groups, most of
-// which have none in many texts, keeps its values in registers.
+// The baseline form converts the groups with events out of line: with its narrower registers, the
+// loop over the groups would otherwise keep fewer of its values in registers.
 template <bool kCrLf>
-[[gnu::noinline]] char* ConvertEventsBaseline(const Shape& shape, const char* group,
-                                              std::uint64_t tabs, std::uint64_t resets,
-                                              std::uint64_t loudLineFeeds,
-                                              std::uint32_t startColumn, char* out) {
+[[gnu::noinline]] char* ConvertEventsOutOfLine(const Shape& shape, const char* group,
+                                               std::uint64_t tabs, std::uint64_t resets,
+                                               std::uint64_t loudLineFeeds,
+                                               std::uint32_t startColumn, char* out) {
     return ConvertEvents<kCrLf>(shape, group, tabs, resets, loudLineFeeds, startColumn, out);
 }
-
-#if MORVANTEL_EXPAND_AVX512
-template <bool kCrLf>
-[[gnu::noinline]] MORVANTEL_AVX512_TARGET char* ConvertEventsAvx512(
-    const Shape& shape, const char* group, std::uint64_t tabs, std::uint64_t resets,
-    std::uint64_t loudLineFeeds, std::uint32_t startColumn, char* out) {
-    return ConvertEvents<kCrLf>(shape, group, tabs, resets, loudLineFeeds, startColumn, out);
-}
-#endif
 
 // Converts the group at `group`, whose TABs, LFs and CRs the masks mark, and returns the output's
 // new end. afterCr tells whether the byte before the group is a CR, and column is the group's
 // column; both are updated for the next group.
-template <bool kCrLf, bool kAvx512>
+template <bool kCrLf, bool kOutOfLine>
 [[gnu::always_inline]] inline char* ConvertGroup(const Shape& shape, const char* group,
                                                  std::uint64_t tabs, std::uint64_t lineFeeds,
                                                  std::uint64_t returns, char* out,
@@ -188,16 +179,10 @@ template <bool kCrLf, bool kAvx512>
         std::memcpy(out, group, kGroup);
         out += kGroup;
     } else {
-#if MORVANTEL_EXPAND_AVX512
-        if constexpr (kAvx512) {
-            out =
-                ConvertEventsAvx512<kCrLf>(shape, group, tabs, resets, loudLineFeeds, column, out);
-        } else
-#endif
-        {
-            out = ConvertEventsBaseline<kCrLf>(shape, group, tabs, resets, loudLineFeeds, column,
-                                               out);
-        }
+        out = kOutOfLine
+                  ? ConvertEventsOutOfLine<kCrLf>(shape, group, tabs, resets, loudLineFeeds, column,
+                                                  out)
+                  : ConvertEvents<kCrLf>(shape, group, tabs, resets, loudLineFeeds, column, out);
     }
     // The column behind the last reset, or the group's own column carried over the whole group,
     // both found before one of them is chosen.
@@ -220,6 +205,40 @@ ExpandKernel::Position Stop(const ExpandKernel::Tables& tables, const char* in, 
     return {in, out, column};
 }
 
+// The TABs, LFs and CRs of the group at `group`; returns whether it holds a 0x1A.
+inline bool ClassifyBaseline(const char* group, std::uint64_t& tabs, std::uint64_t& lineFeeds,
+                             std::uint64_t& returns) {
+#if MORVANTEL_SCAN_SSE2
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i sentinel = _mm_set1_epi8(kScanSentinel);
+    const auto bitsOf = [](__m128i hits) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
+    };
+    tabs = lineFeeds = returns = 0;
+    __m128i ends = _mm_setzero_si128();
+    for (std::size_t i = 0; i < kGroup; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + i));
+        tabs |= bitsOf(_mm_cmpeq_epi8(bytes, tab)) << i;
+        lineFeeds |= bitsOf(_mm_cmpeq_epi8(bytes, lf)) << i;
+        returns |= bitsOf(_mm_cmpeq_epi8(bytes, cr)) << i;
+        ends = _mm_or_si128(ends, _mm_cmpeq_epi8(bytes, sentinel));
+    }
+    return bitsOf(ends) != 0;
+#else
+    const ByteClasses blanks = Classify<ScanSet::SpecialsAndBlanks>(group);
+    const ByteClasses lineEnds = Classify<ScanSet::SpecialsAndLineEnds>(group);
+    tabs = blanks.specials & blanks.blanks;
+    lineFeeds = lineEnds.lineFeeds;
+    returns = lineEnds.returns;
+    return (blanks.specials & ~blanks.blanks & ~lineEnds.lineFeeds) != 0;
+#endif
+}
+
+// Both forms of the loop over the groups classify each group one group ahead, so that the
+// branches that depend on its masks, whether it has events and how many, are decided early: a
+// mispredicted branch then costs less of the work that follows it.
 template <bool kCrLf>
 ExpandKernel::Position RunBaseline(const ExpandKernel::Tables& tables, ExpandKernel::Position at,
                                    const char* outLimit) {
@@ -228,46 +247,37 @@ ExpandKernel::Position RunBaseline(const ExpandKernel::Tables& tables, ExpandKer
     char* out = at.out;
     std::uint32_t column = at.column;
     std::uint64_t afterCr = 0;
-    while (out <= outLimit) {
-        std::uint64_t tabs = 0;
-        std::uint64_t lineFeeds = 0;
-        std::uint64_t returns = 0;
-#if MORVANTEL_SCAN_SSE2
-        const __m128i tab = _mm_set1_epi8('\t');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i sentinel = _mm_set1_epi8(kScanSentinel);
-        const auto bitsOf = [](__m128i hits) {
-            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
-        };
-        __m128i ends = _mm_setzero_si128();
-        for (std::size_t i = 0; i < kGroup; i += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            tabs |= bitsOf(_mm_cmpeq_epi8(bytes, tab)) << i;
-            lineFeeds |= bitsOf(_mm_cmpeq_epi8(bytes, lf)) << i;
-            returns |= bitsOf(_mm_cmpeq_epi8(bytes, cr)) << i;
-            ends = _mm_or_si128(ends, _mm_cmpeq_epi8(bytes, sentinel));
-        }
-        if (bitsOf(ends) != 0) {
-            break;
-        }
-#else
-        const ByteClasses blanks = Classify<ScanSet::SpecialsAndBlanks>(in);
-        const ByteClasses lineEnds = Classify<ScanSet::SpecialsAndLineEnds>(in);
-        if ((blanks.specials & ~blanks.blanks & ~lineEnds.lineFeeds) != 0) {
-            break;  // a 0x1A
-        }
-        tabs = blanks.specials & blanks.blanks;
-        lineFeeds = lineEnds.lineFeeds;
-        returns = lineEnds.returns;
-#endif
-        out = ConvertGroup<kCrLf, false>(shape, in, tabs, lineFeeds, returns, out, afterCr, column);
+    std::uint64_t tabs = 0;
+    std::uint64_t lineFeeds = 0;
+    std::uint64_t returns = 0;
+    bool ends = ClassifyBaseline(in, tabs, lineFeeds, returns);
+    while (!ends && out <= outLimit) {
+        // A group without a 0x1A lies before the sentinel, so the next one can be read.
+        std::uint64_t nextTabs = 0;
+        std::uint64_t nextLineFeeds = 0;
+        std::uint64_t nextReturns = 0;
+        const bool nextEnds = ClassifyBaseline(in + kGroup, nextTabs, nextLineFeeds, nextReturns);
+        out = ConvertGroup<kCrLf, true>(shape, in, tabs, lineFeeds, returns, out, afterCr, column);
         in += kGroup;
+        tabs = nextTabs;
+        lineFeeds = nextLineFeeds;
+        returns = nextReturns;
+        ends = nextEnds;
     }
     return Stop(tables, in, out, afterCr, column);
 }
 
 #if MORVANTEL_EXPAND_AVX512
+// The TABs, LFs and CRs of the group at `group`; returns its 0x1A bytes.
+[[gnu::always_inline]] MORVANTEL_AVX512_TARGET inline std::uint64_t ClassifyAvx512(
+    const char* group, std::uint64_t& tabs, std::uint64_t& lineFeeds, std::uint64_t& returns) {
+    const __m512i bytes = _mm512_loadu_si512(group);
+    tabs = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\t'));
+    lineFeeds = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
+    returns = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r'));
+    return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(kScanSentinel));
+}
+
 template <bool kCrLf>
 MORVANTEL_AVX512_TARGET ExpandKernel::Position RunAvx512(const ExpandKernel::Tables& tables,
                                                          ExpandKernel::Position at,
@@ -277,19 +287,23 @@ MORVANTEL_AVX512_TARGET ExpandKernel::Position RunAvx512(const ExpandKernel::Tab
     char* out = at.out;
     std::uint32_t column = at.column;
     std::uint64_t afterCr = 0;
-    const __m512i tab = _mm512_set1_epi8('\t');
-    const __m512i lf = _mm512_set1_epi8('\n');
-    const __m512i cr = _mm512_set1_epi8('\r');
-    const __m512i sentinel = _mm512_set1_epi8(kScanSentinel);
-    while (out <= outLimit) {
-        const __m512i bytes = _mm512_loadu_si512(in);
-        if (_mm512_cmpeq_epi8_mask(bytes, sentinel) != 0) {
-            break;
-        }
-        out = ConvertGroup<kCrLf, true>(shape, in, _mm512_cmpeq_epi8_mask(bytes, tab),
-                                        _mm512_cmpeq_epi8_mask(bytes, lf),
-                                        _mm512_cmpeq_epi8_mask(bytes, cr), out, afterCr, column);
+    std::uint64_t tabs = 0;
+    std::uint64_t lineFeeds = 0;
+    std::uint64_t returns = 0;
+    std::uint64_t ends = ClassifyAvx512(in, tabs, lineFeeds, returns);
+    while (ends == 0 && out <= outLimit) {
+        // A group without a 0x1A lies before the sentinel, so the next one can be read.
+        std::uint64_t nextTabs = 0;
+        std::uint64_t nextLineFeeds = 0;
+        std::uint64_t nextReturns = 0;
+        const std::uint64_t nextEnds =
+            ClassifyAvx512(in + kGroup, nextTabs, nextLineFeeds, nextReturns);
+        out = ConvertGroup<kCrLf, false>(shape, in, tabs, lineFeeds, returns, out, afterCr, column);
         in += kGroup;
+        tabs = nextTabs;
+        lineFeeds = nextLineFeeds;
+        returns = nextReturns;
+        ends = nextEnds;
     }
     return Stop(tables, in, out, afterCr, column);
 }

@@ -1,12 +1,11 @@
 // The inner loop of expanding TABs: whole groups of 64 bytes at a time, each converted in one
 // pass.
 //
-// A group is copied to the output in pieces cut at its TABs and at the line ends that must be
-// written differently from how they are read; each piece is a fixed 64-byte copy, and each TAB a
-// fixed copy of SPACEs, so a group costs a few stores per TAB and no branch that depends on the
-// text but the one that ends the loop over its TABs. The column of a TAB follows from the last
-// TAB or LF before it in the same group, found in the bit masks, so no column is counted from
-// byte to byte either.
+// A group is copied to the output in pieces cut at its rows of TABs and at the line ends that
+// must be written differently from how they are read; each piece is a fixed 64-byte copy, and
+// each row a fixed copy of SPACEs, so a group costs a few stores per row, and a group without
+// either costs one. The column of a row follows from the last TAB or LF before it in the same
+// group, found in the bit masks, so no column is counted from byte to byte either.
 #pragma once
 
 #include <array>
