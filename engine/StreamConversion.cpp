@@ -19,6 +19,7 @@
 
 #include "engine/BlockReader.h"
 #include "engine/ByteScan.h"
+#include "engine/ExpandKernel.h"
 #include "engine/GroupCompression.h"
 #include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
@@ -136,6 +137,9 @@ public:
 
     void Release(char* end) { m_pos = end; }
 
+    // The end of the room that Claim hands out.
+    const char* ClaimLimit() const { return m_end + kWriteSlack; }
+
     void PutLineEnd(LineEnding lineEnding) {
         MakeRoom();
         if (lineEnding == LineEnding::CrLf) {
@@ -206,6 +210,7 @@ public:
           m_groupsWithoutSteps(m_width <= kScanWidth / 2),
           m_wholeGroups(m_groupsWithoutSteps && m_width >= 2),
           m_plan(MakeGroupCompressionPlan(m_width, m_lineEnding == LineEnding::CrLf)),
+          m_expandKernel(m_width, m_lineEnding, m_avx512),
           m_out(out) {
         assert(options.tabWidth >= 1 && options.tabWidth <= static_cast<int>(kMaxTabWidth));
     }
@@ -326,6 +331,7 @@ private:
     // the chosen ones, need no step of their own: a TAB finds the start of its line from the last
     // of them before it.
     bool ExpandBlock(Block& block) {
+        ExpandWholeGroups(block);
         for (;;) {
             char* group = block.next;
             const ByteClasses classes = Classify<ScanSet::SpecialsAndLineEnds>(group);
@@ -375,6 +381,25 @@ private:
             startLinesBefore(~std::uint64_t{0});
             block.next = std::max(block.next, group + kScanWidth);
         }
+    }
+
+    // Most of a block goes through the kernel, group by group; it stops at the group that holds
+    // the block's end or a 0x1A, which the loop above finishes. It starts where nothing is left
+    // to write and the column is known, as at the start of every block.
+    void ExpandWholeGroups(Block& block) {
+        const std::size_t bound = m_expandKernel.GroupOutputBound();
+        ExpandKernel::Position at{block.next, nullptr, block.originColumn};
+        for (;;) {
+            at.out = m_out.Claim(bound);
+            const char* const outLimit = m_out.ClaimLimit() - bound;
+            at = m_expandKernel.Run(at, outLimit);
+            m_out.Release(at.out);
+            if (at.out <= outLimit) {
+                break;
+            }
+        }
+        block.Restart(block.begin + (at.in - block.begin));
+        block.originColumn = at.column;
     }
 
     // Continues a run of SPACEs that the previous block left open. Returns false when this block,
@@ -792,6 +817,7 @@ private:
     // of 1 makes every cell depend on the one before, which that form does not take on.
     const bool m_wholeGroups;
     const GroupCompressionPlan m_plan;
+    const ExpandKernel m_expandKernel;
     BlockWriter& m_out;
 
     // The column at the start of the next block, modulo the tab width: only the distance from the

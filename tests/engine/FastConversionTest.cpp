@@ -246,6 +246,36 @@ TEST(FastConversion, MatchesTheReferenceAtTheEdgesOfAReadBlock) {
     }
 }
 
+TEST(FastConversion, KeepsACrLfTogetherWhereTheConversionPauses) {
+    // Lines of 64 bytes behind a one-byte start put a CR at the end of every 64-byte group, and
+    // their TABs make the output outgrow the write block again and again, so that the conversion
+    // also stops and resumes right behind such a CR. Mostly an LF follows it; sometimes a TAB,
+    // whose width then depends on the lone CR's column.
+    std::string text = "a";
+    for (int line = 0; text.size() < 600 * 1024; ++line) {
+        std::string content = std::string(static_cast<std::size_t>(line % 5), '\t') + "x\ty" +
+                              std::string(static_cast<std::size_t>(line % 7), '\t') + "z";
+        content.resize(62, 'w');
+        text += content + (line % 3 == 0 ? "\r\t" : "\r\n");
+    }
+    for (const LineEnding lineEnding : {LineEnding::CrLf, LineEnding::Lf}) {
+        for (const int width : {1, 3, 4, 8, 80}) {
+            const ConversionOptions options{Direction::TabToSpace, width, lineEnding};
+            SCOPED_TRACE(testing::Message()
+                         << "width " << width
+                         << (lineEnding == LineEnding::CrLf ? ", CR LF" : ", LF"));
+            WholeSource referenceSource(text);
+            const std::string expected =
+                RunConversion(ConvertStreamReference, referenceSource, options).output;
+            for (const InstructionSet set : kInstructionSets) {
+                SCOPED_TRACE(NameOf(set));
+                WholeSource source(text);
+                ASSERT_EQ(RunFast(set, source, options).output, expected);
+            }
+        }
+    }
+}
+
 class FastConversionOnCorpus : public testing::TestWithParam<bench::CorpusKind> {};
 
 TEST_P(FastConversionOnCorpus, MatchesTheReference) {

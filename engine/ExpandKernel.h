@@ -1,0 +1,57 @@
+// The inner loop of expanding TABs: whole groups of 64 bytes at a time, each converted in one
+// pass.
+//
+// A group is copied to the output in pieces cut at its rows of TABs and at the line ends that
+// must be written differently from how they are read; each piece is a fixed 64-byte copy, and
+// each row a fixed copy of SPACEs, so a group costs a few stores per row, and a group without
+// either costs one. The column of a row follows from the last TAB or LF before it in the same
+// group, found in the bit masks, so no column is counted from byte to byte either.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/TextConversion.h"
+
+namespace morvantel {
+
+class ExpandKernel {
+public:
+    ExpandKernel(std::uint32_t width, LineEnding lineEnding, bool avx512);
+
+    // Where the conversion stands: the next byte to read, the next byte to write, and the column
+    // of that input byte modulo the tab width.
+    struct Position {
+        const char* in;
+        char* out;
+        std::uint32_t column;
+    };
+
+    // Converts group after group from at.in, as long as a group holds no 0x1A and the output has
+    // not passed outLimit. Everything before at.in must have been written, and the byte before
+    // at.in must not be a CR that an LF at at.in completes; the position returned meets both
+    // conditions too. Each group may write GroupOutputBound() bytes from where it starts, beyond
+    // the bytes it adds to the output.
+    Position Run(Position at, const char* outLimit) const;
+
+    std::size_t GroupOutputBound() const { return m_groupOutputBound; }
+
+    // What the conversion of a group needs to know of the options, worked out once.
+    struct Tables {
+        std::uint32_t width;
+        std::uint32_t groupColumns;  // a group's length modulo the tab width
+        // For a distance d from a position of column 0 (up to 63 plus a column), d modulo the
+        // tab width, and the width of a TAB at that distance.
+        std::array<std::uint8_t, 144> columnAt;
+        std::array<std::uint8_t, 144> tabWidthAt;
+    };
+
+private:
+    bool m_avx512;
+    bool m_crLf;
+    std::size_t m_groupOutputBound;
+    Tables m_tables;
+};
+
+}  // namespace morvantel
