@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "engine/Handoff.h"
+
 namespace morvantel {
 
 BlockReader::BlockReader(ByteSource& source, std::size_t blockSize, std::size_t slack)
@@ -21,11 +23,8 @@ BlockReader::BlockReader(ByteSource& source, std::size_t blockSize, std::size_t 
 
 BlockReader::~BlockReader() {
     if (m_reader.joinable()) {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
+        m_stop.store(true, std::memory_order_release);
+        Advance(m_returned);  // wakes the reader if it waits for a buffer
         m_reader.join();
     }
 }
@@ -34,36 +33,35 @@ BlockReader::Block BlockReader::Next() {
     if (!m_reader.joinable()) {
         return {m_buffers[0].get(), m_source.Read(m_buffers[0].get(), m_blockSize)};
     }
-    std::unique_lock lock(m_mutex);
-    if (m_handedOut) {
-        m_slots[1 - m_next] = Slot::Free;
-        m_changed.notify_all();
+    if (m_taken != 0) {
+        Advance(m_returned);
     }
-    m_changed.wait(lock, [this] { return m_slots[m_next] == Slot::Filled; });
-    const Block block{m_buffers[m_next].get(), m_results[m_next]};
-    m_handedOut = true;
-    m_next = 1 - m_next;
-    return block;
+    std::uint32_t filled = m_filled.load(std::memory_order_acquire);
+    while (filled == m_taken) {
+        filled = AwaitChange(m_filled, filled);
+    }
+    const std::uint32_t slot = m_taken++ % 2;
+    return {m_buffers[slot].get(), m_results[slot]};
 }
 
-// Fills the two buffers in turn, each as soon as the caller has given it back, up to the end of
-// the input or a failed read, or until the caller no longer wants more.
+// Reads block after block, each into a buffer that the caller has given back, up to the end of
+// the input or a failed read, or until the caller wants no more.
 void BlockReader::ReadAhead() {
-    for (int slot = 0;; slot = 1 - slot) {
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_stop || m_slots[slot] == Slot::Free; });
-            if (m_stop) {
+    for (std::uint32_t block = 0;; ++block) {
+        std::uint32_t returned = m_returned.load(std::memory_order_acquire);
+        for (;;) {
+            if (m_stop.load(std::memory_order_acquire)) {
                 return;
             }
+            if (block - returned < 2) {
+                break;
+            }
+            returned = AwaitChange(m_returned, returned);
         }
-        const ReadResult read = m_source.Read(m_buffers[slot].get(), m_blockSize);
-        {
-            const std::lock_guard lock(m_mutex);
-            m_results[slot] = read;
-            m_slots[slot] = Slot::Filled;
-        }
-        m_changed.notify_all();
+        const std::uint32_t slot = block % 2;
+        m_results[slot] = m_source.Read(m_buffers[slot].get(), m_blockSize);
+        const ReadResult read = m_results[slot];
+        Advance(m_filled);
         if (read.failed || read.count == 0) {
             return;
         }

@@ -6,10 +6,10 @@
 // takes about as long as the slower of the two rather than both together.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "engine/ByteStream.h"
@@ -34,21 +34,17 @@ public:
     Block Next();
 
 private:
-    enum class Slot { Free, Filled };
-
     void ReadAhead();
 
     ByteSource& m_source;
     const std::size_t m_blockSize;
+    // With a reader thread, block n goes to buffer n % 2.
     std::unique_ptr<char[]> m_buffers[2];
-    // Only with a reader thread: what each buffer holds, guarded by m_mutex.
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    Slot m_slots[2] = {Slot::Free, Slot::Free};
     ReadResult m_results[2];
-    bool m_stop = false;
-    int m_next = 0;            // the buffer that Next hands out next
-    bool m_handedOut = false;  // the other buffer is with the caller
+    std::atomic<std::uint32_t> m_filled{0};    // blocks that the reader has read
+    std::atomic<std::uint32_t> m_returned{0};  // blocks that the caller has given back
+    std::atomic<bool> m_stop{false};           // the caller wants no more
+    std::uint32_t m_taken = 0;                 // blocks handed out to the caller
     std::thread m_reader;
 };
 

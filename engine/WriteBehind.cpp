@@ -4,6 +4,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/Handoff.h"
+
 namespace morvantel {
 
 WriteBehind::WriteBehind(ByteSink& sink, std::size_t blockSize)
@@ -24,58 +26,57 @@ WriteBehind::~WriteBehind() { Finish(); }
 
 bool WriteBehind::Write(std::string_view bytes) {
     if (!m_writer.joinable()) {
-        m_failed = m_failed || !m_sink.Write(bytes);
-        return !m_failed;
+        if (!m_sink.Write(bytes)) {
+            m_failed.store(true, std::memory_order_relaxed);
+        }
+        return !m_failed.load(std::memory_order_relaxed);
     }
     while (!bytes.empty()) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_waiting == 0; });
-        if (m_failed) {
+        // The buffer is free once the block before has been written.
+        std::uint32_t written = m_written.load(std::memory_order_acquire);
+        while (written != m_blocks) {
+            written = AwaitChange(m_written, written);
+        }
+        if (m_failed.load(std::memory_order_acquire)) {
             return false;
         }
-        const std::size_t size = std::min(bytes.size(), m_blockSize);
-        std::memcpy(m_buffer.get(), bytes.data(), size);
-        m_waiting = size;
-        bytes.remove_prefix(size);
-        lock.unlock();
-        m_changed.notify_all();
+        m_size = std::min(bytes.size(), m_blockSize);
+        std::memcpy(m_buffer.get(), bytes.data(), m_size);
+        bytes.remove_prefix(m_size);
+        ++m_blocks;
+        Advance(m_handed);
     }
     return true;
 }
 
 bool WriteBehind::Finish() {
     if (m_writer.joinable()) {
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_waiting == 0; });
-            m_done = true;
+        std::uint32_t written = m_written.load(std::memory_order_acquire);
+        while (written != m_blocks) {
+            written = AwaitChange(m_written, written);
         }
-        m_changed.notify_all();
+        m_done.store(true, std::memory_order_release);
+        Advance(m_handed);  // wakes the writer, which finds no block but the end
         m_writer.join();
     }
-    return !m_failed;
+    return !m_failed.load(std::memory_order_acquire);
 }
 
 // Writes each block handed over, until no more come.
 void WriteBehind::WriteAll() {
-    for (;;) {
-        std::size_t size = 0;
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_waiting != 0 || m_done; });
-            if (m_waiting == 0) {
-                return;
-            }
-            size = m_waiting;
+    for (std::uint32_t block = 0;; ++block) {
+        std::uint32_t handed = m_handed.load(std::memory_order_acquire);
+        while (handed == block) {
+            handed = AwaitChange(m_handed, handed);
+        }
+        if (m_done.load(std::memory_order_acquire)) {
+            return;
         }
         // After a failure the rest is dropped: the output is incomplete whatever follows.
-        const bool written = !m_failed && m_sink.Write({m_buffer.get(), size});
-        {
-            const std::lock_guard lock(m_mutex);
-            m_failed = m_failed || !written;
-            m_waiting = 0;
+        if (!m_failed.load(std::memory_order_relaxed) && !m_sink.Write({m_buffer.get(), m_size})) {
+            m_failed.store(true, std::memory_order_release);
         }
-        m_changed.notify_all();
+        Advance(m_written);
     }
 }
 

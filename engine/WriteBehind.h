@@ -6,10 +6,10 @@
 // writing one block can overlap with converting the next.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "engine/ByteStream.h"
@@ -36,14 +36,14 @@ private:
 
     ByteSink& m_sink;
     const std::size_t m_blockSize;
+    // With a writer thread, the block being written, and how many bytes it holds.
     std::unique_ptr<char[]> m_buffer;
-    // Only with a writer thread, guarded by m_mutex: the block waiting to be written, if any,
-    // whether a write has failed, and whether no more blocks come.
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::size_t m_waiting = 0;
-    bool m_failed = false;
-    bool m_done = false;
+    std::size_t m_size = 0;
+    std::atomic<std::uint32_t> m_handed{0};   // blocks handed over, and wake-ups at the end
+    std::atomic<std::uint32_t> m_written{0};  // blocks written
+    std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_done{false};  // no more blocks come
+    std::uint32_t m_blocks = 0;       // blocks handed over
     std::thread m_writer;
 };
 
