@@ -19,11 +19,6 @@ public:
     // Stores up to capacity bytes into buffer. A short count does not mean the end of the input;
     // only a count of 0 does.
     virtual ReadResult Read(char* buffer, std::size_t capacity) = 0;
-
-    // Whether reads may run ahead of the conversion, in a thread of their own: the source is
-    // read from one thread at a time, and a read never waits for long (a file on disk, but not
-    // a pipe or a terminal, which could keep a reader waiting after the conversion has ended).
-    virtual bool MayReadAhead() const { return false; }
 };
 
 class ByteSink {
@@ -33,10 +28,6 @@ public:
     // Writes all of bytes, or reports false when that could not be done (a full disk, an I/O
     // error). Once it has failed, the output is incomplete whatever later calls report.
     virtual bool Write(std::string_view bytes) = 0;
-
-    // Whether writes may run behind the conversion, in a thread of their own: the sink is written
-    // from one thread at a time.
-    virtual bool MayWriteBehind() const { return false; }
 };
 
 }  // namespace morvantel

@@ -15,9 +15,7 @@ namespace {
 // Reads a descriptor, retrying when a signal interrupts the call.
 class DescriptorSource final : public ByteSource {
 public:
-    DescriptorSource(int fd, bool regularFile) : m_fd(fd), m_regularFile(regularFile) {}
-
-    bool MayReadAhead() const override { return m_regularFile; }
+    explicit DescriptorSource(int fd) : m_fd(fd) {}
 
     ReadResult Read(char* buffer, std::size_t capacity) override {
         for (;;) {
@@ -33,15 +31,12 @@ public:
 
 private:
     int m_fd;
-    bool m_regularFile;
 };
 
 // Writes a descriptor whole, however many calls that takes.
 class DescriptorSink final : public ByteSink {
 public:
-    DescriptorSink(int fd, bool regularFile) : m_fd(fd), m_regularFile(regularFile) {}
-
-    bool MayWriteBehind() const override { return m_regularFile; }
+    explicit DescriptorSink(int fd) : m_fd(fd) {}
 
     bool Write(std::string_view bytes) override {
         while (!bytes.empty()) {
@@ -59,7 +54,6 @@ public:
 
 private:
     int m_fd;
-    bool m_regularFile;
 };
 
 // Owns one open descriptor and closes it on every path.
@@ -144,8 +138,8 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
         return false;
     }
 
-    DescriptorSource source(in.Get(), S_ISREG(inStat.st_mode));
-    DescriptorSink sink(out.Get(), S_ISREG(outStat.st_mode));
+    DescriptorSource source(in.Get());
+    DescriptorSink sink(out.Get());
     const StreamOutcome outcome = ConvertStream(source, sink, options);
     // A failed close can be the first sign of a full disk or a lost network file system.
     const bool closed = out.Close();

@@ -17,13 +17,11 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/BlockReader.h"
 #include "engine/ByteScan.h"
 #include "engine/ExpandKernel.h"
 #include "engine/GroupCompression.h"
 #include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
-#include "engine/WriteBehind.h"
 
 namespace morvantel {
 namespace {
@@ -840,17 +838,15 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const Conversion
 
 StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSink& sink,
                                  const ConversionOptions& options) {
-    WriteBehind behind(sink, kWriteBlockSize);
-    BlockWriter out(behind);
+    BlockWriter out(sink);
     FastConverter converter(options, set, out);
-    BlockReader reader(source, kReadBlockSize, 1 + kScanOverread);
+    const auto block = std::make_unique_for_overwrite<char[]>(kReadBlockSize + 1 + kScanOverread);
     for (;;) {
-        const auto [block, read] = reader.Next();
+        const ReadResult read = source.Read(block.get(), kReadBlockSize);
         if (read.failed) {
             // Keep what was converted so far: it is correct, only incomplete.
             converter.Finish();
             out.Flush();
-            behind.Finish();
             return StreamOutcome::ReadFailed;
         }
         if (read.count == 0) {
@@ -859,8 +855,8 @@ StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSin
         block[read.count] = kScanSentinel;
         // The bytes that a scan loads behind the sentinel never decide anything, but they are
         // given a value all the same, so that no checking tool reports a use of undefined memory.
-        std::memset(block + read.count + 1, 0, kScanOverread);
-        const bool goesOn = converter.Feed(block, read.count);
+        std::memset(block.get() + read.count + 1, 0, kScanOverread);
+        const bool goesOn = converter.Feed(block.get(), read.count);
         if (out.Failed()) {
             return StreamOutcome::WriteFailed;
         }
@@ -869,8 +865,7 @@ StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSin
         }
     }
     converter.Finish();
-    const bool flushed = out.Flush();
-    return behind.Finish() && flushed ? StreamOutcome::Done : StreamOutcome::WriteFailed;
+    return out.Flush() ? StreamOutcome::Done : StreamOutcome::WriteFailed;
 }
 
 }  // namespace morvantel

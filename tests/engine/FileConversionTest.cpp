@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/FileConversion.h"
-#include "engine/TextConversion.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ScratchDir.h"
 
@@ -54,25 +53,6 @@ TEST_F(FileConversionTest, ConvertsFileBytes) {
         Write("out.txt", "old contents that must go");
         ASSERT_TRUE(Run(Write("in.txt", c.input), output, c.direction));
         EXPECT_EQ(Read(output), c.output);
-    }
-    EXPECT_TRUE(messages.shown.empty());
-}
-
-TEST_F(FileConversionTest, ConvertsFilesOfManyBlocks) {
-    // A file on disk is read a block ahead of the conversion; every block must arrive once and
-    // in order, and a 0x1A must end the conversion even though later blocks are read already.
-    std::string text;
-    for (int line = 0; text.size() < (3u << 20); ++line) {
-        text += std::string(static_cast<std::size_t>(line % 7), ' ') + "\t" + std::to_string(line) +
-                (line % 3 == 0 ? "  \t x\r\n" : "\n");
-    }
-    const std::string endsEarly = text.substr(0, 100) + "\x1A" + text;
-    const std::string output = Path("out.txt");
-    for (const std::string& input : {text, endsEarly}) {
-        for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
-            ASSERT_TRUE(Run(Write("in.txt", input), output, direction));
-            EXPECT_EQ(Read(output), ConvertTextReference(input, {direction, 4, LineEnding::CrLf}));
-        }
     }
     EXPECT_TRUE(messages.shown.empty());
 }
