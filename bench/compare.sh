@@ -117,10 +117,13 @@ echo "machine: $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | cut -d: 
      "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 for kind in "${kinds[@]}"; do
-    file=$corpusDir/$kind.txt
+    # Every command reads a copy written just now, which is wholly in the page cache and in the
+    # same state for all of them. A corpus generated long before may have been paged out by the
+    # system and read back since, in pieces that make every read of it slower (by a third for cat
+    # on some virtual machines), which would tie the results to the machine's history.
+    file=$corpusDir/.$kind.run.txt
+    cp "$corpusDir/$kind.txt" "$file"
     declare -A seconds=() rss=()
-    # One untimed pass puts the corpus in the page cache.
-    cat "$file" >/dev/null
     for ((r = 0; r < runs; r++)); do
         for ((c = 0; c < ${#names[@]}; c++)); do
             read -r s k < <(run_one "$c" "$file")
@@ -154,6 +157,7 @@ for kind in "${kinds[@]}"; do
             "$(bc -l <<<"${mbps[$c]} / ${mbps[0]}")" "${rss[$c]}"
     done
     unset seconds rss mbps
+    rm -f "$file"
 done
 
 [[ $out == /dev/null ]] || rm -f "$out"

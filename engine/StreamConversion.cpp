@@ -1,13 +1,17 @@
 // The conversion that the programs run: ConvertStream.
 //
 // It produces exactly the bytes of ConvertStreamReference, which looks at one byte at a time, but
-// it only stops at the bytes that can change the output. Each group of 64 bytes is classified at
-// once (ByteScan.h) into bit masks of TABs, line ends, 0x1A and, when compressing, blanks, and
-// only the bytes whose bits remain are dealt with one by one; the bytes between them are copied to
-// the output in one piece, often together with the bytes that follow. Columns are not counted
-// either: the column of a byte is its distance from the last point whose column is known, taken
-// modulo the tab width only where a TAB or SPACE needs it. Two cases common in real text cost no
-// step at all: a line end that is written as it is read, and a lone SPACE that becomes a TAB.
+// works on whole groups of 64 bytes. Most groups go through one of two kernels, which decide and
+// write a group at once from bit masks of its TABs, SPACEs and line ends: ExpandKernel.h for TABs
+// into SPACEs, GroupCompression.h for SPACEs into TABs, each with a form for the processor's
+// 512-bit byte instructions and one for any processor. What they leave, the group that holds the
+// end of a block or of the input, a width they do not take on, and the odd group that begins
+// between a CR and its LF, goes through the steps below. These only stop at the bytes that can
+// change the output: each group is classified at once (ByteScan.h) into bit masks of TABs, line
+// ends, 0x1A and, when compressing, blanks, and only the bytes whose bits remain are dealt with
+// one by one; the bytes between them are copied to the output in one piece. Columns are not
+// counted either: the column of a byte is its distance from the last point whose column is known,
+// taken modulo the tab width only where a TAB or SPACE needs it.
 //
 // Memory is fixed: one read block and one write block, whatever the file or line length.
 #include <algorithm>
