@@ -102,6 +102,19 @@ const char* NameOf(InstructionSet set) {
     return set == InstructionSet::Baseline ? "baseline" : "AVX-512";
 }
 
+// Every form of the fast conversion against the reference, with the text handed over in reads as
+// large as the converter asks for.
+void ExpectEveryFormMatchesTheReference(std::string_view text, const ConversionOptions& options) {
+    WholeSource referenceSource(text);
+    const std::string expected =
+        RunConversion(ConvertStreamReference, referenceSource, options).output;
+    for (const InstructionSet set : kInstructionSets) {
+        SCOPED_TRACE(NameOf(set));
+        WholeSource source(text);
+        ASSERT_EQ(RunFast(set, source, options).output, expected);
+    }
+}
+
 // Every width, direction and line end, each cut at its own random read boundaries.
 void ExpectSameAsReference(std::string_view text, std::uint32_t seed,
                            std::size_t failAfter = SIZE_MAX) {
@@ -232,14 +245,7 @@ TEST(FastConversion, MatchesTheReferenceAtTheEdgesOfAReadBlock) {
                 for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
                     const ConversionOptions options{direction, 4, LineEnding::Lf};
                     SCOPED_TRACE(testing::Message() << "size " << size << ", before " << before);
-                    WholeSource referenceSource(text);
-                    const std::string expected =
-                        RunConversion(ConvertStreamReference, referenceSource, options).output;
-                    for (const InstructionSet set : kInstructionSets) {
-                        SCOPED_TRACE(NameOf(set));
-                        WholeSource source(text);
-                        ASSERT_EQ(RunFast(set, source, options).output, expected);
-                    }
+                    ExpectEveryFormMatchesTheReference(text, options);
                 }
             }
         }
@@ -264,14 +270,7 @@ TEST(FastConversion, KeepsACrLfTogetherWhereTheConversionPauses) {
             SCOPED_TRACE(testing::Message()
                          << "width " << width
                          << (lineEnding == LineEnding::CrLf ? ", CR LF" : ", LF"));
-            WholeSource referenceSource(text);
-            const std::string expected =
-                RunConversion(ConvertStreamReference, referenceSource, options).output;
-            for (const InstructionSet set : kInstructionSets) {
-                SCOPED_TRACE(NameOf(set));
-                WholeSource source(text);
-                ASSERT_EQ(RunFast(set, source, options).output, expected);
-            }
+            ExpectEveryFormMatchesTheReference(text, options);
         }
     }
 }
