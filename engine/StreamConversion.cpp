@@ -442,9 +442,11 @@ private:
     bool CompressBlock(Block& block) {
         for (;;) {
             char* group = block.next;
-            // A group that begins between the CR and the LF of a line end is left to the steps
-            // below, which deal with the line end as a whole.
-            if (m_wholeGroups && !(*group == kLf && group != block.begin && group[-1] == kCr)) {
+            // The kernel needs a whole group before the block's end. A group that begins between
+            // the CR and the LF of a line end is left to the steps below, which deal with the
+            // line end as a whole.
+            if (m_wholeGroups && block.end - group >= static_cast<std::ptrdiff_t>(kScanWidth) &&
+                !(*group == kLf && group != block.begin && group[-1] == kCr)) {
                 CopyUpTo(block, group);
                 char* const out = m_out.Claim(kVectorOutput);
                 const GroupsCompressed done =
