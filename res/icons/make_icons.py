@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws Morvantel's icon and writes it as the two XPM files beside this script.
+"""Draws Morvantel's icon and writes it as the two XPM files and the Windows icon file beside this
+script.
 
 The picture: two overlapping sheets of paper, the one behind lettered SPC and the one in front
 lettered TAB, with two red curved arrows in the free corners that carry text from one sheet to the
@@ -7,13 +8,19 @@ other and back. Each size is drawn on its own pixel grid rather than scaled, bec
 picture scaled down from 32 x 32 loses its letters and arrowheads to blur.
 
 Only the sixteen colours of the standard VGA palette are used, plus a transparent background, so
-that the icon keeps the look of a classic 4-bit desktop icon. The output is deterministic: running
-the script again gives the same bytes, and the committed XPM files are its output.
+that the icon keeps the look of a classic 4-bit desktop icon. The Linux desktop reads the XPM
+files; Windows reads morvantel.ico, which holds the same two pictures as 4-bit images with the
+VGA palette and a transparency mask. The output is deterministic: running the script again gives
+the same bytes, and the committed XPM and ICO files are its output. A directory given as the
+argument receives the files instead, which lets a test compare a fresh run with the committed
+ones.
 
-    python3 res/icons/make_icons.py
+    python3 res/icons/make_icons.py [OUTPUT_DIRECTORY]
 """
 
 import os
+import struct
+import sys
 
 # The sixteen VGA colours in their usual order, with the XPM character that stands for each.
 # A space stands for the transparent background.
@@ -83,6 +90,46 @@ class Canvas:
         lines.append(",\n".join(rows))
         lines.append("};")
         return "\n".join(lines) + "\n"
+
+    def to_ico_image(self):
+        """The picture as one image of an ICO file: a BITMAPINFOHEADER, the sixteen VGA colours,
+        the colour indices at four bits a pixel, then the one-bit transparency mask. Both bitmaps
+        run from the bottom row up and pad each row to four bytes, as Windows bitmaps do, and the
+        header gives twice the height because it counts the mask's rows as well. A transparent
+        pixel has the mask bit set and colour index 0 (black), so that it leaves the screen as it
+        is under both the AND and the XOR step of drawing."""
+        index_of = {char: i for i, (_, char) in enumerate(PALETTE.values())}
+        colour_row = (self.size * 4 + 31) // 32 * 4
+        mask_row = (self.size + 31) // 32 * 4
+        colours = bytearray()
+        mask = bytearray()
+        for row in reversed(self.pixels):
+            nibbles = [0 if c == TRANSPARENT else index_of[c] for c in row]
+            packed = bytes(nibbles[x] << 4 | nibbles[x + 1] for x in range(0, self.size, 2))
+            colours += packed.ljust(colour_row, b"\0")
+            bits = 0
+            for c in row:
+                bits = bits << 1 | (c == TRANSPARENT)
+            mask += bits.to_bytes(self.size // 8, "big").ljust(mask_row, b"\0")
+        palette = b"".join(
+            bytes((int(rgb[5:7], 16), int(rgb[3:5], 16), int(rgb[1:3], 16), 0))
+            for rgb, _ in PALETTE.values())
+        header = struct.pack("<IiiHHIIiiII", 40, self.size, 2 * self.size, 1, 4, 0,
+                             len(colours) + len(mask), 0, 0, 0, 0)
+        return header + palette + bytes(colours) + bytes(mask)
+
+
+def to_ico(canvases):
+    """An ICO file holding one 16-colour image for each canvas, in the order given."""
+    images = [canvas.to_ico_image() for canvas in canvases]
+    out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
+    offset = len(out) + 16 * len(images)
+    for canvas, image in zip(canvases, images):
+        out += struct.pack("<BBBBHHII", canvas.size, canvas.size, 16, 0, 1, 4, len(image), offset)
+        offset += len(image)
+    for image in images:
+        out += image
+    return bytes(out)
 
 
 def sheet(canvas, x0, y0, x1, y1, fold):
@@ -183,11 +230,14 @@ def icon16():
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    for canvas, name in ((icon32(), "morvantel_32"), (icon16(), "morvantel_16")):
+    here = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    canvases = (icon32(), icon16())
+    for canvas, name in zip(canvases, ("morvantel_32", "morvantel_16")):
         path = os.path.join(here, name.replace("_", "-") + ".xpm")
         with open(path, "w", encoding="ascii", newline="\n") as out:
             out.write(canvas.to_xpm(name))
+    with open(os.path.join(here, "morvantel.ico"), "wb") as out:
+        out.write(to_ico(canvases))
 
 
 if __name__ == "__main__":
