@@ -115,16 +115,25 @@ CDialog::~CDialog() {
 
 int CDialog::DoModal() {
     assert(m_hWnd == nullptr && "a dialog runs once at a time");
+    m_endedBeforeLoop.reset();
     m_hWnd = backend::CreateDialogWindow(*this, m_template);
     if (m_hWnd == nullptr) {
         return -1;
     }
     bool focusFirst = true;
     AfxCallHandler(CommandOrigin::Control, [&] { focusFirst = OnInitDialog(); });
-    if (focusFirst) {
+    if (focusFirst && !m_endedBeforeLoop) {
         backend::FocusFirstTabStop(m_hWnd);
     }
-    const int result = backend::RunModal(m_hWnd);
+    // A dialog that ended while it was being prepared is never shown.
+    int result = 0;
+    if (m_endedBeforeLoop) {
+        result = *m_endedBeforeLoop;
+    } else {
+        m_inModalLoop = true;
+        result = backend::RunModal(m_hWnd);
+        m_inModalLoop = false;
+    }
 
     backend::DestroyDialogWindow(m_hWnd);
     m_hWnd = nullptr;
@@ -136,8 +145,14 @@ int CDialog::DoModal() {
 }
 
 void CDialog::EndDialog(int result) {
-    if (m_hWnd != nullptr) {
+    if (m_hWnd == nullptr) {
+        return;
+    }
+    // As in a running loop, the last end asked for gives the result.
+    if (m_inModalLoop) {
         backend::EndModal(m_hWnd, result);
+    } else {
+        m_endedBeforeLoop = result;
     }
 }
 

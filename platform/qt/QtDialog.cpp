@@ -40,7 +40,7 @@ QFont TemplateFont(const FontTemplate& font) {
     return qfont;
 }
 
-void SetButtonChecked(QAbstractButton* button, bool checked) {
+void SetButtonCheckedInGroup(QAbstractButton* button, bool checked) {
     // An exclusive group refuses to uncheck its checked button, but the data exchange must be
     // able to show a group with no button checked.
     QButtonGroup* group = button->group();
@@ -263,9 +263,6 @@ HWND CreateDialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate) {
 }
 
 int RunModal(HWND window) {
-    if (window->endedBeforeRun) {
-        return *window->endedBeforeRun;
-    }
     ++g_modalRunsStarted;
     window->running = true;
     window->ended = false;
@@ -277,12 +274,8 @@ int RunModal(HWND window) {
 }
 
 void EndModal(HWND window, int result) {
-    if (window->running) {
-        window->ended = true;
-        window->done(result);
-    } else {
-        window->endedBeforeRun = result;
-    }
+    window->ended = true;
+    window->done(result);
 }
 
 void DestroyDialogWindow(HWND window) { delete window; }
@@ -296,10 +289,8 @@ void FocusFirstTabStop(HWND window) {
     }
 }
 
-}  // namespace backend
-
-std::string CWnd::GetDlgItemText(int id) const {
-    QWidget* widget = m_hWnd != nullptr ? m_hWnd->FindControl(id) : nullptr;
+std::string GetControlText(HWND window, int id) {
+    QWidget* widget = window->FindControl(id);
     QString text;
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         text = edit->text();
@@ -311,8 +302,8 @@ std::string CWnd::GetDlgItemText(int id) const {
     return text.toStdString();
 }
 
-void CWnd::SetDlgItemText(int id, std::string_view text) {
-    QWidget* widget = m_hWnd != nullptr ? m_hWnd->FindControl(id) : nullptr;
+void SetControlText(HWND window, int id, std::string_view text) {
+    QWidget* widget = window->FindControl(id);
     const QString qtext = qt::ToQString(text);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(qtext);
@@ -323,52 +314,40 @@ void CWnd::SetDlgItemText(int id, std::string_view text) {
     }
 }
 
-bool CWnd::IsDlgButtonChecked(int id) const {
-    auto* button =
-        qobject_cast<QAbstractButton*>(m_hWnd != nullptr ? m_hWnd->FindControl(id) : nullptr);
+bool IsButtonChecked(HWND window, int id) {
+    auto* button = qobject_cast<QAbstractButton*>(window->FindControl(id));
     return button != nullptr && button->isChecked();
 }
 
-void CWnd::CheckDlgButton(int id, bool checked) {
-    if (auto* button =
-            qobject_cast<QAbstractButton*>(m_hWnd != nullptr ? m_hWnd->FindControl(id) : nullptr)) {
-        SetButtonChecked(button, checked);
+void SetButtonChecked(HWND window, int id, bool checked) {
+    if (auto* button = qobject_cast<QAbstractButton*>(window->FindControl(id))) {
+        SetButtonCheckedInGroup(button, checked);
     }
 }
 
-void CWnd::GotoDlgCtrl(int id) {
-    if (QWidget* widget = m_hWnd != nullptr ? m_hWnd->FindControl(id) : nullptr) {
+void FocusControl(HWND window, int id) {
+    if (QWidget* widget = window->FindControl(id)) {
         widget->setFocus(Qt::OtherFocusReason);
     }
 }
 
-void CWnd::SelectAllDlgItemText(int id) {
-    if (auto* edit =
-            qobject_cast<QLineEdit*>(m_hWnd != nullptr ? m_hWnd->FindControl(id) : nullptr)) {
+void SelectAllText(HWND window, int id) {
+    if (auto* edit = qobject_cast<QLineEdit*>(window->FindControl(id))) {
         edit->selectAll();
     }
 }
 
-bool CWnd::IsIconic() const { return m_hWnd != nullptr && m_hWnd->isMinimized(); }
+bool IsMinimized(HWND window) { return window->isMinimized(); }
 
-void CWnd::GetClientRect(CRect* rect) const {
-    *rect = CRect{};
-    if (m_hWnd != nullptr) {
-        rect->right = m_hWnd->width();
-        rect->bottom = m_hWnd->height();
-    }
-}
+ClientSize GetClientSize(HWND window) { return {window->width(), window->height()}; }
 
-HICON CWnd::SetIcon(HICON icon, bool bigIcon) {
-    if (m_hWnd == nullptr) {
-        return nullptr;
-    }
-    HICON& slot = bigIcon ? m_hWnd->bigIcon : m_hWnd->smallIcon;
+HICON SetWindowIcon(HWND window, HICON icon, bool bigIcon) {
+    HICON& slot = bigIcon ? window->bigIcon : window->smallIcon;
     HICON previous = slot;
     slot = icon;
     // Qt keeps one icon per window and picks the size it needs, so the two are merged.
     QIcon merged;
-    for (HICON part : {m_hWnd->bigIcon, m_hWnd->smallIcon}) {
+    for (HICON part : {window->bigIcon, window->smallIcon}) {
         if (part == nullptr) {
             continue;
         }
@@ -376,38 +355,35 @@ HICON CWnd::SetIcon(HICON icon, bool bigIcon) {
             merged.addPixmap(part->icon.pixmap(size));
         }
     }
-    m_hWnd->setWindowIcon(merged);
+    window->setWindowIcon(merged);
     return previous;
 }
 
-HICON CWnd::GetIcon(bool bigIcon) const {
-    if (m_hWnd == nullptr) {
-        return nullptr;
-    }
-    return bigIcon ? m_hWnd->bigIcon : m_hWnd->smallIcon;
+HICON GetWindowIcon(HWND window, bool bigIcon) {
+    return bigIcon ? window->bigIcon : window->smallIcon;
 }
 
-LRESULT CWnd::SendMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_SETICON:
-            return reinterpret_cast<LRESULT>(
-                SetIcon(reinterpret_cast<HICON>(lParam), wParam == ICON_BIG));
-        case WM_ICONERASEBKGND:
-            if (auto* paint = reinterpret_cast<HDC>(wParam);
-                paint != nullptr && m_hWnd != nullptr) {
-                paint->painter.fillRect(m_hWnd->rect(), m_hWnd->palette().window());
-            }
-            return 1;
-        default:
-            return 0;
-    }
-}
-
-void CWnd::Default() {
+void DefaultProcessing(HWND /*window*/) {
     // Qt draws a dialog's background and controls by itself; nothing is left to do here.
 }
 
-int GetSystemMetrics(int index) {
+HDC BeginPaint(HWND window) {
+    // A painter may only be opened on a window while it handles a paint request.
+    return window->currentPaint != nullptr ? new PaintHandle(window) : nullptr;
+}
+
+void EndPaint(HWND /*window*/, HDC paint) { delete paint; }
+
+void EraseIconBackground(HWND window, HDC paint) {
+    paint->painter.fillRect(window->rect(), window->palette().window());
+}
+
+void DrawIcon(HDC paint, int x, int y, HICON icon) {
+    const int size = SystemMetric(SM_CXICON);
+    paint->painter.drawPixmap(x, y, icon->icon.pixmap(size, size));
+}
+
+int SystemMetric(int index) {
     switch (index) {
         case SM_CXICON:
         case SM_CYICON:
@@ -417,22 +393,5 @@ int GetSystemMetrics(int index) {
     }
 }
 
-CPaintDC::CPaintDC(CWnd* window) {
-    HWND handle = window->GetSafeHwnd();
-    // A painter may only be opened on a window while it handles a paint request.
-    if (handle != nullptr && handle->currentPaint != nullptr) {
-        m_hDC = new PaintHandle(handle);
-    }
-}
-
-CPaintDC::~CPaintDC() { delete m_hDC; }
-
-void CPaintDC::DrawIcon(int x, int y, HICON icon) {
-    if (m_hDC == nullptr || icon == nullptr) {
-        return;
-    }
-    const int size = GetSystemMetrics(SM_CXICON);
-    m_hDC->painter.drawPixmap(x, y, icon->icon.pixmap(size, size));
-}
-
+}  // namespace backend
 }  // namespace morvantel::platform

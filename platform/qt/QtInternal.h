@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QPainter>
 #include <QString>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -35,7 +34,6 @@ struct WindowHandle final : QDialog {
     HICON smallIcon = nullptr;
     bool running = false;  // inside its modal loop
     bool ended = false;    // EndDialog was called; the loop is about to return
-    std::optional<int> endedBeforeRun;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -48,6 +48,9 @@ public:
 
     bool OnInitDialog() override {
         initialised = true;
+        if (onInit) {
+            onInit();
+        }
         return CDialog::OnInitDialog();
     }
     void DoDataExchange(CDataExchange* dx) override { DDX_Radio(dx, kR1, direction); }
@@ -60,6 +63,7 @@ public:
     int direction = 0;
     bool initialised = false;
     std::function<void()> onOK;
+    std::function<void()> onInit;
 };
 
 class TestApp : public CWinApp {
@@ -186,6 +190,20 @@ TEST_F(DialogTest, DialogThatCannotBeCreatedReturnsMinusOneAndShowsNothing) {
     EXPECT_EQ(dialog.DoModal(), -1);
     EXPECT_FALSE(dialog.initialised);
     EXPECT_TRUE(user.messageBoxes.empty());
+}
+
+TEST_F(DialogTest, EndDialogDuringInitialisationReturnsAtOnceWithoutShowingTheDialog) {
+    TestDialog dialog;
+    dialog.onInit = [&] {
+        dialog.EndDialog(IDRETRY);
+        // As in a running loop, the last end gives the result.
+        dialog.EndDialog(IDABORT);
+    };
+    bool shown = false;
+    const int result = Run(dialog, [&](TestDialog&) { shown = true; });
+    EXPECT_EQ(result, IDABORT);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
 }
 
 TEST_F(DialogTest, LibraryMessageBoxesAddTheExclamationIconOnlyWhenNoneIsNamed) {

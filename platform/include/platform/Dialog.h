@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/DialogTemplate.h"
 #include "platform/Wnd.h"
@@ -59,7 +60,8 @@ public:
 
     // Creates the window, centres it, runs it until EndDialog and destroys it. Returns the
     // code given to EndDialog, or -1 at once, having shown nothing, when the window cannot be
-    // created.
+    // created. An EndDialog during OnInitDialog, before the loop has started, makes the loop
+    // never start: the window is destroyed and DoModal returns that code at once.
     virtual int DoModal();
     void EndDialog(int result);
 
@@ -86,6 +88,8 @@ public:
 private:
     const DialogTemplate& m_template;
     CWnd* m_pParentWnd;
+    bool m_inModalLoop = false;
+    std::optional<int> m_endedBeforeLoop;
 };
 
 }  // namespace morvantel::platform

@@ -78,6 +78,7 @@ public:
     void DrawIcon(int x, int y, HICON icon);
 
 private:
+    HWND m_hWnd = nullptr;
     HDC m_hDC = nullptr;
 };
 
