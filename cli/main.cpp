@@ -1,14 +1,16 @@
 // morvantel-cli: the converter for scripts and terminals.
-#include <unistd.h>
-
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/Terminal.h"
 #include "engine/FileConversion.h"
 #include "morvantel/Version.h"
 #include "res/Texts.h"
+
+#if defined(_WIN32)
+#include "engine/Utf16.h"
+#endif
 
 namespace {
 
@@ -16,48 +18,83 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr std::string_view kProgram = "morvantel-cli";
 
+using morvantel::cli::StandardText;
+using morvantel::cli::WriteText;
+
+std::string Prefixed(std::string_view text) {
+    std::string line(kProgram);
+    line += ": ";
+    line += text;
+    line += '\n';
+    return line;
+}
+
 class StderrMessages final : public morvantel::MessageSink {
 public:
     void ShowError(const std::string& text) override {
-        std::cerr << kProgram << ": " << text << '\n';
+        // Nothing is left to tell the user with when standard error itself fails.
+        WriteText(StandardText::Error, Prefixed(text));
     }
 };
 
-morvantel::Endpoint MakeEndpoint(const std::string& operand, int standardFd,
-                                 std::string_view standardName) {
+morvantel::Endpoint MakeEndpoint(const std::string& operand, std::string_view standardName) {
     if (operand == morvantel::cli::kStandardStream) {
-        return morvantel::Endpoint::Descriptor(standardFd, std::string(standardName));
+        return morvantel::Endpoint::StandardStream(std::string(standardName));
     }
     return morvantel::Endpoint::Path(operand);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Everything after the program's name, as UTF-8 on every system.
+int RunCommandLine(const std::vector<std::string>& arguments) {
     using morvantel::cli::Request;
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
     const morvantel::cli::ParseResult parsed = morvantel::cli::ParseCommandLine(arguments);
     if (!parsed.ok) {
-        std::cerr << kProgram << ": " << parsed.error << '\n'
-                  << "詳しくは '" << kProgram << " --help' を実行してください。\n";
+        // Nothing is left to tell the user with when standard error itself fails.
+        std::string text = Prefixed(parsed.error);
+        text += "詳しくは '";
+        text += kProgram;
+        text += " --help' を実行してください。\n";
+        WriteText(StandardText::Error, text);
         return kExitUsage;
     }
     const Request& request = parsed.request;
     switch (request.action) {
         case Request::Action::ShowHelp:
-            std::cout << morvantel::cli::HelpText();
-            return std::cout.flush() ? 0 : kExitFailure;
-        case Request::Action::ShowVersion:
-            std::cout << kProgram << ' ' << morvantel::version::kVersion << '\n';
-            return std::cout.flush() ? 0 : kExitFailure;
+            return WriteText(StandardText::Output, morvantel::cli::HelpText()) ? 0 : kExitFailure;
+        case Request::Action::ShowVersion: {
+            std::string line(kProgram);
+            line += ' ';
+            line += morvantel::version::kVersion;
+            line += '\n';
+            return WriteText(StandardText::Output, line) ? 0 : kExitFailure;
+        }
         case Request::Action::Convert:
             break;
     }
 
     StderrMessages messages;
     const bool converted = morvantel::Convert(
-        MakeEndpoint(request.input, STDIN_FILENO, morvantel::texts::kStandardInput),
-        MakeEndpoint(request.output, STDOUT_FILENO, morvantel::texts::kStandardOutput),
-        request.options, messages);
+        MakeEndpoint(request.input, morvantel::texts::kStandardInput),
+        MakeEndpoint(request.output, morvantel::texts::kStandardOutput), request.options, messages);
     return converted ? 0 : kExitFailure;
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// The C run time of MinGW would otherwise expand "*" and "?" in the arguments itself, which a
+// Windows program leaves to the user: a file may be named exactly as given.
+extern "C" int _dowildcard = 0;
+
+// The wide entry point receives the arguments as the system holds them, in UTF-16, whatever the
+// ANSI code page could spell.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(morvantel::Utf8FromWide(argv[i]));
+    }
+    return RunCommandLine(arguments);
+}
+#else
+int main(int argc, char** argv) { return RunCommandLine({argv + 1, argv + argc}); }
+#endif

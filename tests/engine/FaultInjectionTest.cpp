@@ -45,6 +45,32 @@ void Write(const std::string& path, const std::string& bytes) {
 
 const ConversionOptions kToSpaces{Direction::TabToSpace, 4, LineEnding::CrLf};
 
+// Puts descriptors in place of this process's standard input and output for one conversion from
+// and to the standard streams, and puts the originals back afterwards. The conversion closes
+// what it was given; the descriptors passed in stay the caller's.
+class StandardStreamsReplaced {
+public:
+    StandardStreamsReplaced(int input, int output)
+        : m_savedInput(::dup(STDIN_FILENO)), m_savedOutput(::dup(STDOUT_FILENO)) {
+        EXPECT_GE(m_savedInput, 0);
+        EXPECT_GE(m_savedOutput, 0);
+        EXPECT_EQ(::dup2(input, STDIN_FILENO), STDIN_FILENO);
+        EXPECT_EQ(::dup2(output, STDOUT_FILENO), STDOUT_FILENO);
+    }
+    StandardStreamsReplaced(const StandardStreamsReplaced&) = delete;
+    StandardStreamsReplaced& operator=(const StandardStreamsReplaced&) = delete;
+    ~StandardStreamsReplaced() {
+        ::dup2(m_savedInput, STDIN_FILENO);
+        ::dup2(m_savedOutput, STDOUT_FILENO);
+        ::close(m_savedInput);
+        ::close(m_savedOutput);
+    }
+
+private:
+    int m_savedInput;
+    int m_savedOutput;
+};
+
 class FaultInjectionTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -211,8 +237,14 @@ TEST_F(FaultInjectionTest, ReadFailingHalfwayStopsTheConversion) {
 
     const std::string output = Path("out.txt");
     RecordingMessages messages;
-    const bool converted = Convert(Endpoint::Descriptor(memory, "in.txt"), Endpoint::Path(output),
-                                   kToSpaces, messages);
+    bool converted = false;
+    {
+        // The standard input shares the descriptor's position, at the mapping.
+        const StandardStreamsReplaced streams(memory, STDOUT_FILENO);
+        converted = Convert(Endpoint::StandardStream("in.txt"), Endpoint::Path(output), kToSpaces,
+                            messages);
+    }
+    ::close(memory);
     ::munmap(mapping, 2 * page);
 
     EXPECT_FALSE(converted);
@@ -325,8 +357,16 @@ TEST_F(FaultInjectionTest, InterruptedReadsAndWritesAreRetried) {
     EXPECT_EQ(::pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr), 0);
 
     RecordingMessages messages;
-    const bool done = Convert(Endpoint::Descriptor(in[0], "in"),
-                              Endpoint::Descriptor(out[1], "out"), kToSpaces, messages);
+    bool done = false;
+    {
+        const StandardStreamsReplaced streams(in[0], out[1]);
+        // Only the standard streams may hold the pipes' ends now, so that the conversion's
+        // closing them is what ends the writer's and the reader's loops.
+        ::close(in[0]);
+        ::close(out[1]);
+        done = Convert(Endpoint::StandardStream("in"), Endpoint::StandardStream("out"), kToSpaces,
+                       messages);
+    }
 
     const itimerval never{};
     ::setitimer(ITIMER_REAL, &never, nullptr);

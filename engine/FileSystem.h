@@ -1,0 +1,107 @@
+// The operating system's files, as far as a conversion needs them: open, tell what was opened,
+// empty, read, write and close. There is one implementation for POSIX systems and one for Windows,
+// chosen when the program is built; what a conversion does with them, in which order and with
+// which messages, is written once in FileConversion.cpp.
+//
+// Paths are UTF-8, with any bytes passed on as they are on POSIX. On Windows they become UTF-16
+// (see Utf16.h) and may use either slash, another case of a name, a short 8.3 name and "." or
+// ".."; paths too long for the classic limit of 260 characters work as well. No call here shows a
+// message or throws: every failure is a value for the caller to report.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/ByteStream.h"
+
+namespace morvantel {
+
+enum class FileKind {
+    Regular,    // a file on a disk, which has an identity and can be emptied
+    Directory,  // a folder: never read or written as text
+    Other,      // a terminal or console, pipe, socket, or device such as /dev/null or NUL
+};
+
+// What a file is, whichever of its names opened it: the device and inode number on POSIX, the
+// volume serial number and file index on Windows. Two open files with equal identities are one
+// file under two names (a hard link, another spelling of the path).
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileStatus {
+    FileKind kind = FileKind::Other;
+    FileIdentity identity;  // for Regular and Directory only; zero for Other
+};
+
+// Owns one open file, or nothing, and closes it on every path. Standard input and output are
+// owned too once taken: closing them is how a failed final write to them comes to light.
+class File {
+public:
+#if defined(_WIN32)
+    using Native = void*;  // a HANDLE; null when closed
+#else
+    using Native = int;  // a descriptor; -1 when closed
+#endif
+
+    // Opens an existing file for reading. A directory may fail to open here (Windows) or open
+    // (POSIX); Status tells the caller which it got. Other programs may go on reading and writing
+    // the file meanwhile, so that the input can be a file another program is still writing.
+    static File OpenForReading(const std::string& path);
+
+    // Opens a file for writing, creating it when it is missing and keeping the contents of one that
+    // exists, so that it can be compared with the input before anything is lost. Fails for a
+    // folder, a file the user may not write, and on Windows a file that another program holds
+    // open without letting others write it.
+    static File OpenForWriting(const std::string& path);
+
+    // The process's standard input and output as they were given to it (a terminal, a pipe, a
+    // redirected file). Bytes pass through exactly: nothing here translates line ends or stops at
+    // a 0x1A. Not open when the process has no such stream.
+    static File StandardInput();
+    static File StandardOutput();
+
+    File() = default;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    // Closes without looking at the result: a caller that cares calls Close itself.
+    ~File();
+
+    bool IsOpen() const;
+
+    // What was opened; nullopt when the system cannot say.
+    std::optional<FileStatus> Status() const;
+
+    // Stores up to capacity bytes. A count of 0 without failure is the end of the input, which
+    // for a pipe is its writer having closed it. Interrupted calls are retried.
+    ReadResult Read(char* buffer, std::size_t capacity);
+
+    // Writes all of bytes, in as many calls as that takes; false at the first failure (a full
+    // disk, a pipe whose reader has gone, a range another program has locked).
+    bool Write(std::string_view bytes);
+
+    // Empties a regular file opened for writing, before anything has been written to it.
+    bool Truncate();
+
+    // Closes now; false when the system reports that the file may not hold what was written.
+    bool Close();
+
+private:
+    explicit File(Native native) : m_native(native) {}
+
+#if defined(_WIN32)
+    Native m_native = nullptr;
+#else
+    Native m_native = -1;
+#endif
+};
+
+}  // namespace morvantel
