@@ -1,0 +1,57 @@
+# Checks the compiled help that the Windows program opens: it must hold the help page as
+# Morvantel.html, unchanged, with a topic for every help context the program can ask for (the
+# same check as the help file's own), be marked Japanese so that HTML Help reads its title and
+# contents in the right code page, and lead from every entry of its contents to a place that
+# exists on the page.
+#   cmake -DCHM=<.chm> -DHELP=<help file> "-DHEADERS=<header>;..." -DSEVEN_ZIP=<7z>
+#         -DANCHORS=<CheckHelpAnchors.cmake> -DWORK=<scratch folder> -P CheckChm.cmake
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT SEVEN_ZIP)
+    message(FATAL_ERROR "7z (package p7zip-full) is needed to read ${CHM}")
+endif()
+file(REMOVE_RECURSE "${WORK}")
+execute_process(COMMAND "${SEVEN_ZIP}" x -y "-o${WORK}" "${CHM}" RESULT_VARIABLE result
+                OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${SEVEN_ZIP} could not read ${CHM}: ${result}")
+endif()
+set(page "${WORK}/Morvantel.html")
+if(NOT EXISTS "${page}")
+    message(FATAL_ERROR "${CHM}: holds no Morvantel.html")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${page}" "${HELP}"
+                RESULT_VARIABLE differs)
+if(differs)
+    message(FATAL_ERROR "${CHM}: Morvantel.html differs from ${HELP}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -DHELP=${page} "-DHEADERS=${HEADERS}" -P "${ANCHORS}"
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${CHM}: Morvantel.html lacks a help topic")
+endif()
+
+# The language of the whole file sits at byte 0x14 of its header, little-endian.
+file(READ "${CHM}" language OFFSET 20 LIMIT 4 HEX)
+if(NOT language STREQUAL "11040000")
+    message(FATAL_ERROR "${CHM}: the language is ${language} (little-endian), not 0x411")
+endif()
+
+file(GLOB contents "${WORK}/*.hhc")
+if(NOT contents)
+    message(FATAL_ERROR "${CHM}: has no table of contents")
+endif()
+file(READ "${contents}" toc)
+file(READ "${page}" html)
+string(REGEX MATCHALL "value=\"Morvantel.html#[^\"]*\"" links "${toc}")
+if(NOT links)
+    message(FATAL_ERROR "${CHM}: the table of contents leads to no topic")
+endif()
+foreach(link IN LISTS links)
+    string(REGEX REPLACE "^value=\"Morvantel.html#(.*)\"$" "\\1" anchor "${link}")
+    if(NOT html MATCHES "id=\"${anchor}\"")
+        message(FATAL_ERROR "${CHM}: the table of contents leads to #${anchor}, which the page lacks")
+    endif()
+endforeach()
+list(LENGTH links count)
+message(STATUS "${CHM}: Morvantel.html with every topic, Japanese, ${count} entries of contents")
