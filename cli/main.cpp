@@ -82,9 +82,11 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
 }  // namespace
 
 #if defined(_WIN32)
-// The C run time of MinGW would otherwise expand "*" and "?" in the arguments itself, which a
-// Windows program leaves to the user: a file may be named exactly as given.
-extern "C" int _dowildcard = 0;
+// MinGW's start-up code can expand "*" and "?" in the arguments as a Unix shell would, where
+// the toolchain was built to; a Windows program takes its arguments exactly as given.
+extern "C" {
+int _dowildcard = 0;
+}
 
 // The wide entry point receives the arguments as the system holds them, in UTF-16, whatever the
 // ANSI code page could spell.

@@ -34,7 +34,8 @@ private:
 // Two open files are one when both are regular files with one identity. Nothing else counts: a
 // terminal, pipe, or device such as /dev/null or NUL may serve as both ends without harm.
 bool SameRegularFile(const FileStatus& a, const FileStatus& b) {
-    return a.kind == FileKind::Regular && b.kind == FileKind::Regular && a.identity == b.identity;
+    return a.kind == FileKind::Regular && b.kind == FileKind::Regular &&
+           SameFile(a.identity, b.identity);
 }
 
 std::string WithSuffix(const std::string& name, std::string_view suffix) {

@@ -26,14 +26,23 @@ enum class FileKind {
 };
 
 // What a file is, whichever of its names opened it: the device and inode number on POSIX, the
-// volume serial number and file index on Windows. Two open files with equal identities are one
-// file under two names (a hard link, another spelling of the path).
+// volume serial number and the file's 128-bit identifier on Windows.
 struct FileIdentity {
     std::uint64_t volume = 0;
+    // False where the system could name the file but not its volume. Wine does that for the
+    // standard streams that a program inherits from a Unix shell.
+    bool volumeKnown = true;
     std::uint64_t index = 0;
-
-    bool operator==(const FileIdentity&) const = default;
+    std::uint64_t indexHigh = 0;  // the upper half of a Windows file identifier; 0 on POSIX
 };
+
+// Whether two identities are one file under two names (a hard link, another spelling of the
+// path). A volume that is not known matches any: at worst that refuses two files that merely
+// share an index on different volumes, which is far better than emptying an input.
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+    return a.index == b.index && a.indexHigh == b.indexHigh &&
+           (!a.volumeKnown || !b.volumeKnown || a.volume == b.volume);
+}
 
 struct FileStatus {
     FileKind kind = FileKind::Other;

@@ -57,8 +57,8 @@ std::optional<FileStatus> File::Status() const {
     } else {
         return status;
     }
-    status.identity = {static_cast<std::uint64_t>(info.st_dev),
-                       static_cast<std::uint64_t>(info.st_ino)};
+    status.identity.volume = static_cast<std::uint64_t>(info.st_dev);
+    status.identity.index = static_cast<std::uint64_t>(info.st_ino);
     return status;
 }
 

@@ -1,18 +1,85 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/FileConversion.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ScratchDir.h"
 
+#if defined(_WIN32)
+#include "engine/Utf16.h"
+#include "engine/win32/WinApi.h"
+#endif
+
 namespace morvantel {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
+using testsupport::FsPath;
 using testsupport::ReadFile;
+
+#if defined(_WIN32)
+using win32::UniqueHandle;
+
+// The file's name in the 8.3 form that Windows keeps beside a long name.
+std::string ShortName(const std::string& path) {
+    const std::wstring wide = WideFromUtf8(path);
+    std::wstring shortName(wide.size() + 1, L'\0');
+    const DWORD length =
+        ::GetShortPathNameW(wide.c_str(), shortName.data(), static_cast<DWORD>(shortName.size()));
+    EXPECT_GT(length, 0u) << "GetShortPathNameW failed with " << ::GetLastError();
+    shortName.resize(std::min<std::size_t>(length, shortName.size()));
+    return Utf8FromWide(shortName);
+}
+
+std::string Replaced(std::string text, char from, char to) {
+    std::replace(text.begin(), text.end(), from, to);
+    return text;
+}
+
+std::string UpperCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+    return text;
+}
+
+// Opens a file as another program would, with the access and sharing that program chose.
+UniqueHandle Hold(const std::string& path, DWORD access, DWORD share) {
+    UniqueHandle handle(::CreateFileW(WideFromUtf8(path).c_str(), access, share, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(handle) << path << ": CreateFileW failed with " << ::GetLastError();
+    return handle;
+}
+
+// Puts handles in place of this process's standard input and output for one conversion from and
+// to the standard streams, and puts the originals back afterwards. The conversion closes the
+// handles it was given.
+class StandardStreamsReplaced {
+public:
+    StandardStreamsReplaced(HANDLE input, HANDLE output)
+        : m_savedInput(::GetStdHandle(STD_INPUT_HANDLE)),
+          m_savedOutput(::GetStdHandle(STD_OUTPUT_HANDLE)) {
+        EXPECT_TRUE(::SetStdHandle(STD_INPUT_HANDLE, input));
+        EXPECT_TRUE(::SetStdHandle(STD_OUTPUT_HANDLE, output));
+    }
+    StandardStreamsReplaced(const StandardStreamsReplaced&) = delete;
+    StandardStreamsReplaced& operator=(const StandardStreamsReplaced&) = delete;
+    ~StandardStreamsReplaced() {
+        ::SetStdHandle(STD_INPUT_HANDLE, m_savedInput);
+        ::SetStdHandle(STD_OUTPUT_HANDLE, m_savedOutput);
+    }
+
+private:
+    HANDLE m_savedInput;
+    HANDLE m_savedOutput;
+};
+#endif
 
 class FileConversionTest : public testing::Test {
 protected:
@@ -59,19 +126,37 @@ TEST_F(FileConversionTest, ConvertsFileBytes) {
 
 TEST_F(FileConversionTest, RefusesOneFileUnderTwoNames) {
     const std::string contents = "keep\tme\n";
-    const std::string input = Write("in.txt", contents);
-    fs::create_hard_link(input, Path("hard.txt"));
-    fs::create_symlink(input, Path("soft.txt"));
-    fs::create_directories(Path("sub"));
-    const std::string names[] = {
-        input, Path("hard.txt"), Path("soft.txt"), Path("./in.txt"), Path("sub/../in.txt"),
+    // A long name, so that its 8.3 short form differs from it.
+    const std::string input = Write("Long Input Name.txt", contents);
+    fs::create_hard_link(FsPath(input), FsPath(Path("hard.txt")));
+    fs::create_directories(FsPath(Path("sub")));
+    std::vector<std::string> names = {
+        input,
+        Path("hard.txt"),
+        Path("./Long Input Name.txt"),
+        Path("sub/../Long Input Name.txt"),
     };
-    for (const std::string& output : names) {
-        SCOPED_TRACE(output);
-        messages.shown.clear();
-        EXPECT_FALSE(Run(input, output));
-        EXPECT_EQ(messages.shown, std::vector<std::string>{"入出力ファイルが同一です."});
-        EXPECT_EQ(Read(input), contents);
+#if defined(_WIN32)
+    names.push_back(UpperCase(input));
+    names.push_back(ShortName(input));
+    names.push_back(Path(".\\Long Input Name.txt"));
+    names.push_back(Path("sub\\..\\Long Input Name.txt"));
+    names.push_back(Replaced(input, '\\', '/'));
+    EXPECT_NE(ShortName(input), input);
+#else
+    fs::create_symlink(input, Path("soft.txt"));
+    names.push_back(Path("soft.txt"));
+#endif
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        // Either end may be the other name: the output is opened, not read, and must be seen
+        // to be the input before it is emptied.
+        for (const auto& [from, to] : {std::pair(input, name), std::pair(name, input)}) {
+            messages.shown.clear();
+            EXPECT_FALSE(Run(from, to));
+            EXPECT_EQ(messages.shown, std::vector<std::string>{"入出力ファイルが同一です."});
+            EXPECT_EQ(Read(input), contents);
+        }
     }
 }
 
@@ -103,6 +188,7 @@ TEST_F(FileConversionTest, RefusesOutputsThatCannotBeWritten) {
     EXPECT_TRUE(fs::is_directory(Path("folder")));
 }
 
+#if !defined(_WIN32)
 TEST_F(FileConversionTest, ReportsAFullDisk) {
     const std::string input = Write("in.txt", std::string(1 << 20, '\t'));
     EXPECT_FALSE(Run(input, "/dev/full"));
@@ -121,6 +207,157 @@ TEST_F(FileConversionTest, DevicesMayServeAsBothEnds) {
     EXPECT_TRUE(Run("/dev/null", "/dev/../dev/null"));
     EXPECT_TRUE(messages.shown.empty());
 }
+#else
+TEST_F(FileConversionTest, DevicesMayServeAsBothEnds) {
+    EXPECT_TRUE(Run("NUL", "nul"));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(FileConversionTest, HonoursHowOtherProgramsShareTheirFiles) {
+    // Another program holds the input or the output open. Only one that keeps others from
+    // writing (or, for the input, from reading) stops the conversion; the file it holds stays
+    // as it was.
+    const struct {
+        const char* what;
+        bool holdsInput;
+        DWORD access;
+        DWORD share;
+        const char* suffix;  // nullptr when the conversion goes through
+    } cases[] = {
+        {"a reader that lets nobody write", false, GENERIC_READ, FILE_SHARE_READ,
+         " を書き込めません."},
+        {"a writer that shares nothing", false, GENERIC_WRITE, 0, " を書き込めません."},
+        {"a reader that lets others write", false, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+         nullptr},
+        {"an editor still writing the input", true, GENERIC_WRITE, FILE_SHARE_READ, nullptr},
+        {"a program that lets nobody read the input", true, GENERIC_READ, 0,
+         " がオープンできません."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        const std::string input = Write("in.txt", "a\tb\n");
+        const std::string output = Write("out.txt", "untouched");
+        const std::string held = c.holdsInput ? input : output;
+        {
+            const UniqueHandle holder = Hold(held, c.access, c.share);
+            EXPECT_EQ(Run(input, output), c.suffix == nullptr);
+        }
+        if (c.suffix == nullptr) {
+            EXPECT_TRUE(messages.shown.empty());
+            EXPECT_EQ(Read(output), "a   b\r\n");
+        } else {
+            EXPECT_EQ(messages.shown, std::vector<std::string>{held + c.suffix});
+            EXPECT_EQ(Read(output), "untouched");
+        }
+    }
+}
+
+TEST_F(FileConversionTest, NamesNeedNoCodePage) {
+    // Japanese names with blanks, and a letter that the Japanese ANSI code page lacks: a path
+    // passed to the system in that code page instead of UTF-16 would lose it.
+    const std::string input = Write("入力 ファイル ü.txt", "a\tb\n");
+    const std::string output = Path("出力 ファイル ü.txt");
+    EXPECT_TRUE(Run(input, output));
+    EXPECT_EQ(Read(output), "a   b\r\n");
+
+    const std::string missing = Path("存在しない ファイル ü.txt");
+    EXPECT_FALSE(Run(missing, output));
+    EXPECT_EQ(messages.shown, std::vector<std::string>{missing + " がオープンできません."});
+}
+
+TEST_F(FileConversionTest, PathsLongerThanTheClassicLimit) {
+    // Past 260 characters a path works only in the system's own form, which the system no longer
+    // cleans, so the path also goes through "/" and "..".
+    const std::string folder(100, 'd');
+    std::string deep = Path("");
+    for (int level = 0; level < 3; ++level) {
+        deep += folder + "\\";
+        ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + WideFromUtf8(deep)).c_str(), nullptr))
+            << ::GetLastError();
+    }
+    const std::string input = deep + "in.txt";
+    testsupport::WriteFile("\\\\?\\" + input, "a\tb\n");
+    const std::string output = deep + "../" + folder + "/out.txt";
+    ASSERT_GT(output.size(), 300u);
+    EXPECT_TRUE(Run(input, output));
+    EXPECT_EQ(ReadFile("\\\\?\\" + deep + "out.txt"), "a   b\r\n");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(Run(input, deep + "..\\" + folder + "\\in.txt"));
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"入出力ファイルが同一です."});
+
+    // The scratch folder's own removal needs the system's form as well.
+    std::error_code ignored;
+    fs::remove_all(FsPath("\\\\?\\" + Path(folder)), ignored);
+}
+
+TEST_F(FileConversionTest, StandardStreamsPassBytesThroughPipes) {
+    // A pipe ends with a failed read once its writer has gone, which is the end of the input,
+    // not a read failure; its bytes pass unchanged, CR, LF and zero bytes alike.
+    std::string text;
+    for (int line = 0; text.size() < (1u << 20); ++line) {
+        text += std::string(static_cast<std::size_t>(line % 7), ' ') + "x\ty\0\r \tz\n"s;
+    }
+    HANDLE inRead = nullptr;
+    HANDLE inWrite = nullptr;
+    HANDLE outRead = nullptr;
+    HANDLE outWrite = nullptr;
+    ASSERT_TRUE(::CreatePipe(&inRead, &inWrite, nullptr, 0));
+    ASSERT_TRUE(::CreatePipe(&outRead, &outWrite, nullptr, 0));
+    std::thread writer([&, writing = UniqueHandle(inWrite)] {
+        DWORD put = 0;
+        ::WriteFile(writing.Get(), text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+    });
+    std::string converted;
+    std::thread reader([&, reading = UniqueHandle(outRead)] {
+        char buffer[4096];
+        for (DWORD got = 0;
+             ::ReadFile(reading.Get(), buffer, sizeof buffer, &got, nullptr) && got;) {
+            converted.append(buffer, got);
+        }
+    });
+    bool done = false;
+    {
+        const StandardStreamsReplaced streams(inRead, outWrite);
+        done = Convert(Endpoint::StandardStream("in"), Endpoint::StandardStream("out"),
+                       {Direction::TabToSpace, 4, LineEnding::Lf}, messages);
+    }
+    writer.join();
+    reader.join();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(converted == ConvertTextReference(text, {Direction::TabToSpace, 4, LineEnding::Lf}))
+        << "output differs";
+}
+
+TEST_F(FileConversionTest, ReportsFailedReadsAndWritesOfTheStandardStreams) {
+    const std::string input = Write("in.txt", std::string(1 << 20, '\t'));
+    // A pipe whose reader has gone takes no more bytes, as when a filter's reader quits early.
+    HANDLE pipeRead = nullptr;
+    HANDLE pipeWrite = nullptr;
+    ASSERT_TRUE(::CreatePipe(&pipeRead, &pipeWrite, nullptr, 0));
+    ::CloseHandle(pipeRead);
+    {
+        const StandardStreamsReplaced streams(::GetStdHandle(STD_INPUT_HANDLE), pipeWrite);
+        EXPECT_FALSE(Convert(Endpoint::Path(input), Endpoint::StandardStream("標準出力"),
+                             {Direction::TabToSpace, 4, LineEnding::CrLf}, messages));
+    }
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"標準出力 を書き込めません."});
+
+    // A handle that was opened for writing only cannot be read, though it is open and tells
+    // what it is.
+    messages.shown.clear();
+    UniqueHandle writeOnly =
+        Hold(input, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    {
+        const StandardStreamsReplaced streams(writeOnly.Release(),
+                                              ::GetStdHandle(STD_OUTPUT_HANDLE));
+        EXPECT_FALSE(Convert(Endpoint::StandardStream("標準入力"), Endpoint::Path(Path("out.txt")),
+                             {Direction::TabToSpace, 4, LineEnding::CrLf}, messages));
+    }
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"標準入力 を読み込めません."});
+}
+#endif
 
 }  // namespace
 }  // namespace morvantel

@@ -1,5 +1,5 @@
 // A scratch directory of byte-exact files for one test, shared by the tests that work on real
-// files.
+// files. Paths are UTF-8 strings on every system, as the program's own are.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,13 +14,23 @@
 
 namespace morvantel::testsupport {
 
+// The path that the standard library needs for a UTF-8 path, and back. A plain std::string would
+// be read in the ANSI code page on Windows, where a Japanese name then does not survive.
+inline std::filesystem::path FsPath(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string Utf8Path(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
 inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FsPath(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 inline void WriteFile(const std::string& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::ofstream(FsPath(path), std::ios::binary) << bytes;
 }
 
 // A fresh directory named after the running test and this process, removed with the object,
@@ -42,7 +52,7 @@ public:
     }
 
     const std::filesystem::path& Root() const { return m_root; }
-    std::string Path(const std::string& name) const { return (m_root / name).string(); }
+    std::string Path(const std::string& name) const { return Utf8Path(m_root / FsPath(name)); }
 
     // Writes a file in the directory and returns its path.
     std::string Write(const std::string& name, std::string_view bytes) const {

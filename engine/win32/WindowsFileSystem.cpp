@@ -1,0 +1,173 @@
+// FileSystem.h on Windows: handles from CreateFileW, read and written with ReadFile and WriteFile,
+// so that bytes pass exactly, whatever the C run time would do to text.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "engine/FileSystem.h"
+#include "engine/Utf16.h"
+#include "engine/win32/WinApi.h"
+
+namespace morvantel {
+namespace {
+
+// ReadFile and WriteFile move at most 4 GiB less one byte per call; a gigabyte keeps well clear
+// of that and is still far beyond any block that the conversion reads or writes.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+// Every open file lets other programs read, write, rename and delete it meanwhile, as on POSIX.
+// Sharing writes on the input is what lets the output open at all when both are one file, so
+// that the identity check, not a sharing violation, decides; and an input may be a log file that
+// another program is still writing.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The name that CreateFileW should get for a UTF-8 path. Classic Win32 paths end at MAX_PATH (260
+// units with the terminating zero, counted on the absolute path). A path that reaches that is made
+// absolute and given the "\\?\" prefix, which lifts the limit but also turns off the system's own
+// cleaning of the path, so GetFullPathNameW does that cleaning first: slashes, "." and "..". Any
+// other path is handed over as it was given, so that names such as NUL keep their meaning.
+std::wstring SystemPath(const std::string& path) {
+    std::wstring wide = WideFromUtf8(path);
+    if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) {
+        return wide;  // already in the system's own form
+    }
+    const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (needed < MAX_PATH) {
+        // Also a path that GetFullPathNameW cannot read (an empty one, say): CreateFileW then
+        // fails on it with its own error.
+        return wide;
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) {
+        return wide;
+    }
+    full.resize(length);
+    if (full.starts_with(L"\\\\")) {
+        return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
+    }
+    return L"\\\\?\\" + full;
+}
+
+File::Native Adopt(HANDLE handle) { return handle == INVALID_HANDLE_VALUE ? nullptr : handle; }
+
+}  // namespace
+
+File File::OpenForReading(const std::string& path) {
+    return File(Adopt(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                    OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)));
+}
+
+File File::OpenForWriting(const std::string& path) {
+    // Writing alone does not allow asking what the file is; reading its attributes does, and
+    // conflicts with no other program's sharing.
+    return File(
+        Adopt(::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                            kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
+}
+
+File File::StandardInput() { return File(Adopt(::GetStdHandle(STD_INPUT_HANDLE))); }
+
+File File::StandardOutput() { return File(Adopt(::GetStdHandle(STD_OUTPUT_HANDLE))); }
+
+File::File(File&& other) noexcept : m_native(std::exchange(other.m_native, nullptr)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        // The file being replaced is closed like one going out of scope.
+        if (m_native != nullptr) {
+            ::CloseHandle(m_native);
+        }
+        m_native = std::exchange(other.m_native, nullptr);
+    }
+    return *this;
+}
+
+File::~File() {
+    if (m_native != nullptr) {
+        // Closing after a failure that is being reported already; its result adds nothing.
+        ::CloseHandle(m_native);
+    }
+}
+
+bool File::IsOpen() const { return m_native != nullptr; }
+
+std::optional<FileStatus> File::Status() const {
+    const DWORD type = ::GetFileType(m_native);
+    if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) {
+        return std::nullopt;
+    }
+    FileStatus status;
+    if (type != FILE_TYPE_DISK) {
+        return status;  // a console, pipe or device such as NUL
+    }
+    // The 128-bit identifier is what names a file on ReFS, where the 64-bit file index of
+    // GetFileInformationByHandle can be ambiguous; Windows 7 lacks it, hence the second way.
+    FILE_ID_INFO id{};
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandleEx(m_native, FileIdInfo, &id, sizeof id) &&
+        ::GetFileInformationByHandleEx(m_native, FileBasicInfo, &basic, sizeof basic)) {
+        static_assert(sizeof id.FileId.Identifier == 2 * sizeof(std::uint64_t));
+        std::memcpy(&status.identity.index, id.FileId.Identifier, sizeof(std::uint64_t));
+        std::memcpy(&status.identity.indexHigh, id.FileId.Identifier + sizeof(std::uint64_t),
+                    sizeof(std::uint64_t));
+        status.identity.volume = id.VolumeSerialNumber;
+        // Wine gives 0 for a handle inherited from a Unix shell, whose volume it cannot find;
+        // Windows gives every volume a serial number.
+        status.identity.volumeKnown = id.VolumeSerialNumber != 0;
+        status.kind = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory
+                                                                             : FileKind::Regular;
+        return status;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(m_native, &info)) {
+        return std::nullopt;
+    }
+    status.identity.volume = info.dwVolumeSerialNumber;
+    status.identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory
+                                                                          : FileKind::Regular;
+    return status;
+}
+
+ReadResult File::Read(char* buffer, std::size_t capacity) {
+    DWORD got = 0;
+    if (::ReadFile(m_native, buffer, static_cast<DWORD>(std::min(capacity, kMaxTransfer)), &got,
+                   nullptr)) {
+        return {got, false};
+    }
+    const DWORD error = ::GetLastError();
+    // A pipe whose writer has closed it ends this way, not with a read of nothing.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+        return {0, false};
+    }
+    return {0, true};
+}
+
+bool File::Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD put = 0;
+        // A write that succeeds without moving a byte would never end this loop; nothing that
+        // can take the bytes answers that way, so it counts as a failure.
+        if (!::WriteFile(m_native, bytes.data(),
+                         static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer)), &put, nullptr) ||
+            put == 0) {
+            return false;
+        }
+        bytes.remove_prefix(put);
+    }
+    return true;
+}
+
+bool File::Truncate() {
+    return ::SetFilePointerEx(m_native, LARGE_INTEGER{}, nullptr, FILE_BEGIN) &&
+           ::SetEndOfFile(m_native);
+}
+
+bool File::Close() {
+    HANDLE handle = std::exchange(m_native, nullptr);
+    return handle == nullptr || ::CloseHandle(handle);
+}
+
+}  // namespace morvantel
