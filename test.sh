@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the optimised build, the same suite
+# Installs what is missing, builds, and runs every test: the optimised build, the Windows build
+# under wine (with its output compared byte for byte with the Linux program's), the same suite
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every fuzzer.
 #   ./test.sh            everything
-#   QUICK=1 ./test.sh    the optimised build only, without the long tests
+#   QUICK=1 ./test.sh    the optimised build only, without the long tests or the Windows build
 # MORVANTEL_PRESET=ci makes the optimised build treat warnings as errors, as CI does.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,6 +15,10 @@ if [ -n "${QUICK:-}" ]; then
     exit 0
 fi
 ctest --preset "$preset"
+
+scripts/setup.sh windows
+ctest --preset windows
+tests/windows/differential.sh "build/$preset/bin/morvantel-cli" build/windows/bin/morvantel-cli.exe
 
 scripts/setup.sh asan
 ctest --preset asan -LE long

@@ -2,6 +2,9 @@
 # Installs what Morvantel needs to build, run and test on Debian or Ubuntu, then configures and
 # builds one preset. Packages already present are left alone, so a second run costs little.
 #   scripts/setup.sh [PRESET]    (default: release)
+# The preset windows also installs the MinGW-w64 cross compiler, wine to run the tests, the
+# Japanese locale sources that scripts/wine.sh builds its locale from, GoogleTest's sources to
+# build for Windows, and the tools that make the help file and the installer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-release}
@@ -13,6 +16,12 @@ packages=(
     xvfb xdotool xauth x11-utils imagemagick desktop-file-utils appstream
     clang-14 lld-14 libfuzzer-14-dev libclang-rt-14-dev clang-format
 )
+if [ "$preset" = windows ]; then
+    packages+=(
+        g++-mingw-w64-x86-64-posix wine wine64 locales googletest
+        fp-utils nsis zip
+    )
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
