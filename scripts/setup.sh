@@ -19,7 +19,7 @@ packages=(
 if [ "$preset" = windows ]; then
     packages+=(
         g++-mingw-w64-x86-64-posix wine wine64 locales googletest
-        fp-utils nsis zip
+        fp-utils nsis zip p7zip-full
     )
 fi
 missing=()
