@@ -270,13 +270,32 @@ TEST_F(FileConversionTest, PathsLongerThanTheClassicLimit) {
     // Past 260 characters a path works only in the system's own form, which the system no longer
     // cleans, so the path also goes through "/" and "..".
     const std::string folder(100, 'd');
+    std::vector<std::string> folders;
     std::string deep = Path("");
     for (int level = 0; level < 3; ++level) {
         deep += folder + "\\";
-        ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + WideFromUtf8(deep)).c_str(), nullptr))
-            << ::GetLastError();
+        folders.push_back(deep);
     }
     const std::string input = deep + "in.txt";
+    // The standard library's own removal of the scratch folder stops at such paths, so this test
+    // removes what it made, in the system's form, however it ends.
+    struct Cleanup {
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+        ~Cleanup() {
+            // A leftover in the temporary folder is no test failure.
+            for (const std::string& file : files) {
+                ::DeleteFileW((L"\\\\?\\" + WideFromUtf8(file)).c_str());
+            }
+            for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+                ::RemoveDirectoryW((L"\\\\?\\" + WideFromUtf8(*folder)).c_str());
+            }
+        }
+    } cleanup{{input, deep + "out.txt"}, folders};
+    for (const std::string& made : folders) {
+        ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + WideFromUtf8(made)).c_str(), nullptr))
+            << ::GetLastError();
+    }
     testsupport::WriteFile("\\\\?\\" + input, "a\tb\n");
     const std::string output = deep + "../" + folder + "/out.txt";
     ASSERT_GT(output.size(), 300u);
@@ -285,10 +304,6 @@ TEST_F(FileConversionTest, PathsLongerThanTheClassicLimit) {
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_FALSE(Run(input, deep + "..\\" + folder + "\\in.txt"));
     EXPECT_EQ(messages.shown, std::vector<std::string>{"入出力ファイルが同一です."});
-
-    // The scratch folder's own removal needs the system's form as well.
-    std::error_code ignored;
-    fs::remove_all(FsPath("\\\\?\\" + Path(folder)), ignored);
 }
 
 TEST_F(FileConversionTest, StandardStreamsPassBytesThroughPipes) {
