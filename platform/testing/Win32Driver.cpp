@@ -1,0 +1,381 @@
+// Drives the Win32 backend's real dialogs from tests. Keys are fed through the same step as the
+// dialog's modal loop (the help key, then the dialog manager, then translation and dispatch), with
+// the keyboard state set for the modifiers, so that they meet exactly the code a real key press
+// meets; buttons are clicked with BM_CLICK and the close box with its system command.
+//
+// The system's file chooser is not driven: its list and type box belong to the system's shell
+// view, whose contents differ between Windows versions and wine. The tests that need it are
+// skipped on Windows, and the program's end-to-end test types into the real choosers instead.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "common/Backend.h"
+#include "platform/testing/Driver.h"
+#include "win32/Win32Internal.h"
+
+namespace morvantel::platform::testing {
+
+namespace {
+
+struct PendingScript {
+    std::function<void(CDialog&)> script;
+    int run;
+};
+
+std::map<UINT_PTR, PendingScript> g_pending;
+
+// The text of the last message box that was closed for the tests.
+std::string g_lastBoxText;
+HHOOK g_boxHook = nullptr;
+
+WindowHandle* Window(const CDialog& dialog) { return dialog.GetSafeHwnd(); }
+
+// Runs everything that is waiting in the queue, as the modal loop would.
+void Pump() {
+    MSG message{};
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        win32::ProcessMessage(message);
+    }
+}
+
+void CALLBACK RunScript(::HWND /*window*/, UINT /*message*/, UINT_PTR timer, DWORD /*time*/) {
+    ::KillTimer(nullptr, timer);
+    auto pending = g_pending.extract(timer);
+    if (pending.empty()) {
+        return;
+    }
+    const auto& running = win32::RunningDialogs();
+    // The script belongs to the very next modal run; should that dialog never have started, it
+    // must not be handed to some later test's dialog.
+    if (running.empty() || win32::ModalRunsStarted() != pending.mapped().run) {
+        return;
+    }
+    WindowHandle* window = running.back();
+    Pump();
+    pending.mapped().script(window->owner);
+    if (IsRunning(window->owner)) {
+        window->owner.EndDialog(kLeftOpen);
+    }
+}
+
+// The text of a message box: its one static control that holds text (the other shows the icon).
+std::string MessageBoxText(::HWND box) {
+    for (::HWND child = ::GetWindow(box, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[16] = {};
+        ::GetClassNameW(child, className, static_cast<int>(std::size(className)));
+        if (::CompareStringOrdinal(className, -1, L"Static", -1, TRUE) == CSTR_EQUAL) {
+            if (std::string text = win32::WindowText(child); !text.empty()) {
+                return text;
+            }
+        }
+    }
+    return {};
+}
+
+// A real message box in a test would wait for a user forever. The layer's boxes go to the test's
+// FakeUser; one that still reaches the system (the help viewer's word about a missing file), or
+// any other dialog of the system, is read and closed as soon as its controls exist.
+LRESULT CALLBACK CloseMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == WM_INITDIALOG) {
+        wchar_t className[16] = {};
+        ::GetClassNameW(call->hwnd, className, static_cast<int>(std::size(className)));
+        if (std::wstring_view(className) == L"#32770" && !win32::IsLayerDialog(call->hwnd)) {
+            g_lastBoxText = MessageBoxText(call->hwnd);
+            ::PostMessageW(call->hwnd, WM_COMMAND, IDCANCEL, 0);
+        }
+    }
+    return ::CallNextHookEx(g_boxHook, code, wParam, lParam);
+}
+
+// Holds the keyboard state for a synthetic key press: the modifiers count as held until the
+// press is over, for every GetKeyState inside.
+class HeldModifiers {
+public:
+    explicit HeldModifiers(unsigned modifiers) {
+        ::GetKeyboardState(m_saved);
+        BYTE state[256];
+        std::copy(std::begin(m_saved), std::end(m_saved), std::begin(state));
+        const auto hold = [&state](int key, bool held) {
+            state[key] = held ? static_cast<BYTE>(state[key] | 0x80) : static_cast<BYTE>(0);
+        };
+        hold(VK_SHIFT, (modifiers & kShift) != 0);
+        hold(VK_LSHIFT, (modifiers & kShift) != 0);
+        hold(VK_CONTROL, (modifiers & kControl) != 0);
+        hold(VK_LCONTROL, (modifiers & kControl) != 0);
+        hold(VK_MENU, (modifiers & kAlt) != 0);
+        hold(VK_LMENU, (modifiers & kAlt) != 0);
+        ::SetKeyboardState(state);
+    }
+    ~HeldModifiers() { ::SetKeyboardState(m_saved); }
+    HeldModifiers(const HeldModifiers&) = delete;
+    HeldModifiers& operator=(const HeldModifiers&) = delete;
+
+private:
+    BYTE m_saved[256] = {};
+};
+
+// Owns a device context of a window.
+class WindowDC {
+public:
+    explicit WindowDC(::HWND window) : m_window(window), m_dc(::GetDC(window)) {}
+    ~WindowDC() {
+        if (m_dc != nullptr) {
+            ::ReleaseDC(m_window, m_dc);
+        }
+    }
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    ::HDC Get() const { return m_dc; }
+
+private:
+    ::HWND m_window;
+    ::HDC m_dc;
+};
+
+// The English family name (name 1, Windows platform, US English) from the naming table of the
+// font selected into the device context; empty when the font has none.
+std::string EnglishFamilyName(::HDC dc) {
+    // Table tags are read by GetFontData as four bytes in file order.
+    constexpr DWORD kNameTable = 'n' | ('a' << 8) | ('m' << 16) | (static_cast<DWORD>('e') << 24);
+    const DWORD size = ::GetFontData(dc, kNameTable, 0, nullptr, 0);
+    if (size == GDI_ERROR || size < 6) {
+        return {};
+    }
+    std::vector<unsigned char> table(size);
+    if (::GetFontData(dc, kNameTable, 0, table.data(), size) != size) {
+        return {};
+    }
+    // Every number of the table is big-endian.
+    const auto at = [&table](std::size_t offset) -> unsigned {
+        return offset + 1 < table.size() ? (table[offset] << 8) | table[offset + 1] : 0;
+    };
+    const unsigned count = at(2);
+    const unsigned strings = at(4);
+    for (unsigned i = 0; i < count; ++i) {
+        const std::size_t record = 6 + std::size_t{i} * 12;
+        const bool windowsUnicode = at(record) == 3 && at(record + 2) == 1;
+        if (!windowsUnicode || at(record + 4) != 0x0409 || at(record + 6) != 1) {
+            continue;
+        }
+        const std::size_t start = std::size_t{strings} + at(record + 10);
+        const std::size_t length = at(record + 8);
+        std::wstring name;
+        for (std::size_t unit = 0; unit + 1 < length; unit += 2) {
+            name += static_cast<wchar_t>(at(start + unit));
+        }
+        return win32::Utf8(name);
+    }
+    return {};
+}
+
+}  // namespace
+
+void EnsureToolkit() {
+    static bool started = false;
+    if (started) {
+        return;
+    }
+    static int argc = 1;
+    static char name[] = "morvantel-test";
+    static char* argv[] = {name, nullptr};
+    started = backend::StartToolkit(argc, argv);
+    g_boxHook =
+        ::SetWindowsHookExW(WH_CALLWNDPROCRET, &CloseMessageBoxes, nullptr, ::GetCurrentThreadId());
+}
+
+void WhenModal(std::function<void(CDialog&)> script) {
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 0, &RunScript);
+    if (timer != 0) {
+        g_pending[timer] = {std::move(script), win32::ModalRunsStarted() + 1};
+    }
+}
+
+void PressKey(CDialog& dialog, Key key, unsigned modifiers) {
+    WindowHandle* window = Window(dialog);
+    ::HWND focus = ::GetFocus();
+    ::HWND target = focus != nullptr && ::IsChild(window->Hwnd(), focus) ? focus : window->Hwnd();
+    UINT virtualKey = 0;
+    switch (key) {
+        case Key::Enter:
+            virtualKey = VK_RETURN;
+            break;
+        case Key::Escape:
+            virtualKey = VK_ESCAPE;
+            break;
+        case Key::Tab:
+            virtualKey = VK_TAB;
+            break;
+        case Key::Down:
+            virtualKey = VK_DOWN;
+            break;
+        case Key::F1:
+            virtualKey = VK_F1;
+            break;
+    }
+    const HeldModifiers held(modifiers);
+    // With Alt held, the system sends a key as a system key, which dialogs leave to the menu.
+    const bool alt = (modifiers & kAlt) != 0;
+    const UINT scanCode = ::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+    const LPARAM down = 1 | static_cast<LPARAM>(scanCode << 16) | (alt ? (LPARAM{1} << 29) : 0);
+    const LPARAM up = down | (LPARAM{1} << 30) | (LPARAM{1} << 31);
+
+    MSG press{};
+    press.hwnd = target;
+    press.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    press.wParam = virtualKey;
+    press.lParam = down;
+    win32::ProcessMessage(press);
+    Pump();
+    // The key press may have ended the dialog or moved the focus; the release goes where the
+    // focus is now, as the system would send it.
+    MSG release = press;
+    release.message = alt ? WM_SYSKEYUP : WM_KEYUP;
+    release.lParam = up;
+    if (::HWND now = ::GetFocus(); now != nullptr) {
+        release.hwnd = now;
+    }
+    win32::ProcessMessage(release);
+    Pump();
+}
+
+void ClickButton(CDialog& dialog, int id) {
+    if (::HWND button = Window(dialog)->Control(id)) {
+        ::SendMessageW(button, BM_CLICK, 0, 0);
+        Pump();
+    }
+}
+
+void ClickCloseBox(CDialog& dialog) {
+    ::SendMessageW(Window(dialog)->Hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    Pump();
+}
+
+void ReplaceEditText(CDialog& dialog, int id, const std::string& text) {
+    if (::HWND edit = Window(dialog)->Control(id)) {
+        ::SendMessageW(edit, EM_SETSEL, 0, -1);
+        const std::wstring wide = win32::Wide(text);
+        ::SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
+    }
+}
+
+bool IsRunning(const CDialog& dialog) {
+    const auto& running = win32::RunningDialogs();
+    const WindowHandle* window = Window(dialog);
+    return window != nullptr && !window->ended &&
+           std::find(running.begin(), running.end(), window) != running.end();
+}
+
+bool IsDefaultButton(const CDialog& dialog, int id) {
+    const LRESULT answer = ::SendMessageW(Window(dialog)->Hwnd(), DM_GETDEFID, 0, 0);
+    return HIWORD(answer) == DC_HASDEFID && static_cast<std::int16_t>(LOWORD(answer)) == id;
+}
+
+int FocusedControlId(const CDialog& dialog) {
+    ::HWND dialogWindow = Window(dialog)->Hwnd();
+    ::HWND focus = ::GetFocus();
+    while (focus != nullptr && ::GetParent(focus) != dialogWindow) {
+        focus = ::GetParent(focus);
+    }
+    return focus != nullptr ? ::GetDlgCtrlID(focus) : 0;
+}
+
+std::string SelectedText(const CDialog& dialog, int id) {
+    ::HWND edit = Window(dialog)->Control(id);
+    if (edit == nullptr) {
+        return {};
+    }
+    DWORD start = 0;
+    DWORD end = 0;
+    ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+    const std::wstring text = win32::Wide(win32::WindowText(edit));
+    if (start >= end || end > text.size()) {
+        return {};
+    }
+    return win32::Utf8(std::wstring_view(text).substr(start, end - start));
+}
+
+Geometry ControlGeometry(const CDialog& dialog, int id) {
+    ::HWND control = Window(dialog)->Control(id);
+    if (control == nullptr) {
+        return {};
+    }
+    RECT rect{};
+    ::GetWindowRect(control, &rect);
+    // From screen coordinates (no window) to the dialog's client area.
+    ::MapWindowPoints(nullptr, Window(dialog)->Hwnd(), reinterpret_cast<POINT*>(&rect), 2);
+    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+Geometry ClientGeometry(const CDialog& dialog) {
+    RECT rect{};
+    ::GetClientRect(Window(dialog)->Hwnd(), &rect);
+    return {0, 0, rect.right, rect.bottom};
+}
+
+std::pair<int, int> DialogBaseUnits(const CDialog& dialog) {
+    // Four horizontal and eight vertical dialog units are one base unit each way.
+    RECT rect{0, 0, 4, 8};
+    ::MapDialogRect(Window(dialog)->Hwnd(), &rect);
+    return {rect.right, rect.bottom};
+}
+
+std::string DialogFontFamily(const CDialog& dialog) {
+    ::HWND window = Window(dialog)->Hwnd();
+    auto* font = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
+    if (font == nullptr) {
+        return {};
+    }
+    // The family of the physical font that the dialog's font maps to when drawing. The face name
+    // of the font itself (GetObjectW, or GetTextFaceW) stays the one asked for, even where the
+    // system substitutes another face for it, and the system's other names for the family are
+    // those of the user's language; the font file's own English name is the one that names the
+    // same family everywhere.
+    const WindowDC dc(window);
+    const HGDIOBJ previous = ::SelectObject(dc.Get(), font);
+    const std::string family = EnglishFamilyName(dc.Get());
+    ::SelectObject(dc.Get(), previous);
+    return family;
+}
+
+// The system's chooser is not driven (see the top of this file): nothing of it is reported, and a
+// script for it never runs.
+void WhenChooserOpen(std::function<void()> /*script*/) {}
+std::vector<std::string> ChooserFilterLabels() { return {}; }
+void PickChooserFilter(int /*index*/) {}
+bool WaitForChooserListing(std::size_t /*count*/) { return false; }
+std::vector<std::string> ChooserListing() { return {}; }
+std::string ChooserTypedName() { return {}; }
+void TypeIntoChooser(const std::string& /*text*/) {}
+std::string AcceptChooser() { return {}; }
+bool IsChooserOpen() { return false; }
+
+bool IsHelpViewerOpen() {
+    // HTML Help's window, or the word that the help file is missing.
+    DWORD process = 0;
+    ::HWND viewer = ::FindWindowW(L"HH Parent", nullptr);
+    if (viewer != nullptr) {
+        ::GetWindowThreadProcessId(viewer, &process);
+    }
+    return (viewer != nullptr && process == ::GetCurrentProcessId()) || !g_lastBoxText.empty();
+}
+
+std::string HelpViewerText() { return g_lastBoxText; }
+
+std::string HelpViewerAnchor() {
+    const std::wstring& topic = win32::LastHelpTopic();
+    const std::size_t hash = topic.rfind(L'#');
+    return hash != std::wstring::npos ? win32::Utf8(std::wstring_view(topic).substr(hash + 1))
+                                      : std::string();
+}
+
+}  // namespace morvantel::platform::testing
