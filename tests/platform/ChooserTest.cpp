@@ -19,6 +19,11 @@ namespace drive = testing;
 class ChooserTest : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        // The system's own chooser is not driven by the tests (see the Win32 driver); the
+        // program's end-to-end test types into it instead.
+        GTEST_SKIP() << "the system's file chooser is not driven on Windows";
+#endif
         drive::EnsureToolkit();
         folder = std::filesystem::temp_directory_path() /
                  ("morvantel-chooser-" +
@@ -35,6 +40,9 @@ protected:
     }
 
     void TearDown() override {
+        if (previous.empty()) {
+            return;  // skipped before anything was set up
+        }
         std::filesystem::current_path(previous);
         std::filesystem::remove_all(folder);
     }

@@ -103,6 +103,11 @@ TEST_F(MorvantelDlgTest, TabFollowsTheTemplateOrderAndStopsOnceInTheRadioGroup) 
         dlg.GotoDlgCtrl(IDOK);
         EXPECT_EQ(tabAround(dlg, drive::kShift),
                   (std::vector<int>{res::IDC_TAB_WIDTH, res::IDC_SPACE_TO_TAB, IDCANCEL, IDOK}));
+        // With no button checked the group is still one stop, at its first button.
+        dlg.CheckDlgButton(res::IDC_SPACE_TO_TAB, false);
+        dlg.GotoDlgCtrl(IDOK);
+        EXPECT_EQ(tabAround(dlg, drive::kNoModifier),
+                  (std::vector<int>{IDCANCEL, res::IDC_TAB_TO_SPACE, res::IDC_TAB_WIDTH, IDOK}));
     });
 }
 
