@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# Drives Morvantel.exe under wine on a private X server the way a user would with the keyboard:
+# set the tab width, press Enter, type the input path into the open chooser and the output path
+# into the save chooser, dismiss the completion message and compare the output byte for byte;
+# convert once more with the input as the output and see it refused; press F1 and see the help
+# open; close the help, press Esc and see the program end.
+#
+#   dialog_e2e_windows.sh MORVANTEL_EXE WINDOW_TEXTS_EXE [LINUX_MORVANTEL_CLI]
+#
+# WINDOW_TEXTS_EXE prints the texts of the windows on screen, so that the messages can be read.
+# With the Linux morvantel-cli the expected output is what it writes for the same input; without
+# it, the bytes written out below. Wine runs in a prefix of the test's own (MORVANTEL_WINE_DIR, by
+# default beside the program), in which the program's windows are drawn by wine with their
+# captions, since no window manager runs. Exits 77 (skipped) when a tool is missing. On failure
+# the work folder is kept with a screenshot of every step; MORVANTEL_E2E_KEEP=1 keeps it after a
+# pass too.
+set -uo pipefail
+
+for tool in Xvfb xdotool wine; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+program=$(realpath "${1:?usage: dialog_e2e_windows.sh MORVANTEL_EXE WINDOW_TEXTS_EXE [LINUX_CLI]}")
+texts_tool=$(realpath "${2:?usage: dialog_e2e_windows.sh MORVANTEL_EXE WINDOW_TEXTS_EXE [LINUX_CLI]}")
+linux_cli=${3:-}
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+wine_sh=$root/scripts/wine.sh
+# wine wants its prefix as an absolute path.
+MORVANTEL_WINE_DIR=$(realpath -m "${MORVANTEL_WINE_DIR:-$(dirname "$program")/../wine-e2e}")
+export MORVANTEL_WINE_DIR
+
+# How long to wait for a window or the process before calling it a failure. Every wait polls and
+# returns as soon as its condition holds, so a healthy run never waits this long.
+readonly kPatience=30
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/morvantel-e2e-windows.XXXXXX")
+xvfb_pid=""
+app_pid=""
+step=0
+passed=0
+
+cleanup() {
+    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
+        kill "$app_pid" 2>/dev/null
+        wait "$app_pid" 2>/dev/null
+    fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    if [ "$passed" = 1 ] && [ -z "${MORVANTEL_E2E_KEEP:-}" ]; then
+        rm -rf "$work"
+    else
+        echo "Screenshots and logs: $work"
+    fi
+}
+trap cleanup EXIT
+
+screenshot() {
+    step=$((step + 1))
+    if command -v import >/dev/null; then
+        import -display "$DISPLAY" -window root "$work/$(printf '%02d' "$step")-$1.png" 2>/dev/null
+    fi
+}
+
+fail() {
+    echo "FAIL: $*"
+    screenshot failure
+    echo "--- windows on screen ---"
+    window_texts
+    if [ -s "$work/program.log" ]; then
+        echo "--- program output ---"
+        cat "$work/program.log"
+    fi
+    exit 1
+}
+
+# Every visible window of the wine session with its controls' texts (see WindowTexts.cpp).
+window_texts() {
+    "$wine_sh" "$texts_tool" 2>/dev/null
+}
+
+# The X window with the exact title, other than the ones given after it; or nothing.
+window_named() {
+    local title=$1 window
+    shift
+    for window in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+        if ! [[ " $* " == *" $window "* ]]; then
+            echo "$window"
+            return
+        fi
+    done
+}
+
+# Waits until a window with the title (other than the ones given after it) is on screen, prints
+# it, and gives it the keyboard, as the user's click would: no window manager runs to do it.
+wait_for_window() {
+    local deadline=$((SECONDS + kPatience)) window
+    while ((SECONDS < deadline)); do
+        window=$(window_named "$@")
+        if [ -n "$window" ]; then
+            xdotool windowfocus --sync "$window" 2>/dev/null
+            echo "$window"
+            return 0
+        fi
+        kill -0 "$app_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+wait_until_gone() {
+    local deadline=$((SECONDS + kPatience))
+    while ((SECONDS < deadline)); do
+        xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$1" || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The Windows spelling of a file of the work folder: wine shows the Unix root as drive Z:.
+windows_path() {
+    echo "Z:${1//\//\\}"
+}
+
+# A private X server on a display number that the server picks itself.
+: >"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display_number=""
+deadline=$((SECONDS + kPatience))
+while ((SECONDS < deadline)) && kill -0 "$xvfb_pid" 2>/dev/null; do
+    read -r display_number <"$work/display"
+    [ -n "$display_number" ] && break
+    sleep 0.1
+done
+[ -n "$display_number" ] || fail "Xvfb did not start"
+export DISPLAY=":$display_number"
+
+# Without a window manager wine lets the X server place its windows undecorated; unmanaged, they
+# are drawn by wine itself, caption and close box included, as on Windows. The setting is the
+# program's own, in the test's own prefix.
+"$wine_sh" reg add 'HKCU\Software\Wine\AppDefaults\Morvantel.exe\X11 Driver' \
+    /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || fail "the wine prefix could not be prepared"
+
+# TAB, then a CR LF line end; a line that starts with a TAB and ends in a lone LF; UTF-8 text
+# with a TAB in the middle. At width 8 the first TAB reaches column 8 from column 1, which no
+# other width between 2 and 80 gives.
+printf 'a\tb\r\n\tx\n\xe3\x81\x82\t!\n' >"$work/input.txt"
+printf 'a       b\r\n        x\r\n\xe3\x81\x82     !\r\n' >"$work/expected.txt"
+if [ -n "$linux_cli" ] && [ -x "$linux_cli" ]; then
+    "$linux_cli" --to-spaces -w 8 "$work/input.txt" "$work/linux.txt" ||
+        fail "the Linux morvantel-cli failed"
+    cmp -s "$work/linux.txt" "$work/expected.txt" ||
+        fail "the Linux morvantel-cli does not write the expected bytes"
+    cp "$work/linux.txt" "$work/expected.txt"
+    echo "expected output: written by $linux_cli"
+fi
+cp "$work/input.txt" "$work/input.orig"
+input=$(windows_path "$work/input.txt")
+output=$(windows_path "$work/output.txt")
+
+# Started in the work folder, so that the choosers open there and show only the test's files.
+started=$SECONDS
+(cd "$work" && exec "$wine_sh" "$program") >"$work/program.log" 2>&1 &
+app_pid=$!
+
+main=$(wait_for_window Morvantel) || fail "the dialog did not open"
+screenshot dialog
+
+# The focus starts on the Convert button; one Shift+Tab goes back round to the tab width field,
+# the last control in tab order. Replace whatever it holds with 8, then press Enter.
+xdotool key --clearmodifiers shift+Tab ctrl+a
+xdotool type --delay 30 '8'
+screenshot tab-width
+xdotool key Return
+
+# The choosers are the system's own; their titles are wine's Japanese ones.
+opener=$(wait_for_window '開く') || fail "the open chooser did not appear"
+sleep 0.5
+screenshot open-chooser
+window_texts >"$work/open-chooser.txt"
+grep -q 'テキスト ファイル (\*.TXT)' "$work/open-chooser.txt" ||
+    fail "the open chooser does not offer the text files first"
+xdotool type --delay 10 "$input"
+xdotool key Return
+
+saver=$(wait_for_window '名前を付けて保存') || fail "the save chooser did not appear"
+sleep 0.5
+screenshot save-chooser
+xdotool type --delay 10 "$output"
+xdotool key Return
+
+message=$(wait_for_window Morvantel "$main") || fail "the completion message did not appear"
+sleep 0.3
+screenshot message
+window_texts | grep -q '変換が終了しました\.' || fail "the completion message says something else"
+xdotool key Return
+wait_until_gone "$message" || fail "Enter did not close the message"
+
+[ -f "$work/output.txt" ] || fail "no output file was written"
+if ! cmp "$work/expected.txt" "$work/output.txt"; then
+    echo "expected:" && od -c "$work/expected.txt"
+    echo "written:" && od -c "$work/output.txt"
+    fail "the output differs from the expected bytes"
+fi
+
+# Once more, with the input chosen as the output: the system asks before replacing it, then the
+# program refuses and leaves it as it was.
+xdotool windowfocus --sync "$main"
+xdotool key Return
+wait_for_window '開く' >/dev/null || fail "the open chooser did not appear again"
+xdotool type --delay 10 "$input"
+xdotool key Return
+wait_for_window '名前を付けて保存' >/dev/null || fail "the save chooser did not appear again"
+xdotool type --delay 10 "$input"
+xdotool key Return
+deadline=$((SECONDS + kPatience))
+while ((SECONDS < deadline)); do
+    window_texts >"$work/same-file.txt"
+    grep -q '入出力ファイルが同一です\.' "$work/same-file.txt" && break
+    # The chooser's own question whether to replace the existing file: yes.
+    if grep -q '上書き' "$work/same-file.txt"; then
+        screenshot overwrite-question
+        xdotool key Return
+    fi
+    sleep 0.3
+done
+grep -q '入出力ファイルが同一です\.' "$work/same-file.txt" || fail "the same file was not refused"
+screenshot same-file
+xdotool key Return
+cmp -s "$work/input.txt" "$work/input.orig" || fail "the refused input was changed"
+
+# F1 opens the help at the dialog's topic in HTML Help's own window.
+xdotool windowfocus --sync "$main"
+xdotool key F1
+help=""
+deadline=$((SECONDS + kPatience))
+while [ -z "$help" ] && ((SECONDS < deadline)); do
+    help=$(xdotool search --onlyvisible --name 'ヘルプ' 2>/dev/null | head -n 1)
+    [ -n "$help" ] || sleep 0.2
+done
+[ -n "$help" ] || fail "F1 did not open the help"
+window_texts | grep -q '^window	HH Parent	' || fail "the help window is not HTML Help's"
+sleep 1
+screenshot help
+
+# The help window keeps the keyboard until it is closed (Alt+F4, as the user would).
+xdotool windowfocus --sync "$help"
+xdotool key alt+F4
+wait_until_gone "$help" || fail "Alt+F4 did not close the help"
+
+xdotool windowfocus --sync "$main"
+xdotool key Escape
+deadline=$((SECONDS + kPatience))
+while kill -0 "$app_pid" 2>/dev/null && ((SECONDS < deadline)); do
+    sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end on Esc"
+wait "$app_pid"
+status=$?
+app_pid=""
+[ "$status" = 0 ] || fail "the program ended with status $status"
+
+passed=1
+echo "PASS in $((SECONDS - started)) s: converted at width 8 through both choosers, refused the" \
+    "same file, opened the help, and Esc ended the program"
