@@ -282,6 +282,68 @@ std::string AcceptChooser() {
 
 bool IsChooserOpen() { return Chooser() != nullptr; }
 
+namespace {
+
+QMessageBox* OpenMessageBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void WhenMessageBoxOpen(std::function<void()> script) {
+    QTimer::singleShot(0, qApp, [script = std::move(script)] {
+        if (OpenMessageBox() == nullptr) {
+            return;
+        }
+        script();
+        if (QMessageBox* box = OpenMessageBox()) {
+            box->reject();
+        }
+    });
+}
+
+void PressKeyInMessageBox(Key key, unsigned modifiers) {
+    QMessageBox* box = OpenMessageBox();
+    if (box == nullptr) {
+        return;
+    }
+    QWidget* target = box->focusWidget() != nullptr ? box->focusWidget() : box;
+    int qtKey = Qt::Key_unknown;
+    switch (key) {
+        case Key::Enter:
+            qtKey = Qt::Key_Return;
+            break;
+        case Key::Escape:
+            qtKey = Qt::Key_Escape;
+            break;
+        case Key::Tab:
+            qtKey = Qt::Key_Tab;
+            break;
+        case Key::Down:
+            qtKey = Qt::Key_Down;
+            break;
+        case Key::F1:
+            qtKey = Qt::Key_F1;
+            break;
+    }
+    Qt::KeyboardModifiers qtModifiers;
+    if ((modifiers & kShift) != 0) qtModifiers |= Qt::ShiftModifier;
+    if ((modifiers & kControl) != 0) qtModifiers |= Qt::ControlModifier;
+    if ((modifiers & kAlt) != 0) qtModifiers |= Qt::AltModifier;
+    QKeyEvent press(QEvent::KeyPress, qtKey, qtModifiers);
+    QApplication::sendEvent(target, &press);
+}
+
+std::string MessageBoxText() {
+    const QMessageBox* box = OpenMessageBox();
+    return box != nullptr ? box->text().toStdString() : std::string();
+}
+
 bool IsHelpViewerOpen() {
     const QTextBrowser* viewer = Viewer();
     return viewer != nullptr && viewer->isVisible();

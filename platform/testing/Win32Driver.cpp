@@ -14,6 +14,7 @@
 
 #include "common/Backend.h"
 #include "platform/testing/Driver.h"
+#include "res/Texts.h"
 #include "win32/Win32Internal.h"
 
 namespace morvantel::platform::testing {
@@ -27,22 +28,28 @@ struct PendingScript {
 
 std::map<UINT_PTR, PendingScript> g_pending;
 
-// The text of the last message box that was closed for the tests.
-std::string g_lastBoxText;
+// The text of the last box in which the help viewer said that the help file is missing.
+std::string g_helpBoxText;
 HHOOK g_boxHook = nullptr;
 
 WindowHandle* Window(const CDialog& dialog) { return dialog.GetSafeHwnd(); }
 
-// Runs everything that is waiting in the queue, as the modal loop would.
-void Pump() {
+// Runs everything that is waiting in the queue through step, the handling of one message by the
+// loop that is running: the dialog's modal loop unless said otherwise.
+template <class Step>
+void Pump(Step step) {
     MSG message{};
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             ::PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
-        win32::ProcessMessage(message);
+        step(message);
     }
+}
+
+void Pump() {
+    Pump([](MSG& message) { win32::ProcessMessage(message); });
 }
 
 void CALLBACK RunScript(::HWND /*window*/, UINT /*message*/, UINT_PTR timer, DWORD /*time*/) {
@@ -80,17 +87,40 @@ std::string MessageBoxText(::HWND box) {
     return {};
 }
 
-// A real message box in a test would wait for a user forever. The layer's boxes go to the test's
-// FakeUser; one that still reaches the system (the help viewer's word about a missing file), or
-// any other dialog of the system, is read and closed as soon as its controls exist.
-LRESULT CALLBACK CloseMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
+// The script for the next message box, and the box that is open while it runs.
+std::function<void()> g_boxScript;
+::HWND g_openBox = nullptr;
+
+void CALLBACK RunBoxScript(::HWND /*window*/, UINT /*message*/, UINT_PTR timer, DWORD /*time*/) {
+    ::KillTimer(nullptr, timer);
+    auto script = std::exchange(g_boxScript, nullptr);
+    if (script) {
+        script();
+    }
+    if (g_openBox != nullptr && ::IsWindow(g_openBox)) {
+        ::PostMessageW(g_openBox, WM_COMMAND, IDCANCEL, 0);
+    }
+}
+
+// A real message box in a test would wait for a user forever. Once its controls exist, a box
+// (or any other dialog of the system) is handed to the script that a test has set for it, from
+// inside the box's own loop; without a script it is read and closed at once, so that the boxes
+// that reach the system (the help viewer's word about a missing file) can be checked.
+LRESULT CALLBACK CatchMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
     const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     if (code == HC_ACTION && call->message == WM_INITDIALOG) {
         wchar_t className[16] = {};
         ::GetClassNameW(call->hwnd, className, static_cast<int>(std::size(className)));
         if (std::wstring_view(className) == L"#32770" && !win32::IsLayerDialog(call->hwnd)) {
-            g_lastBoxText = MessageBoxText(call->hwnd);
-            ::PostMessageW(call->hwnd, WM_COMMAND, IDCANCEL, 0);
+            if (win32::WindowText(call->hwnd).ends_with(texts::kHelpViewerTitleSuffix)) {
+                g_helpBoxText = MessageBoxText(call->hwnd);
+            }
+            g_openBox = call->hwnd;
+            if (g_boxScript) {
+                ::SetTimer(nullptr, 0, 0, &RunBoxScript);
+            } else {
+                ::PostMessageW(call->hwnd, WM_COMMAND, IDCANCEL, 0);
+            }
         }
     }
     return ::CallNextHookEx(g_boxHook, code, wParam, lParam);
@@ -177,6 +207,53 @@ std::string EnglishFamilyName(::HDC dc) {
     return {};
 }
 
+UINT VirtualKey(Key key) {
+    switch (key) {
+        case Key::Enter:
+            return VK_RETURN;
+        case Key::Escape:
+            return VK_ESCAPE;
+        case Key::Tab:
+            return VK_TAB;
+        case Key::Down:
+            return VK_DOWN;
+        case Key::F1:
+            return VK_F1;
+    }
+    return 0;
+}
+
+// A key press and release as the system queues them for the window, with the modifiers held; each
+// message goes through step, the loop's handling of one message.
+template <class Step>
+void Press(::HWND target, Key key, unsigned modifiers, Step step) {
+    const UINT virtualKey = VirtualKey(key);
+    const HeldModifiers held(modifiers);
+    // With Alt held, the system sends a key as a system key, which dialogs leave to the menu.
+    const bool alt = (modifiers & kAlt) != 0;
+    const UINT scanCode = ::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+    const LPARAM down = 1 | static_cast<LPARAM>(scanCode << 16) | (alt ? (LPARAM{1} << 29) : 0);
+    const LPARAM up = down | (LPARAM{1} << 30) | (LPARAM{1} << 31);
+
+    MSG press{};
+    press.hwnd = target;
+    press.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    press.wParam = virtualKey;
+    press.lParam = down;
+    step(press);
+    Pump(step);
+    // The key press may have ended the dialog or moved the focus; the release goes where the
+    // focus is now, as the system would send it.
+    MSG release = press;
+    release.message = alt ? WM_SYSKEYUP : WM_KEYUP;
+    release.lParam = up;
+    if (::HWND now = ::GetFocus(); now != nullptr) {
+        release.hwnd = now;
+    }
+    step(release);
+    Pump(step);
+}
+
 }  // namespace
 
 void EnsureToolkit() {
@@ -189,7 +266,7 @@ void EnsureToolkit() {
     static char* argv[] = {name, nullptr};
     started = backend::StartToolkit(argc, argv);
     g_boxHook =
-        ::SetWindowsHookExW(WH_CALLWNDPROCRET, &CloseMessageBoxes, nullptr, ::GetCurrentThreadId());
+        ::SetWindowsHookExW(WH_CALLWNDPROCRET, &CatchMessageBoxes, nullptr, ::GetCurrentThreadId());
 }
 
 void WhenModal(std::function<void(CDialog&)> script) {
@@ -203,48 +280,7 @@ void PressKey(CDialog& dialog, Key key, unsigned modifiers) {
     WindowHandle* window = Window(dialog);
     ::HWND focus = ::GetFocus();
     ::HWND target = focus != nullptr && ::IsChild(window->Hwnd(), focus) ? focus : window->Hwnd();
-    UINT virtualKey = 0;
-    switch (key) {
-        case Key::Enter:
-            virtualKey = VK_RETURN;
-            break;
-        case Key::Escape:
-            virtualKey = VK_ESCAPE;
-            break;
-        case Key::Tab:
-            virtualKey = VK_TAB;
-            break;
-        case Key::Down:
-            virtualKey = VK_DOWN;
-            break;
-        case Key::F1:
-            virtualKey = VK_F1;
-            break;
-    }
-    const HeldModifiers held(modifiers);
-    // With Alt held, the system sends a key as a system key, which dialogs leave to the menu.
-    const bool alt = (modifiers & kAlt) != 0;
-    const UINT scanCode = ::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
-    const LPARAM down = 1 | static_cast<LPARAM>(scanCode << 16) | (alt ? (LPARAM{1} << 29) : 0);
-    const LPARAM up = down | (LPARAM{1} << 30) | (LPARAM{1} << 31);
-
-    MSG press{};
-    press.hwnd = target;
-    press.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
-    press.wParam = virtualKey;
-    press.lParam = down;
-    win32::ProcessMessage(press);
-    Pump();
-    // The key press may have ended the dialog or moved the focus; the release goes where the
-    // focus is now, as the system would send it.
-    MSG release = press;
-    release.message = alt ? WM_SYSKEYUP : WM_KEYUP;
-    release.lParam = up;
-    if (::HWND now = ::GetFocus(); now != nullptr) {
-        release.hwnd = now;
-    }
-    win32::ProcessMessage(release);
-    Pump();
+    Press(target, key, modifiers, [](MSG& message) { win32::ProcessMessage(message); });
 }
 
 void ClickButton(CDialog& dialog, int id) {
@@ -359,6 +395,52 @@ void TypeIntoChooser(const std::string& /*text*/) {}
 std::string AcceptChooser() { return {}; }
 bool IsChooserOpen() { return false; }
 
+void WhenMessageBoxOpen(std::function<void()> script) { g_boxScript = std::move(script); }
+
+void PressKeyInMessageBox(Key key, unsigned modifiers) {
+    ::HWND box = g_openBox;
+    if (box == nullptr || !::IsWindow(box)) {
+        return;
+    }
+    // The system's box is driven through the system's own input, as a keyboard would: its loop
+    // and the window procedures turn the key into what they make of a real one (F1 into a help
+    // request, for one).
+    std::vector<INPUT> inputs;
+    const auto add = [&inputs](UINT virtualKey, bool release) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = static_cast<WORD>(virtualKey);
+        input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    std::vector<UINT> held;
+    if ((modifiers & kShift) != 0) held.push_back(VK_SHIFT);
+    if ((modifiers & kControl) != 0) held.push_back(VK_CONTROL);
+    if ((modifiers & kAlt) != 0) held.push_back(VK_MENU);
+    for (UINT modifier : held) {
+        add(modifier, false);
+    }
+    add(VirtualKey(key), false);
+    add(VirtualKey(key), true);
+    for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
+        add(*modifier, true);
+    }
+    ::SetForegroundWindow(box);
+    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    Pump([box](MSG& message) {
+        if (!::IsWindow(box) || !::IsDialogMessageW(box, &message)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    });
+}
+
+std::string MessageBoxText() {
+    ::HWND box = g_openBox;
+    return box != nullptr && ::IsWindow(box) ? MessageBoxText(box) : std::string();
+}
+
 bool IsHelpViewerOpen() {
     // HTML Help's window, or the word that the help file is missing.
     DWORD process = 0;
@@ -366,10 +448,10 @@ bool IsHelpViewerOpen() {
     if (viewer != nullptr) {
         ::GetWindowThreadProcessId(viewer, &process);
     }
-    return (viewer != nullptr && process == ::GetCurrentProcessId()) || !g_lastBoxText.empty();
+    return (viewer != nullptr && process == ::GetCurrentProcessId()) || !g_helpBoxText.empty();
 }
 
-std::string HelpViewerText() { return g_lastBoxText; }
+std::string HelpViewerText() { return g_helpBoxText; }
 
 std::string HelpViewerAnchor() {
     const std::wstring& topic = win32::LastHelpTopic();

@@ -78,6 +78,15 @@ void TypeIntoChooser(const std::string& text);
 std::string AcceptChooser();
 bool IsChooserOpen();
 
+// The layer's real message boxes, for a test that installs no FakeUser.
+// Runs script once the next message box is up; a box that the script leaves open is closed as
+// with Esc.
+void WhenMessageBoxOpen(std::function<void()> script);
+// Presses and releases a key in the open message box, where its focused button has the focus.
+void PressKeyInMessageBox(Key key, unsigned modifiers = kNoModifier);
+// The text of the open message box; empty when none is open.
+std::string MessageBoxText();
+
 // The text that the help viewer shows, and whether it is open at all.
 bool IsHelpViewerOpen();
 std::string HelpViewerText();
