@@ -3,7 +3,7 @@
 # set the tab width, press Enter, type the input path into the open chooser and the output path
 # into the save chooser, dismiss the completion message and compare the output byte for byte;
 # convert once more with the input as the output and see it refused; press F1 and see the help
-# open; close the help, press Esc and see the program end.
+# open; press Esc in the dialog, with the help still open, and see the program end.
 #
 #   dialog_e2e_windows.sh MORVANTEL_EXE WINDOW_TEXTS_EXE [LINUX_MORVANTEL_CLI]
 #
@@ -247,12 +247,12 @@ window_texts | grep -q '^window	HH Parent	' || fail "the help window is not HTML
 sleep 1
 screenshot help
 
-# The help window keeps the keyboard until it is closed (Alt+F4, as the user would).
-xdotool windowfocus --sync "$help"
-xdotool key alt+F4
-wait_until_gone "$help" || fail "Alt+F4 did not close the help"
-
-xdotool windowfocus --sync "$main"
+# The help stays open and the dialog goes on: the user moves the help aside and clicks the
+# dialog's caption, which gives the dialog the keyboard back. Esc then ends the program, which
+# closes the help on its way out.
+xdotool windowmove "$help" 700 600
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove $((X + 40)) $((Y + 8)) click 1
 xdotool key Escape
 deadline=$((SECONDS + kPatience))
 while kill -0 "$app_pid" 2>/dev/null && ((SECONDS < deadline)); do
