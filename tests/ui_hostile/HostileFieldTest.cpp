@@ -5,9 +5,6 @@
 // working; none may crash, hang or be taken as a number it is not.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QLineEdit>
-#include <QString>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +16,12 @@
 #include "ui/MorvantelApp.h"
 #include "ui/MorvantelDlg.h"
 
+#ifndef _WIN32
+#include <QApplication>
+#include <QLineEdit>
+#include <QString>
+#endif
+
 namespace morvantel {
 namespace {
 
@@ -29,9 +32,12 @@ namespace drive = platform::testing;
 const std::string kInteger(texts::kPromptInteger);
 const std::string kRange = "1 から 80 までの整数を入力してください。";
 
+#ifndef _WIN32
 // The running dialog's edit field as the toolkit holds it. The layer's test API speaks UTF-8,
 // in which a lone UTF-16 surrogate cannot be written; only the toolkit's own string can hold
-// one, so that row puts it there directly.
+// one, so that row puts it there directly. (On Windows the layer carries a lone surrogate in
+// UTF-8 as the three bytes of its code point, as it does for file names, so there the rows of
+// encoded surrogates put real ones into the field.)
 QLineEdit* TabWidthEdit() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isVisible()) {
@@ -42,6 +48,7 @@ QLineEdit* TabWidthEdit() {
     }
     return nullptr;
 }
+#endif
 
 class HostileFieldTest : public ::testing::Test {
 protected:
@@ -97,9 +104,14 @@ TEST_F(HostileFieldTest, StrangeTextsGetTheUsualMessagesAndTheDialogGoesOn) {
         {"100000 blanks", std::string(100000, ' '), std::nullopt, kInteger},
         {"a digit, then 100000 blanks", "7" + std::string(100000, ' '), 7, ""},
         {"a digit, then 100000 letters", "7" + std::string(100000, 'x'), std::nullopt, kInteger},
-        // Control characters are not blanks, except the white space a C library skips before
-        // a number.
+    // Control characters are not blanks, except the white space a C library skips before
+    // a number.
+#ifdef _WIN32
+        // A window's text ends at its first NUL, so the field holds only the digit before it.
+        {"NUL after the digit", std::string("4\0", 2), 4, ""},
+#else
         {"NUL after the digit", std::string("4\0", 2), std::nullopt, kInteger},
+#endif
         {"BEL before the digit", "\a4", std::nullopt, kInteger},
         {"DEL after the digit", "4\x7f", std::nullopt, kInteger},
         {"an escape sequence", "\x1b[31m4", std::nullopt, kInteger},
@@ -113,6 +125,7 @@ TEST_F(HostileFieldTest, StrangeTextsGetTheUsualMessagesAndTheDialogGoesOn) {
          "4",
          std::nullopt, kInteger},
         {"an overlong encoding of '4'", "\xc0\xb4", std::nullopt, kInteger},
+        {"an encoded low surrogate after the digit", "4\xed\xb0\x80", std::nullopt, kInteger},
         // The 31-byte limit falls inside a character.
         {"a cut through a character", "4" + blanks29 + "é", std::nullopt, kInteger},
         // Marks that change the direction of display are not blanks.
@@ -138,6 +151,7 @@ TEST_F(HostileFieldTest, StrangeTextsGetTheUsualMessagesAndTheDialogGoesOn) {
             ConvertAndExpect(dlg, row.value, row.message);
         }
 
+#ifndef _WIN32
         // A lone high surrogate, which no UTF-8 text can carry into the field.
         QLineEdit* edit = TabWidthEdit();
         ASSERT_NE(edit, nullptr);
@@ -147,6 +161,7 @@ TEST_F(HostileFieldTest, StrangeTextsGetTheUsualMessagesAndTheDialogGoesOn) {
             ASSERT_EQ(edit->text(), text);
             ConvertAndExpect(dlg, std::nullopt, kInteger);
         }
+#endif
 
         // After all of that an ordinary width is still taken.
         drive::ReplaceEditText(dlg, res::IDC_TAB_WIDTH, "8");
