@@ -32,8 +32,8 @@ public:
         Word(static_cast<std::uint16_t>(value >> 16));
     }
     void Short(int value) { Word(static_cast<std::uint16_t>(static_cast<std::int16_t>(value))); }
-    void Byte2(std::uint8_t low, std::uint8_t high) {
-        Word(static_cast<std::uint16_t>(low | (high << 8)));
+    void TwoBytes(std::uint8_t first, std::uint8_t second) {
+        Word(static_cast<std::uint16_t>(first | (second << 8)));
     }
     void Text(std::string_view utf8) {
         for (const wchar_t unit : win32::Wide(utf8)) {
@@ -46,10 +46,6 @@ public:
             Word(0);
         }
     }
-    // Where the count of items is written once they are known.
-    std::size_t Position() const { return m_words.size(); }
-    void Patch(std::size_t position, std::uint16_t value) { m_words[position] = value; }
-
     const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(m_words.data()); }
 
 private:
@@ -77,8 +73,7 @@ TemplateWriter WriteTemplate(const DialogTemplate& source) {
     // The window is created hidden whatever the template says; RunModal shows it once it is
     // centred and ready.
     out.DWord(source.style & ~WS_VISIBLE);
-    const std::size_t countAt = out.Position();
-    out.Word(0);
+    out.Word(static_cast<std::uint16_t>(source.controls.size()));
     out.Short(source.x);
     out.Short(source.y);
     out.Short(source.cx);
@@ -89,7 +84,7 @@ TemplateWriter WriteTemplate(const DialogTemplate& source) {
     if ((source.style & DS_SETFONT) != 0) {
         out.Word(static_cast<std::uint16_t>(source.font.pointSize));
         out.Word(static_cast<std::uint16_t>(source.font.weight));
-        out.Byte2(source.font.italic ? 1 : 0, static_cast<std::uint8_t>(source.font.charSet));
+        out.TwoBytes(source.font.italic ? 1 : 0, static_cast<std::uint8_t>(source.font.charSet));
         out.Text(source.font.face);
     }
 
@@ -108,7 +103,6 @@ TemplateWriter WriteTemplate(const DialogTemplate& source) {
         out.Text(control.text);
         out.Word(0);  // no creation data
     }
-    out.Patch(countAt, static_cast<std::uint16_t>(source.controls.size()));
     return out;
 }
 
@@ -176,9 +170,9 @@ INT_PTR CALLBACK DialogProc(::HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             Dispatch(*window, IDCANCEL);
             return TRUE;
         case WM_HELP:
-            // F1 is taken from the loop before it reaches a window (see IsHelpKey); what still
-            // arrives here is a help request of a program's own message box or of a chooser,
-            // where F1 does nothing, as on every other system.
+            // F1 alone is taken from the loop before it reaches a window (see IsHelpKey). What
+            // still arrives here is F1 with Shift or Ctrl in one of the controls, or the help
+            // request of a chooser; neither asks for a topic.
             return TRUE;
         case WM_PAINT:
             return OnPaintMessage(*window);
