@@ -3,9 +3,8 @@
 // the keyboard state set for the modifiers, so that they meet exactly the code a real key press
 // meets; buttons are clicked with BM_CLICK and the close box with its system command.
 //
-// The system's file chooser is not driven: its list and type box belong to the system's shell
-// view, whose contents differ between Windows versions and wine. The tests that need it are
-// skipped on Windows, and the program's end-to-end test types into the real choosers instead.
+// The system's file chooser is driven through its controls, by the ids that the system gives
+// them: the file-type list, the file name field and the list view of its shell view.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -90,36 +89,69 @@ std::string MessageBoxText(::HWND box) {
 // The script for the next message box, and the box that is open while it runs.
 std::function<void()> g_boxScript;
 ::HWND g_openBox = nullptr;
+// The same for the next chooser.
+std::function<void()> g_chooserScript;
+::HWND g_openChooser = nullptr;
+
+// The ids of the choosers' own controls: the file-type list, the file name field (a combo box
+// with an edit field in the Explorer form, an edit field in older ones) and the list of files.
+constexpr int kChooserTypeList = 0x470;
+constexpr int kChooserNameCombo = 0x47C;
+constexpr int kChooserNameEdit = 0x480;
+
+// Closes a box or chooser without agreeing: with its No where it asks a question, or else as Esc.
+void Decline(::HWND window) {
+    const int answer = ::GetDlgItem(window, IDNO) != nullptr ? IDNO : IDCANCEL;
+    ::PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(answer), 0);
+}
 
 void CALLBACK RunBoxScript(::HWND /*window*/, UINT /*message*/, UINT_PTR timer, DWORD /*time*/) {
     ::KillTimer(nullptr, timer);
+    ::HWND box = g_openBox;
     auto script = std::exchange(g_boxScript, nullptr);
     if (script) {
         script();
     }
-    if (g_openBox != nullptr && ::IsWindow(g_openBox)) {
-        ::PostMessageW(g_openBox, WM_COMMAND, IDCANCEL, 0);
+    if (box != nullptr && ::IsWindow(box)) {
+        Decline(box);
     }
 }
 
-// A real message box in a test would wait for a user forever. Once its controls exist, a box
-// (or any other dialog of the system) is handed to the script that a test has set for it, from
-// inside the box's own loop; without a script it is read and closed at once, so that the boxes
-// that reach the system (the help viewer's word about a missing file) can be checked.
-LRESULT CALLBACK CatchMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
+void CALLBACK RunChooserScript(::HWND /*window*/, UINT /*message*/, UINT_PTR timer,
+                               DWORD /*time*/) {
+    ::KillTimer(nullptr, timer);
+    ::HWND chooser = g_openChooser;
+    auto script = std::exchange(g_chooserScript, nullptr);
+    if (script) {
+        script();
+    }
+    if (chooser != nullptr && ::IsWindow(chooser)) {
+        Decline(chooser);
+    }
+}
+
+// A real message box or chooser in a test would wait for a user forever. Once its controls exist,
+// each is handed to the script that a test has set for it, from inside its own loop; without a
+// script it is read and closed at once, so that the boxes that reach the system (the help
+// viewer's word about a missing file) can be checked.
+LRESULT CALLBACK CatchSystemDialogs(int code, WPARAM wParam, LPARAM lParam) {
     const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     if (code == HC_ACTION && call->message == WM_INITDIALOG) {
+        ::HWND window = call->hwnd;
         wchar_t className[16] = {};
-        ::GetClassNameW(call->hwnd, className, static_cast<int>(std::size(className)));
-        if (std::wstring_view(className) == L"#32770" && !win32::IsLayerDialog(call->hwnd)) {
-            if (win32::WindowText(call->hwnd).ends_with(texts::kHelpViewerTitleSuffix)) {
-                g_helpBoxText = MessageBoxText(call->hwnd);
+        ::GetClassNameW(window, className, static_cast<int>(std::size(className)));
+        if (std::wstring_view(className) == L"#32770" && !win32::IsLayerDialog(window)) {
+            const bool chooser = ::GetDlgItem(window, kChooserTypeList) != nullptr;
+            if (!chooser && win32::WindowText(window).ends_with(texts::kHelpViewerTitleSuffix)) {
+                g_helpBoxText = MessageBoxText(window);
             }
-            g_openBox = call->hwnd;
-            if (g_boxScript) {
+            (chooser ? g_openChooser : g_openBox) = window;
+            if (chooser && g_chooserScript) {
+                ::SetTimer(nullptr, 0, 0, &RunChooserScript);
+            } else if (!chooser && g_boxScript) {
                 ::SetTimer(nullptr, 0, 0, &RunBoxScript);
             } else {
-                ::PostMessageW(call->hwnd, WM_COMMAND, IDCANCEL, 0);
+                Decline(window);
             }
         }
     }
@@ -265,8 +297,8 @@ void EnsureToolkit() {
     static char name[] = "morvantel-test";
     static char* argv[] = {name, nullptr};
     started = backend::StartToolkit(argc, argv);
-    g_boxHook =
-        ::SetWindowsHookExW(WH_CALLWNDPROCRET, &CatchMessageBoxes, nullptr, ::GetCurrentThreadId());
+    g_boxHook = ::SetWindowsHookExW(WH_CALLWNDPROCRET, &CatchSystemDialogs, nullptr,
+                                    ::GetCurrentThreadId());
 }
 
 void WhenModal(std::function<void(CDialog&)> script) {
@@ -383,17 +415,134 @@ std::string DialogFontFamily(const CDialog& dialog) {
     return family;
 }
 
-// The system's chooser is not driven (see the top of this file): nothing of it is reported, and a
-// script for it never runs.
-void WhenChooserOpen(std::function<void()> /*script*/) {}
-std::vector<std::string> ChooserFilterLabels() { return {}; }
-void PickChooserFilter(int /*index*/) {}
-bool WaitForChooserListing(std::size_t /*count*/) { return false; }
-std::vector<std::string> ChooserListing() { return {}; }
-std::string ChooserTypedName() { return {}; }
-void TypeIntoChooser(const std::string& /*text*/) {}
-std::string AcceptChooser() { return {}; }
-bool IsChooserOpen() { return false; }
+::HWND OpenChooser() {
+    ::HWND chooser = g_openChooser;
+    return chooser != nullptr && ::IsWindow(chooser) && ::IsWindowVisible(chooser) ? chooser
+                                                                                   : nullptr;
+}
+
+// The list of files: the list view inside the chooser's shell view.
+::HWND ChooserFileList(::HWND chooser) {
+    ::HWND view = ::FindWindowExW(chooser, nullptr, L"SHELLDLL_DefView", nullptr);
+    return view != nullptr ? ::FindWindowExW(view, nullptr, L"SysListView32", nullptr) : nullptr;
+}
+
+::HWND ChooserNameField(::HWND chooser) {
+    ::HWND field = ::GetDlgItem(chooser, kChooserNameCombo);
+    return field != nullptr ? field : ::GetDlgItem(chooser, kChooserNameEdit);
+}
+
+void PumpChooser() {
+    Pump([](MSG& message) {
+        ::HWND chooser = OpenChooser();
+        if (chooser == nullptr || !::IsDialogMessageW(chooser, &message)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    });
+}
+
+void WhenChooserOpen(std::function<void()> script) { g_chooserScript = std::move(script); }
+
+std::vector<std::string> ChooserFilterLabels() {
+    std::vector<std::string> labels;
+    ::HWND chooser = OpenChooser();
+    ::HWND list = chooser != nullptr ? ::GetDlgItem(chooser, kChooserTypeList) : nullptr;
+    if (list == nullptr) {
+        return labels;
+    }
+    const LRESULT count = ::SendMessageW(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = ::SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring label(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+        ::SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                       reinterpret_cast<LPARAM>(label.data()));
+        label.resize(static_cast<std::size_t>(std::max<LRESULT>(length, 0)));
+        labels.push_back(win32::Utf8(label));
+    }
+    return labels;
+}
+
+void PickChooserFilter(int index) {
+    ::HWND chooser = OpenChooser();
+    ::HWND list = chooser != nullptr ? ::GetDlgItem(chooser, kChooserTypeList) : nullptr;
+    if (list == nullptr) {
+        return;
+    }
+    // As a pick with the mouse: the list changes, then tells its dialog that the choice changed
+    // and that it was made.
+    ::SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    for (const int notification : {CBN_SELCHANGE, CBN_SELENDOK}) {
+        ::SendMessageW(chooser, WM_COMMAND, MAKEWPARAM(kChooserTypeList, notification),
+                       reinterpret_cast<LPARAM>(list));
+    }
+    PumpChooser();
+}
+
+bool WaitForChooserListing(std::size_t count) {
+    const ULONGLONG deadline = ::GetTickCount64() + 30000;
+    while (::GetTickCount64() < deadline) {
+        if (ChooserListing().size() >= count) {
+            return true;
+        }
+        PumpChooser();
+        ::Sleep(10);
+    }
+    return false;
+}
+
+std::vector<std::string> ChooserListing() {
+    std::vector<std::string> names;
+    ::HWND chooser = OpenChooser();
+    ::HWND list = chooser != nullptr ? ChooserFileList(chooser) : nullptr;
+    if (list == nullptr) {
+        return names;
+    }
+    const LRESULT count = ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t name[MAX_PATH] = {};
+        LVITEMW item{};
+        item.iSubItem = 0;
+        item.pszText = name;
+        item.cchTextMax = MAX_PATH;
+        ::SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i),
+                       reinterpret_cast<LPARAM>(&item));
+        names.push_back(win32::Utf8(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ChooserTypedName() {
+    ::HWND chooser = OpenChooser();
+    ::HWND field = chooser != nullptr ? ChooserNameField(chooser) : nullptr;
+    return field != nullptr ? win32::WindowText(field) : std::string();
+}
+
+void TypeIntoChooser(const std::string& text) {
+    ::HWND chooser = OpenChooser();
+    if (::HWND field = chooser != nullptr ? ChooserNameField(chooser) : nullptr) {
+        ::SetWindowTextW(field, win32::Wide(text).c_str());
+    }
+}
+
+std::string AcceptChooser() {
+    ::HWND chooser = OpenChooser();
+    if (chooser == nullptr) {
+        return {};
+    }
+    // A warning or question of the chooser's runs a loop of its own, in which it is read and
+    // closed without agreeing.
+    std::string reply;
+    g_boxScript = [&reply] { reply = MessageBoxText(); };
+    ::SendMessageW(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(chooser, IDOK)));
+    g_boxScript = nullptr;
+    PumpChooser();
+    return reply;
+}
+
+bool IsChooserOpen() { return OpenChooser() != nullptr; }
 
 void WhenMessageBoxOpen(std::function<void()> script) { g_boxScript = std::move(script); }
 

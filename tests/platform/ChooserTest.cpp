@@ -1,5 +1,5 @@
-// The real file chooser, offscreen: which files each entry of the program's filter lists, and
-// that a typed name is used exactly as typed.
+// The real file chooser (Qt's offscreen, or the system's): which files each entry of the
+// program's filter lists, that a typed name is used exactly as typed, and what the flags refuse.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,11 +19,6 @@ namespace drive = testing;
 class ChooserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-#ifdef _WIN32
-        // The system's own chooser is not driven by the tests (see the Win32 driver); the
-        // program's end-to-end test types into it instead.
-        GTEST_SKIP() << "the system's file chooser is not driven on Windows";
-#endif
         drive::EnsureToolkit();
         folder = std::filesystem::temp_directory_path() /
                  ("morvantel-chooser-" +
@@ -40,9 +35,6 @@ protected:
     }
 
     void TearDown() override {
-        if (previous.empty()) {
-            return;  // skipped before anything was set up
-        }
         std::filesystem::current_path(previous);
         std::filesystem::remove_all(folder);
     }
@@ -116,11 +108,15 @@ TEST_F(ChooserTest, RefusesWhatTheFlagsRuleOut) {
         std::string typed;
         std::string warningMentions;  // empty: the chooser accepts
     };
+    // A folder in a typed name is written with the system's own separator.
+    const auto inFolder = [](const char* folderName, const char* fileName) {
+        return (std::filesystem::path(folderName) / fileName).string();
+    };
     const Row rows[] = {
         {"open: missing file", true, "missing.txt", "missing.txt"},
-        {"open: missing folder", true, "nowhere/a.txt", "a.txt"},
+        {"open: missing folder", true, inFolder("nowhere", "a.txt"), "a.txt"},
         {"open: existing file", true, "a.txt", ""},
-        {"save: missing folder", false, "nowhere/new.txt", "nowhere"},
+        {"save: missing folder", false, inFolder("nowhere", "new.txt"), "nowhere"},
         {"save: existing file asks first", false, "a.txt", "a.txt"},
         {"save: new file", false, "new.txt", ""},
     };
@@ -133,7 +129,12 @@ TEST_F(ChooserTest, RefusesWhatTheFlagsRuleOut) {
             if (row.warningMentions.empty()) {
                 EXPECT_EQ(warning, "");
             } else {
+#ifdef _WIN32
+                // The system's own words, which under wine do not always name the file.
+                EXPECT_NE(warning, "");
+#else
                 EXPECT_NE(warning.find(row.warningMentions), std::string::npos) << warning;
+#endif
                 EXPECT_TRUE(drive::IsChooserOpen());
             }
             accepted = !drive::IsChooserOpen();
