@@ -1,7 +1,9 @@
-// Drives the Win32 backend's real dialogs from tests. Keys are fed through the same step as the
-// dialog's modal loop (the help key, then the dialog manager, then translation and dispatch), with
-// the keyboard state set for the modifiers, so that they meet exactly the code a real key press
-// meets; buttons are clicked with BM_CLICK and the close box with its system command.
+// Drives the Win32 backend's real dialogs from tests. Keys for a dialog of the layer are fed
+// through the same step as its modal loop (the help key, then the dialog manager, then translation
+// and dispatch), with the keyboard state set for the modifiers, so that they meet exactly the code
+// a real key press meets; buttons are clicked with BM_CLICK and the close box with its system
+// command. The system's own message boxes run loops of their own, so keys for them go through
+// the system's input as a keyboard's would.
 //
 // The system's file chooser is driven through its controls, by the ids that the system gives
 // them: the file-type list, the file name field and the list view of its shell view.
