@@ -299,6 +299,8 @@ void EnsureToolkit() {
     static char name[] = "morvantel-test";
     static char* argv[] = {name, nullptr};
     started = backend::StartToolkit(argc, argv);
+    // Like the toolkit, the hook stays for the whole test program; the system removes it when the
+    // thread ends.
     g_boxHook = ::SetWindowsHookExW(WH_CALLWNDPROCRET, &CatchSystemDialogs, nullptr,
                                     ::GetCurrentThreadId());
 }
