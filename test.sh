@@ -17,7 +17,8 @@ fi
 ctest --preset "$preset"
 
 scripts/setup.sh windows
-ctest --preset windows
+# The Windows dialog's end-to-end test expects exactly what this Linux build writes.
+MORVANTEL_LINUX_CLI="$PWD/build/$preset/bin/morvantel-cli" ctest --preset windows
 tests/windows/differential.sh "build/$preset/bin/morvantel-cli" build/windows/bin/morvantel-cli.exe
 
 scripts/setup.sh asan

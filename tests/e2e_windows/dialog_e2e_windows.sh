@@ -5,7 +5,7 @@
 # convert once more with the input as the output and see it refused; press F1 and see the help
 # open; press Esc in the dialog, with the help still open, and see the program end.
 #
-#   dialog_e2e_windows.sh MORVANTEL_EXE WINDOW_TEXTS_EXE [LINUX_MORVANTEL_CLI]
+#   [MORVANTEL_LINUX_CLI=PATH] dialog_e2e_windows.sh MORVANTEL_EXE WINDOW_TEXTS_EXE [LINUX_CLI]
 #
 # WINDOW_TEXTS_EXE prints the texts of the windows on screen, so that the messages can be read.
 # With the Linux morvantel-cli the expected output is what it writes for the same input; without
@@ -24,7 +24,13 @@ for tool in Xvfb xdotool wine; do
 done
 program=$(realpath "${1:?usage: dialog_e2e_windows.sh MORVANTEL_EXE WINDOW_TEXTS_EXE [LINUX_CLI]}")
 texts_tool=$(realpath "${2:?usage: dialog_e2e_windows.sh MORVANTEL_EXE WINDOW_TEXTS_EXE [LINUX_CLI]}")
-linux_cli=${3:-}
+# MORVANTEL_LINUX_CLI, set by ./test.sh to the Linux program it has just built, names the one
+# program whose output must be matched; then a missing program is a failure, not a fallback.
+linux_cli=${MORVANTEL_LINUX_CLI:-${3:-}}
+if [ -n "${MORVANTEL_LINUX_CLI:-}" ] && [ ! -x "$MORVANTEL_LINUX_CLI" ]; then
+    echo "FAIL: MORVANTEL_LINUX_CLI names no program: $MORVANTEL_LINUX_CLI"
+    exit 1
+fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 wine_sh=$root/scripts/wine.sh
 # wine wants its prefix as an absolute path.
