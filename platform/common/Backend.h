@@ -54,8 +54,8 @@ HWND CreateDialogWindow(CDialog& dialog, const DialogTemplate& dialogTemplate);
 // Centres the window over its visible owner, or else in the screen's work area, shows it and
 // runs its modal loop until EndModal; returns the code given to EndModal. The owner, if any, is
 // disabled meanwhile. Esc, the close box and the system menu's close command send IDCANCEL to
-// the dialog; Enter sends the default button's command; F1 without Shift, Ctrl or Alt sends
-// ID_HELP to the application's main window (or to the application when it has none).
+// the dialog; Enter sends the default button's command; F1 without Shift, Ctrl or Alt calls
+// AfxSendHelpCommand.
 int RunModal(HWND window);
 // Makes the running loop of the window return result once the current handler is done.
 void EndModal(HWND window, int result);
@@ -111,7 +111,8 @@ int SystemMetric(int index);
 
 // A real message box owned by the window, or by the main window when none is named (or by none
 // while there is no main window); returns the id of the button that closed it. libraryBox marks
-// the class library's own boxes, in which F1 sends the help command.
+// the class library's own boxes, in which F1 without Shift, Ctrl or Alt calls AfxSendHelpCommand;
+// in the program's own boxes F1 does nothing.
 int ShowMessageBox(CWnd* owner, const MessageBoxRequest& request, bool libraryBox);
 // A real chooser owned like a message box; the full path chosen, or nothing for Cancel and for
 // any failure of the chooser.

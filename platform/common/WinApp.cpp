@@ -94,6 +94,20 @@ void CWinApp::ProcessWndProcException(std::exception_ptr exception, CommandOrigi
     }
 }
 
+void AfxSendHelpCommand() {
+    AfxCallHandler(CommandOrigin::NoControl, [] {
+        CWinApp* app = AfxGetApp();
+        if (app == nullptr) {
+            return;
+        }
+        if (app->m_pMainWnd != nullptr) {
+            app->m_pMainWnd->OnCmdMsg(ID_HELP);
+        } else {
+            app->OnCmdMsg(ID_HELP);
+        }
+    });
+}
+
 int AfxWinMain(int& argc, char** argv) {
     CWinApp* app = AfxGetApp();
     if (app == nullptr || !backend::StartToolkit(argc, argv)) {

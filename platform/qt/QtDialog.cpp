@@ -189,7 +189,7 @@ int WindowHandle::FocusedControlId() const {
 
 void WindowHandle::keyPressEvent(QKeyEvent* event) {
     if (qt::IsHelpKey(*event)) {
-        qt::SendHelpCommand();
+        AfxSendHelpCommand();
         event->accept();
         return;
     }
@@ -211,20 +211,6 @@ namespace qt {
 bool IsHelpKey(const QKeyEvent& event) {
     return event.key() == Qt::Key_F1 &&
            (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
-}
-
-void SendHelpCommand() {
-    AfxCallHandler(CommandOrigin::NoControl, [] {
-        CWinApp* app = AfxGetApp();
-        if (app == nullptr) {
-            return;
-        }
-        if (app->m_pMainWnd != nullptr) {
-            app->m_pMainWnd->OnCmdMsg(ID_HELP);
-        } else {
-            app->OnCmdMsg(ID_HELP);
-        }
-    });
 }
 
 QWidget* OwnerWidget(CWnd* owner) {

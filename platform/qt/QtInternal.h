@@ -65,8 +65,6 @@ QWidget* OwnerWidget(CWnd* owner);
 
 // True for F1 without Shift, Ctrl or Alt: the key that asks for help.
 bool IsHelpKey(const QKeyEvent& event);
-// Sends the help command to the main window, as F1 does.
-void SendHelpCommand();
 
 // The dialogs whose modal loop is running, innermost last; an ended dialog stays in the list
 // until its loop has returned.

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "common/Backend.h"
+#include "platform/WinApp.h"
 #include "qt/QtInternal.h"
 
 namespace morvantel::platform {
@@ -17,7 +18,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (qt::IsHelpKey(*event)) {
-            qt::SendHelpCommand();
+            AfxSendHelpCommand();
             event->accept();
             return;
         }

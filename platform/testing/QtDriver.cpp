@@ -53,6 +53,38 @@ QLineEdit* ChooserNameField(QFileDialog* chooser) {
     return chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
 }
 
+// Presses and releases a key in a widget, with the text the keyboard would type for it.
+void SendKey(QWidget* target, Key key, unsigned modifiers) {
+    int qtKey = Qt::Key_unknown;
+    QString text;
+    switch (key) {
+        case Key::Enter:
+            qtKey = Qt::Key_Return;
+            text = QStringLiteral("\r");
+            break;
+        case Key::Escape:
+            qtKey = Qt::Key_Escape;
+            text = QString(QChar(0x1B));
+            break;
+        case Key::Tab:
+            qtKey = (modifiers & kShift) != 0 ? Qt::Key_Backtab : Qt::Key_Tab;
+            break;
+        case Key::Down:
+            qtKey = Qt::Key_Down;
+            break;
+        case Key::F1:
+            qtKey = Qt::Key_F1;
+            break;
+    }
+    Qt::KeyboardModifiers qtModifiers;
+    if ((modifiers & kShift) != 0) qtModifiers |= Qt::ShiftModifier;
+    if ((modifiers & kControl) != 0) qtModifiers |= Qt::ControlModifier;
+    if ((modifiers & kAlt) != 0) qtModifiers |= Qt::AltModifier;
+
+    QKeyEvent press(QEvent::KeyPress, qtKey, qtModifiers, text);
+    QApplication::sendEvent(target, &press);
+}
+
 }  // namespace
 
 void EnsureToolkit() {
@@ -94,35 +126,7 @@ void WhenModal(std::function<void(CDialog&)> script) {
 
 void PressKey(CDialog& dialog, Key key, unsigned modifiers) {
     WindowHandle* window = Window(dialog);
-    QWidget* target = window->focusWidget() != nullptr ? window->focusWidget() : window;
-    int qtKey = Qt::Key_unknown;
-    QString text;
-    switch (key) {
-        case Key::Enter:
-            qtKey = Qt::Key_Return;
-            text = QStringLiteral("\r");
-            break;
-        case Key::Escape:
-            qtKey = Qt::Key_Escape;
-            text = QString(QChar(0x1B));
-            break;
-        case Key::Tab:
-            qtKey = (modifiers & kShift) != 0 ? Qt::Key_Backtab : Qt::Key_Tab;
-            break;
-        case Key::Down:
-            qtKey = Qt::Key_Down;
-            break;
-        case Key::F1:
-            qtKey = Qt::Key_F1;
-            break;
-    }
-    Qt::KeyboardModifiers qtModifiers;
-    if ((modifiers & kShift) != 0) qtModifiers |= Qt::ShiftModifier;
-    if ((modifiers & kControl) != 0) qtModifiers |= Qt::ControlModifier;
-    if ((modifiers & kAlt) != 0) qtModifiers |= Qt::AltModifier;
-
-    QKeyEvent press(QEvent::KeyPress, qtKey, qtModifiers, text);
-    QApplication::sendEvent(target, &press);
+    SendKey(window->focusWidget() != nullptr ? window->focusWidget() : window, key, modifiers);
 }
 
 void ClickButton(CDialog& dialog, int id) {
@@ -308,35 +312,9 @@ void WhenMessageBoxOpen(std::function<void()> script) {
 }
 
 void PressKeyInMessageBox(Key key, unsigned modifiers) {
-    QMessageBox* box = OpenMessageBox();
-    if (box == nullptr) {
-        return;
+    if (QMessageBox* box = OpenMessageBox()) {
+        SendKey(box->focusWidget() != nullptr ? box->focusWidget() : box, key, modifiers);
     }
-    QWidget* target = box->focusWidget() != nullptr ? box->focusWidget() : box;
-    int qtKey = Qt::Key_unknown;
-    switch (key) {
-        case Key::Enter:
-            qtKey = Qt::Key_Return;
-            break;
-        case Key::Escape:
-            qtKey = Qt::Key_Escape;
-            break;
-        case Key::Tab:
-            qtKey = Qt::Key_Tab;
-            break;
-        case Key::Down:
-            qtKey = Qt::Key_Down;
-            break;
-        case Key::F1:
-            qtKey = Qt::Key_F1;
-            break;
-    }
-    Qt::KeyboardModifiers qtModifiers;
-    if ((modifiers & kShift) != 0) qtModifiers |= Qt::ShiftModifier;
-    if ((modifiers & kControl) != 0) qtModifiers |= Qt::ControlModifier;
-    if ((modifiers & kAlt) != 0) qtModifiers |= Qt::AltModifier;
-    QKeyEvent press(QEvent::KeyPress, qtKey, qtModifiers);
-    QApplication::sendEvent(target, &press);
 }
 
 std::string MessageBoxText() {

@@ -1,31 +1,19 @@
 // The one way into the Windows headers for the Win32 backend and its test driver; nothing above
 // the layer ever includes it.
 //
-// The headers come with the W functions as the default spelling and without the parts of the API
-// (and the min and max macros) that clash with the standard library. Windows spells many of the
-// layer's own names as macros: the ids of the standard buttons, the MB_, OFN_, WS_, DS_, BS_,
-// SS_, ES_, WM_, SM_ and ICON_ values that platform/Afx.h and platform/DialogTemplate.h define as
-// constants with the same numbers, and the A/W switches named like the layer's members
-// (MessageBox, LoadIcon, SendMessage, GetDlgItemText, SetDlgItemText, WinHelp). Each of them is
-// undefined here, right after the headers that define it, so that `IDOK` and `CWnd::MessageBox`
-// mean the layer's names in every file of the backend, in whatever order the files include their
-// headers. The Windows functions themselves are called by their W names (`::MessageBoxW`).
+// Windows spells many of the layer's own names as macros: the ids of the standard buttons, the
+// MB_, OFN_, WS_, DS_, BS_, SS_, ES_, WM_, SM_ and ICON_ values that platform/Afx.h and
+// platform/DialogTemplate.h define as constants with the same numbers, and the A/W switches named
+// like the layer's members (MessageBox, LoadIcon, SendMessage, GetDlgItemText, SetDlgItemText,
+// WinHelp). Each of them is undefined here, right after the headers that define it, so that `IDOK`
+// and `CWnd::MessageBox` mean the layer's names in every file of the backend, in whatever order the
+// files include their headers. The Windows functions themselves are called by their W names
+// (`::MessageBoxW`).
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef UNICODE
-#define UNICODE
-#endif
-#ifndef _UNICODE
-#define _UNICODE
-#endif
-
-#include <windows.h>
+// The engine's way into the headers sets the same spelling (W functions, no min and max macros)
+// for the whole program, so the two can never disagree.
+#include "engine/win32/WinApi.h"
 // Left out by WIN32_LEAN_AND_MEAN, and needed for the choosers, the common controls, the command
 // line and the help viewer's commands.
 #include <commctrl.h>

@@ -283,20 +283,6 @@ bool IsHelpKey(const MSG& message) {
            !down(VK_CONTROL) && !down(VK_MENU);
 }
 
-void SendHelpCommand() {
-    AfxCallHandler(CommandOrigin::NoControl, [] {
-        CWinApp* app = AfxGetApp();
-        if (app == nullptr) {
-            return;
-        }
-        if (app->m_pMainWnd != nullptr) {
-            app->m_pMainWnd->OnCmdMsg(ID_HELP);
-        } else {
-            app->OnCmdMsg(ID_HELP);
-        }
-    });
-}
-
 bool IsLayerDialog(::HWND window) {
     return ::GetWindowLongPtrW(window, DWLP_DLGPROC) == reinterpret_cast<LONG_PTR>(&DialogProc) &&
            FromHwnd(window) != nullptr;
@@ -306,7 +292,7 @@ void ProcessMessage(MSG& message) {
     ::HWND root = message.hwnd != nullptr ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
     if (root != nullptr && IsLayerDialog(root)) {
         if (IsHelpKey(message)) {
-            SendHelpCommand();
+            AfxSendHelpCommand();
             return;
         }
         if (::IsDialogMessageW(root, &message)) {

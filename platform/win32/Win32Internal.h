@@ -142,8 +142,6 @@ namespace win32 {
 
 // True for a key press of F1 without Shift, Ctrl or Alt: the key that asks for help.
 bool IsHelpKey(const MSG& message);
-// Sends the help command to the main window, or to the application when it has none, as F1 does.
-void SendHelpCommand();
 
 // Whether a top-level window is a dialog of the layer (and not, say, a message box).
 bool IsLayerDialog(::HWND window);

@@ -1,6 +1,7 @@
 // Message boxes: the system's own, with the buttons, icon and modality that the request's MB_
 // values ask for.
 #include "common/Backend.h"
+#include "platform/WinApp.h"
 #include "win32/Win32Internal.h"
 
 namespace morvantel::platform {
@@ -12,7 +13,7 @@ namespace {
 void CALLBACK OnLibraryBoxHelp(LPHELPINFO /*info*/) {
     const auto down = [](int key) { return (::GetKeyState(key) & 0x8000) != 0; };
     if (!down(VK_SHIFT) && !down(VK_CONTROL) && !down(VK_MENU)) {
-        win32::SendHelpCommand();
+        AfxSendHelpCommand();
     }
 }
 

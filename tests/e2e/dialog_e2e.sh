@@ -19,49 +19,9 @@ for tool in Xvfb xdotool; do
 done
 program=$(realpath "${1:?usage: dialog_e2e.sh PATH/TO/Morvantel}")
 
-# How long to wait for a window or the process before calling it a failure. Every wait polls and
-# returns as soon as its condition holds, so a healthy run never waits this long.
-readonly kPatience=30
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/morvantel-e2e.XXXXXX")
-xvfb_pid=""
-app_pid=""
-step=0
-passed=0
-
-cleanup() {
-    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-        kill "$app_pid" 2>/dev/null
-        wait "$app_pid" 2>/dev/null
-    fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
-    if [ "$passed" = 1 ] && [ -z "${MORVANTEL_E2E_KEEP:-}" ]; then
-        rm -rf "$work"
-    else
-        echo "Screenshots and logs: $work"
-    fi
-}
-trap cleanup EXIT
-
-screenshot() {
-    step=$((step + 1))
-    if command -v import >/dev/null; then
-        import -display "$DISPLAY" -window root "$work/$(printf '%02d' "$step")-$1.png" 2>/dev/null
-    fi
-}
-
-fail() {
-    echo "FAIL: $*"
-    screenshot failure
-    if [ -s "$work/program.log" ]; then
-        echo "--- program output ---"
-        cat "$work/program.log"
-    fi
-    exit 1
-}
+# shellcheck source=e2e_session.sh
+source "$(dirname "$(realpath "$0")")/e2e_session.sh"
+e2e_begin morvantel-e2e
 
 # Whether the window is one of the program's top-level windows and is on screen.
 is_on_screen() {
@@ -103,23 +63,7 @@ window_name() {
     xdotool getwindowname "$1" 2>/dev/null
 }
 
-# A private X server on a display number that the server picks itself, so that parallel runs and
-# other servers on the machine never collide.
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_number=""
-deadline=$((SECONDS + kPatience))
-while ((SECONDS < deadline)) && kill -0 "$xvfb_pid" 2>/dev/null; do
-    read -r display_number <"$work/display"
-    [ -n "$display_number" ] && break
-    sleep 0.1
-done
-if [ -z "$display_number" ]; then
-    cat "$work/xvfb.log"
-    fail "Xvfb did not start"
-fi
-export DISPLAY=":$display_number"
+e2e_start_x
 
 # The program runs with a home of its own, so that the check at the end can see every file that it
 # writes there; it must write none.

@@ -37,50 +37,13 @@ wine_sh=$root/scripts/wine.sh
 MORVANTEL_WINE_DIR=$(realpath -m "${MORVANTEL_WINE_DIR:-$(dirname "$program")/../wine-e2e}")
 export MORVANTEL_WINE_DIR
 
-# How long to wait for a window or the process before calling it a failure. Every wait polls and
-# returns as soon as its condition holds, so a healthy run never waits this long.
-readonly kPatience=30
+# shellcheck source=../e2e/e2e_session.sh
+source "$root/tests/e2e/e2e_session.sh"
+e2e_begin morvantel-e2e-windows
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/morvantel-e2e-windows.XXXXXX")
-xvfb_pid=""
-app_pid=""
-step=0
-passed=0
-
-cleanup() {
-    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-        kill "$app_pid" 2>/dev/null
-        wait "$app_pid" 2>/dev/null
-    fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
-    if [ "$passed" = 1 ] && [ -z "${MORVANTEL_E2E_KEEP:-}" ]; then
-        rm -rf "$work"
-    else
-        echo "Screenshots and logs: $work"
-    fi
-}
-trap cleanup EXIT
-
-screenshot() {
-    step=$((step + 1))
-    if command -v import >/dev/null; then
-        import -display "$DISPLAY" -window root "$work/$(printf '%02d' "$step")-$1.png" 2>/dev/null
-    fi
-}
-
-fail() {
-    echo "FAIL: $*"
-    screenshot failure
+e2e_report_failure() {
     echo "--- windows on screen ---"
     window_texts
-    if [ -s "$work/program.log" ]; then
-        echo "--- program output ---"
-        cat "$work/program.log"
-    fi
-    exit 1
 }
 
 # Every visible window of the wine session with its controls' texts (see WindowTexts.cpp).
@@ -131,19 +94,7 @@ windows_path() {
     echo "Z:${1//\//\\}"
 }
 
-# A private X server on a display number that the server picks itself.
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_number=""
-deadline=$((SECONDS + kPatience))
-while ((SECONDS < deadline)) && kill -0 "$xvfb_pid" 2>/dev/null; do
-    read -r display_number <"$work/display"
-    [ -n "$display_number" ] && break
-    sleep 0.1
-done
-[ -n "$display_number" ] || fail "Xvfb did not start"
-export DISPLAY=":$display_number"
+e2e_start_x
 
 # Without a window manager wine lets the X server place its windows undecorated; unmanaged, they
 # are drawn by wine itself, caption and close box included, as on Windows. The setting is the

@@ -100,6 +100,11 @@ void AfxCallHandler(CommandOrigin origin, Handler&& handler) {
     }
 }
 
+// What the help key does wherever it is pressed: sends the help command ID_HELP to the main
+// window, which passes it on to the application, or straight to the application while there is
+// no main window. A failure inside is reported as one of a command that came from no control.
+void AfxSendHelpCommand();
+
 // The program's entry: starts the toolkit, derives the names from the executable's path, runs
 // the registered application's initialisation and, if asked for, its message loop, then its exit
 // processing. Returns the process's exit status.
