@@ -21,6 +21,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# An optimised program ships without its symbol table, which is most of its size: about a third
+# of a megabyte instead of a whole one for the dialog.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 # GCC does not align the stack to more than 16 bytes on 64-bit Windows (GCC bug 54412), yet it
 # spills 32- and 64-byte vectors there with aligned moves, which fault at run time in the
