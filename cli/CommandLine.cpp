@@ -54,8 +54,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             request.options.lineEnding = LineEnding::CrLf;
         } else if (arg == "--eol=lf") {
             request.options.lineEnding = LineEnding::Lf;
+        } else if (arg == "--eol=keep") {
+            request.options.lineEnding = LineEnding::Keep;
         } else if (arg.starts_with("--eol")) {
-            return Fail("--eol には crlf か lf を指定してください: " + arg);
+            return Fail("--eol には crlf、lf、keep のどれかを指定してください: " + arg);
         } else if (arg.starts_with("--tab-width=")) {
             widthText = arg.substr(std::string_view("--tab-width=").size());
         } else if (arg == "-w" || arg == "--tab-width") {
@@ -92,7 +94,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string HelpText() {
-    return R"(使い方: morvantel-cli [--to-spaces | --to-tabs] [-w N | --tab-width=N] [--eol=crlf|lf] INPUT OUTPUT
+    return R"(使い方: morvantel-cli [--to-spaces | --to-tabs] [-w N | --tab-width=N] [--eol=crlf|lf|keep] INPUT OUTPUT
 
 テキスト ファイルの TAB とスペースを相互に変換します。
 
@@ -101,11 +103,17 @@ std::string HelpText() {
   -w, --tab-width=N   タブ幅 (1 から 80、既定 4)
   --eol=crlf          行末を CR LF で書く (既定)
   --eol=lf            行末を LF だけで書く
+  --eol=keep          行末を読んだとおりに書く (CR LF は CR LF、LF は LF)。
+                      0x1A もふつうの文字として扱い、入力の最後まで変換する
   -h, --help          この説明を表示して終了する
       --version       バージョンを表示して終了する
 
 INPUT と OUTPUT に - を指定すると標準入力と標準出力を使います。
-入力の行末は CR LF と LF のどちらも読み、0x1A で入力が終わります。
+入力の行末は CR LF と LF のどちらも読み、0x1A で入力が終わります (--eol=keep を除く)。
+
+例:
+  morvantel-cli --to-spaces --eol=keep in.c out.c
+      TAB だけをスペースにし、行末と 0x1A はそのまま残す
 
 終了コード: 0 成功、1 変換の失敗、2 引数の誤り
 )";

@@ -13,6 +13,9 @@
 // counted either: the column of a byte is its distance from the last point whose column is known,
 // taken modulo the tab width only where a TAB or SPACE needs it.
 //
+// Options that these paths do not take on go to ConvertStreamReference as a whole: line ends
+// kept as they were read.
+//
 // Memory is fixed: one read block and one write block, whatever the file or line length.
 #include <algorithm>
 #include <bit>
@@ -844,6 +847,11 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const Conversion
 
 StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSink& sink,
                                  const ConversionOptions& options) {
+    if (options.lineEnding == LineEnding::Keep) {
+        // Kept line ends are not what the kernels and the steps below are built for; the
+        // byte-at-a-time conversion handles them.
+        return ConvertStreamReference(source, sink, options);
+    }
     BlockWriter out(sink);
     FastConverter converter(options, set, out);
     const auto block = std::make_unique_for_overwrite<char[]>(kReadBlockSize + 1 + kScanOverread);

@@ -15,7 +15,8 @@ constexpr char kSpace = ' ';
 constexpr char kLf = '\n';
 constexpr char kCr = '\r';
 // A 0x1A byte marks the end of a text file on the systems these files come from; whatever
-// follows it was never part of the text.
+// follows it was never part of the text. When line ends are kept, the text is taken as it is and
+// a 0x1A is ordinary text.
 constexpr char kEndOfText = '\x1A';
 
 // Large enough that system calls cost little per byte, small enough that the whole conversion
@@ -88,12 +89,14 @@ public:
                 // Only now is it known whether the CR began a CR LF line end.
                 m_pendingCr = false;
                 if (byte == kLf) {
+                    m_lineEndHasCr = true;
                     Decoded(kLf);
+                    m_lineEndHasCr = false;
                     continue;
                 }
                 Decoded(kCr);
             }
-            if (byte == kEndOfText) {
+            if (byte == kEndOfText && m_lineEnding != LineEnding::Keep) {
                 return false;
             }
             if (byte == kCr) {
@@ -176,7 +179,8 @@ private:
     // Copies a byte and advances the column.
     void Copy(char byte) {
         if (byte == kLf) {
-            if (m_lineEnding == LineEnding::CrLf) {
+            if (m_lineEnding == LineEnding::CrLf ||
+                (m_lineEnding == LineEnding::Keep && m_lineEndHasCr)) {
                 m_out.Put(kCr);
             }
             m_out.Put(kLf);
@@ -196,6 +200,8 @@ private:
     // make it overflow.
     std::size_t m_column = 0;
     bool m_pendingCr = false;
+    // The LF being decoded was read as CR LF, which matters only when line ends are kept.
+    bool m_lineEndHasCr = false;
     // A run of SPACEs not yet known to reach a tab stop: how many, and the column after it
     // relative to the stop before it (1 to width - 1).
     std::size_t m_runSpaces = 0;
@@ -234,21 +240,21 @@ StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
 }
 
 std::string ConvertTextReference(std::string_view fileBytes, const ConversionOptions& options) {
-    std::string text;
-    for (std::size_t i = 0; i < fileBytes.size() && fileBytes[i] != kEndOfText; ++i) {
-        if (fileBytes[i] == kCr && i + 1 < fileBytes.size() && fileBytes[i + 1] == kLf) {
-            continue;  // the LF that follows stands for the whole line end
-        }
-        text.push_back(fileBytes[i]);
-    }
-
-    const std::string_view lineEnd = options.lineEnding == LineEnding::CrLf ? "\r\n" : "\n";
+    const bool keep = options.lineEnding == LineEnding::Keep;
+    const std::string_view text =
+        keep ? fileBytes : fileBytes.substr(0, fileBytes.find(kEndOfText));
     std::string result;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t lf = text.find(kLf, start);
-        const std::size_t end = lf == std::string::npos ? text.size() : lf;
-        std::string line = text.substr(start, end - start);
+        std::size_t end = lf == std::string::npos ? text.size() : lf;
+        std::string_view lineEnd = options.lineEnding == LineEnding::Lf ? "\n" : "\r\n";
+        if (lf != std::string::npos && lf > start && text[lf - 1] == kCr) {
+            --end;  // the CR belongs to the line end and takes no column
+        } else if (keep) {
+            lineEnd = "\n";
+        }
+        std::string line(text.substr(start, end - start));
         if (options.direction == Direction::TabToSpace) {
             ExpandTabs(line, options.tabWidth);
         } else {
@@ -258,7 +264,7 @@ std::string ConvertTextReference(std::string_view fileBytes, const ConversionOpt
         if (lf != std::string::npos) {
             result += lineEnd;
         }
-        start = end + 1;
+        start = lf == std::string::npos ? text.size() : lf + 1;
     }
     return result;
 }

@@ -3,9 +3,11 @@
 // Reading follows the text-mode rules that the program's files have always had: CR LF and a lone
 // LF each end a line, a CR not followed by LF is an ordinary byte, and a 0x1A byte ends the input
 // (neither it nor anything after it is converted). Every line end is written as CR LF, or as a
-// lone LF on request, and nothing is added at the end. Each line is converted whole, whatever its
-// length: columns and runs of blanks carry on across any internal buffer boundary, while the
-// memory used stays the same for a short line and for one of several gigabytes.
+// lone LF on request, and nothing is added at the end. On request, too, every line end is kept as
+// it was read; the text is then taken as a whole, and a 0x1A is an ordinary byte of one column.
+// Each line is converted whole, whatever its length: columns and runs of blanks carry on across any
+// internal buffer boundary, while the memory used stays the same for a short line and for one of
+// several gigabytes.
 #pragma once
 
 #include <string>
@@ -23,6 +25,9 @@ enum class Direction {
 enum class LineEnding {
     CrLf,  // the program's own files: CR LF after every line
     Lf,    // a lone LF, for tools that expect Unix text
+    // Each line end as it was read, CR LF or a lone LF, so that only blanks change. The input
+    // then runs to its last byte: a 0x1A is ordinary text of one column.
+    Keep,
 };
 
 struct ConversionOptions {
@@ -32,7 +37,7 @@ struct ConversionOptions {
 };
 
 enum class StreamOutcome {
-    Done,         // the input was read to its end (or to a 0x1A) and all output was written
+    Done,  // the input was read to its end (or to a 0x1A that ends it) and all output was written
     ReadFailed,   // reading failed before the end; what was converted up to there was written
     WriteFailed,  // writing failed; the output is incomplete
 };

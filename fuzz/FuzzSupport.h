@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/ByteStream.h"
+#include "engine/TextConversion.h"
 
 namespace morvantel::fuzz {
 
@@ -84,6 +85,11 @@ inline std::vector<std::size_t> TakeCuts(FuzzedDataProvider& data, std::size_t c
         cut = data.ConsumeIntegralInRange<std::size_t>(1, 4096);
     }
     return cuts;
+}
+
+// One of the line ends a conversion can write, taken from the front of the fuzzer's input.
+inline LineEnding TakeLineEnding(FuzzedDataProvider& data) {
+    return data.PickValueInArray({LineEnding::CrLf, LineEnding::Lf, LineEnding::Keep});
 }
 
 }  // namespace morvantel::fuzz

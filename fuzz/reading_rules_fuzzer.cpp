@@ -24,18 +24,23 @@ using morvantel::fuzz::CutSource;
 using morvantel::fuzz::Require;
 using morvantel::fuzz::StringSink;
 
-// Line by line, without the engine's own decoding: cut at the first 0x1A, turn every CR LF into
-// LF, convert each line, and end each line as asked.
+// Line by line, without the engine's own decoding: cut at the first 0x1A unless line ends are
+// kept, take a CR before an LF into the line end, convert each line, and end each line as asked
+// or as it was read.
 std::string ConvertByModel(std::string text, const ConversionOptions& options) {
-    text = text.substr(0, text.find('\x1A'));
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-        text.erase(at, 1);
+    const bool keep = options.lineEnding == LineEnding::Keep;
+    if (!keep) {
+        text = text.substr(0, text.find('\x1A'));
     }
     std::string result;
     std::size_t start = 0;
     for (;;) {
         const std::size_t lf = text.find('\n', start);
         std::string line = text.substr(start, lf - start);
+        const bool readAsCrLf = lf != std::string::npos && line.ends_with('\r');
+        if (readAsCrLf) {
+            line.pop_back();
+        }
         if (options.direction == Direction::TabToSpace) {
             ExpandTabs(line, options.tabWidth);
         } else {
@@ -43,7 +48,7 @@ std::string ConvertByModel(std::string text, const ConversionOptions& options) {
         }
         result += line;
         if (lf == std::string::npos) break;
-        result += options.lineEnding == LineEnding::CrLf ? "\r\n" : "\n";
+        result += options.lineEnding == LineEnding::CrLf || (keep && readAsCrLf) ? "\r\n" : "\n";
         start = lf + 1;
     }
     return result;
@@ -110,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     ConversionOptions options;
     options.direction = data.ConsumeBool() ? Direction::SpaceToTab : Direction::TabToSpace;
     options.tabWidth = data.ConsumeIntegralInRange(1, 8);
-    options.lineEnding = data.ConsumeBool() ? LineEnding::Lf : LineEnding::CrLf;
+    options.lineEnding = morvantel::fuzz::TakeLineEnding(data);
     const auto cuts = morvantel::fuzz::TakeCuts(data, 8);
     std::string text;
     for (const std::uint8_t byte : data.ConsumeRemainingBytes<std::uint8_t>()) {

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     ConversionOptions options;
     options.direction = data.ConsumeBool() ? Direction::SpaceToTab : Direction::TabToSpace;
     options.tabWidth = data.ConsumeIntegralInRange(1, 80);
-    options.lineEnding = data.ConsumeBool() ? LineEnding::Lf : LineEnding::CrLf;
+    options.lineEnding = morvantel::fuzz::TakeLineEnding(data);
     const auto cuts = morvantel::fuzz::TakeCuts(data, 16);
     const auto scenario = data.ConsumeIntegral<std::uint8_t>();
     const auto failAt = data.ConsumeIntegral<std::uint16_t>();
@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             CutSource source(text, cuts, delivered);
             StringSink sink;
             const StreamOutcome outcome = ConvertStream(source, sink, options);
-            if (std::string_view(text).substr(0, delivered).find('\x1A') != std::string::npos) {
+            if (options.lineEnding != LineEnding::Keep &&
+                std::string_view(text).substr(0, delivered).find('\x1A') != std::string::npos) {
                 Require(outcome == StreamOutcome::Done && sink.text == expected,
                         "a 0x1A before the failed read ends the input");
             } else {

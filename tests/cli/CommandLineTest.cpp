@@ -194,6 +194,9 @@ TEST_F(CommandLineTest, StandardStreamsCarryBytesExactly) {
         {{"--eol=lf"}, "x\n\0y\rz\n    "s},
         {{}, "x\r\n\0y\rz\r\n    "s},
         {{"--to-tabs", "--eol=lf"}, "x\n\0y\rz\n\t"s},
+        // Kept line ends: the bytes behind the 0x1A are text too.
+        {{"--eol=keep"}, "x\r\n\0y\rz\n    \x1A\nafter\n"s},
+        {{"--to-tabs", "--eol=keep"}, "x\r\n\0y\rz\n\t\x1A\nafter\n"s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -216,7 +219,11 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
         {{"-w", "0", "-", "-"}, "morvantel-cli: 1 から 80 までの整数を入力してください。"},
         {{"-w"}, "morvantel-cli: -w にはタブ幅を指定してください。"},
         {{"--eol=cr", "-", "-"},
-         "morvantel-cli: --eol には crlf か lf を指定してください: --eol=cr"},
+         "morvantel-cli: --eol には crlf、lf、keep のどれかを指定してください: --eol=cr"},
+        {{"--eol", "-", "-"},
+         "morvantel-cli: --eol には crlf、lf、keep のどれかを指定してください: --eol"},
+        {{"--eol=KEEP", "-", "-"},
+         "morvantel-cli: --eol には crlf、lf、keep のどれかを指定してください: --eol=KEEP"},
         {{"--bogus", "-", "-"}, "morvantel-cli: 不明なオプションです: --bogus"},
         {{"-"}, "morvantel-cli: 入力ファイルと出力ファイルを指定してください。"},
         {{"a", "b", "c"}, "morvantel-cli: 余分な引数があります: c"},
@@ -288,7 +295,7 @@ TEST_F(CommandLineTest, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.substr(0, help.out.find('\n')),
               "使い方: morvantel-cli [--to-spaces | --to-tabs] [-w N | --tab-width=N] "
-              "[--eol=crlf|lf] INPUT OUTPUT");
+              "[--eol=crlf|lf|keep] INPUT OUTPUT");
     EXPECT_EQ(help.err, "");
 }
 

@@ -105,6 +105,41 @@ TEST(ConvertStream, LfLineEndsOnRequest) {
               "a   b\nc\n\rd");
 }
 
+TEST(ConvertStream, KeptLineEndsStayAsTheyWereRead) {
+    struct Case {
+        Direction direction;
+        std::string input;
+        std::string output;
+    };
+    const auto toSpaces = Direction::TabToSpace;
+    const auto toTabs = Direction::SpaceToTab;
+    const Case cases[] = {
+        {toSpaces, "a\tb\r\nc\td\n\te", "a   b\r\nc   d\n    e"},
+        {toSpaces, "\r\n\n\r\r\n\n", "\r\n\n\r\r\n\n"},
+        {toSpaces, "a\r\tb\r\n", "a\r  b\r\n"},       // a lone CR is one column
+        {toSpaces, "ab\r\r\n\t", "ab\r\r\n    "},     // CR CR LF: CR, then a line end
+        {toSpaces, "x\t\r", "x   \r"},                // a CR at the very end
+        {toSpaces, "\t\x1A\tx\n", "    \x1A   x\n"},  // 0x1A is one column and ends nothing
+        {toSpaces, "\x1A", "\x1A"},
+        {toSpaces, "a\r\x1A\n\t", "a\r\x1A\n    "},
+        {toTabs, "ab  \r\n  \tx\n", "ab\t\r\n\tx\n"},
+        {toTabs, "abc \r\nabc \n", "abc\t\r\nabc\t\n"},  // the CR of CR LF takes no column
+        {toTabs, "a  \r\n", "a  \r\n"},
+        {toTabs, "ab\r \n", "ab\r\t\n"},  // a lone CR does take one
+        {toTabs, "\x1A   x\x1A", "\x1A\tx\x1A"},
+    };
+    std::mt19937 random(1215);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.input << '"');
+        const ConversionOptions options = Options(c.direction, 4, LineEnding::Keep);
+        EXPECT_EQ(ConvertTextReference(c.input, options), c.output);
+        // Read in pieces of random size, so that a CR LF is also cut between its two bytes.
+        for (int cut = 0; cut < 20; ++cut) {
+            ASSERT_EQ(Convert(c.input, options, &random), c.output);
+        }
+    }
+}
+
 TEST(ConvertStream, LinesLongerThanAnyBufferConvertWhole) {
     // A TAB far beyond every internal buffer still ends at the tab stop counted from the start of
     // its line, and a run of blanks cut by a buffer boundary is still one run.
@@ -143,6 +178,43 @@ TEST(ConvertStream, MatchesTheReferenceWhereverBuffersAreCut) {
         const std::string text = RandomText(random, length(random));
         SCOPED_TRACE(testing::Message() << "round " << round << ", width " << options.tabWidth);
         ASSERT_EQ(Convert(text, options, &random), ConvertTextReference(text, options));
+    }
+}
+
+std::string WithoutBlanks(std::string text) {
+    std::erase_if(text, [](char byte) { return byte == ' ' || byte == '\t'; });
+    return text;
+}
+
+// Every line end written as CR LF, as the default line end writes it.
+std::string LineEndsAsCrLf(const std::string& text) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+            result += '\r';
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+TEST(ConvertStream, KeptLineEndsChangeOnlyBlanks) {
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<std::size_t> length(0, 3000);
+    for (int round = 0; round < 1000; ++round) {
+        const ConversionOptions options =
+            Options(round % 2 == 0 ? Direction::TabToSpace : Direction::SpaceToTab,
+                    1 + (round / 2) % 80, LineEnding::Keep);
+        const std::string text = RandomText(random, length(random));
+        SCOPED_TRACE(testing::Message() << "round " << round << ", width " << options.tabWidth);
+        const std::string converted = ConvertTextReference(text, options);
+        ASSERT_EQ(Convert(text, options, &random), converted);
+        ASSERT_EQ(WithoutBlanks(converted), WithoutBlanks(text));
+        // Up to the first 0x1A, where the default reading stops, the blanks are those that CR LF
+        // line ends give.
+        const std::string head = text.substr(0, text.find('\x1A'));
+        ASSERT_EQ(LineEndsAsCrLf(ConvertTextReference(head, options)),
+                  ConvertTextReference(text, Options(options.direction, options.tabWidth)));
     }
 }
 
