@@ -70,7 +70,9 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
 
     // The output is opened without emptying it, so that the input, should it be the same file
     // under another name, is recognised and left whole.
-    File out = output.IsPath() ? File::OpenForWriting(output.Name()) : File::StandardOutput();
+    bool created = false;
+    File out =
+        output.IsPath() ? File::OpenForWriting(output.Name(), created) : File::StandardOutput();
     const std::optional<FileStatus> outStatus = out.IsOpen() ? out.Status() : std::nullopt;
     if (!outStatus) {
         messages.ShowError(WithSuffix(output.Name(), texts::kCannotWriteSuffix));
@@ -80,16 +82,31 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
         messages.ShowError(std::string(texts::kSameFile));
         return false;
     }
-    if (output.IsPath() && outStatus->kind == FileKind::Regular && !out.Truncate()) {
-        messages.ShowError(WithSuffix(output.Name(), texts::kCannotWriteSuffix));
-        return false;
+    // A regular file gets its new contents beside it and keeps its old ones until they are
+    // complete. What cannot be replaced that way is written in place, as a device or pipe is.
+    Replacement replacement;
+    if (output.IsPath() && outStatus->kind == FileKind::Regular) {
+        replacement = Replacement::Begin(output.Name(), out, created);
+        if (!replacement.IsOpen() && !out.Truncate()) {
+            messages.ShowError(WithSuffix(output.Name(), texts::kCannotWriteSuffix));
+            return false;
+        }
     }
 
     FileSource source(in);
-    FileSink sink(out);
+    FileSink sink(replacement.IsOpen() ? replacement.Output() : out);
     const StreamOutcome outcome = ConvertStream(source, sink, options);
-    // A failed close can be the first sign of a full disk or a lost network file system.
-    const bool closed = out.Close();
+    // A failed close can be the first sign of a full disk or a lost network file system. When
+    // the output is being replaced its old file is closed unwritten, which cannot fail in a way
+    // that matters, and must be closed before Windows lets another file take its place.
+    bool closed = out.Close();
+    if (replacement.IsOpen()) {
+        if (outcome == StreamOutcome::Done) {
+            closed = replacement.Commit();
+        } else {
+            replacement.Abandon();
+        }
+    }
     switch (outcome) {
         case StreamOutcome::ReadFailed:
             messages.ShowError(WithSuffix(input.Name(), texts::kCannotReadSuffix));

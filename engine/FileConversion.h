@@ -32,9 +32,15 @@ private:
 // cannot be opened (or is a directory), refuses an output that is the input file under another
 // name (a link, "./" or "../" in the path; on Windows also another case of the name, its 8.3
 // short form or the other slash), and fails on an output that cannot be opened; each with one
-// message, before the output is created or emptied. Once both are open, a failed read,
-// write or close is reported too. Returns true only when the whole input has been converted and
-// every byte of the output has been written.
+// message, before anything is written. Once both are open, a failed read, write or close is
+// reported too. Returns true only when the whole input has been converted and every byte of the
+// output has been written.
+//
+// An output that is a regular file, existing or new, is replaced whole (see Replacement in
+// FileSystem.h): after any failure it holds its old contents, and a new one does not exist. An
+// output that cannot be replaced (a device, a pipe, standard output, a file with more than one
+// hard link, one in a folder where no temporary file can be made) is written in place, and after
+// a failure holds what was written up to it.
 bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOptions& options,
              MessageSink& messages);
 

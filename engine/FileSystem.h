@@ -1,7 +1,8 @@
 // The operating system's files, as far as a conversion needs them: open, tell what was opened,
-// empty, read, write and close. There is one implementation for POSIX systems and one for Windows,
-// chosen when the program is built; what a conversion does with them, in which order and with
-// which messages, is written once in FileConversion.cpp.
+// empty, read, write and close, and put a complete new file in place of an old one. There is one
+// implementation for POSIX systems and one for Windows, chosen when the program is built; what a
+// conversion does with them, in which order and with which messages, is written once in
+// FileConversion.cpp.
 //
 // Paths are UTF-8, with any bytes passed on as they are on POSIX. On Windows they become UTF-16
 // (see Utf16.h) and may use either slash, another case of a name, a short 8.3 name and "." or
@@ -65,10 +66,10 @@ public:
     static File OpenForReading(const std::string& path);
 
     // Opens a file for writing, creating it when it is missing and keeping the contents of one that
-    // exists, so that it can be compared with the input before anything is lost. Fails for a
-    // folder, a file the user may not write, and on Windows a file that another program holds
-    // open without letting others write it.
-    static File OpenForWriting(const std::string& path);
+    // exists, so that it can be compared with the input before anything is lost. Sets created to
+    // whether this call made the file. Fails for a folder, a file the user may not write, and on
+    // Windows a file that another program holds open without letting others write it.
+    static File OpenForWriting(const std::string& path, bool& created);
 
     // The process's standard input and output as they were given to it (a terminal, a pipe, a
     // redirected file). Bytes pass through exactly: nothing here translates line ends or stops at
@@ -103,7 +104,11 @@ public:
     // Closes now; false when the system reports that the file may not hold what was written.
     bool Close();
 
+    // Writes everything that the system still holds back for the file to the disk.
+    bool Flush();
+
 private:
+    friend class Replacement;
     explicit File(Native native) : m_native(native) {}
 
 #if defined(_WIN32)
@@ -111,6 +116,60 @@ private:
 #else
     Native m_native = -1;
 #endif
+};
+
+// New contents for a regular file, written to a temporary file beside it and put in its place
+// only when complete, so that a conversion that fails part-way (a full disk, a read error, the
+// process killed) leaves the old file whole. The temporary file is named ".<name>.morvantel-"
+// and six random characters, created exclusively, so that it never takes the place of another
+// file; the one that a killed process leaves behind is never opened again.
+//
+// The replacement keeps what people rely on: the permission bits, owner and group on POSIX, and
+// the attributes and access control list on Windows. A symbolic link (a reparse point) keeps
+// being a link: its target is replaced. Where the file cannot be replaced that way Begin returns
+// a replacement that is not open, and the caller writes the file in place: a file with more than
+// one hard link (the other names would keep the old contents), a folder where no temporary file
+// can be made, a file whose owner or group this user may not give to a new file, and on Windows a
+// file that another program holds open without letting it be renamed.
+class Replacement {
+public:
+    // Prepares to replace the regular file that target holds open, which File::OpenForWriting
+    // opened from path; created tells whether that call made the file.
+    static Replacement Begin(const std::string& path, const File& target, bool created);
+
+    Replacement() = default;
+    Replacement(Replacement&& other) noexcept;
+    Replacement& operator=(Replacement&& other) noexcept;
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    // Abandons a replacement that was not committed: see Abandon.
+    ~Replacement();
+
+    bool IsOpen() const { return m_temporary.IsOpen(); }
+
+    // The temporary file, for the new contents.
+    File& Output() { return m_temporary; }
+
+    // Flushes the temporary file to the disk and puts it in place of the target, which the caller
+    // has closed. False when any step fails; the target then stays as it was and the temporary
+    // file is gone.
+    bool Commit();
+
+    // Closes and removes the temporary file. A target that Begin was told was just created, and
+    // so holds nothing anybody wrote, is removed as well.
+    void Abandon();
+
+private:
+#if defined(_WIN32)
+    using NativePath = std::wstring;  // in the system's own form, as CreateFileW takes it
+#else
+    using NativePath = std::string;
+#endif
+
+    File m_temporary;
+    NativePath m_temporaryPath;
+    NativePath m_targetPath;  // the file itself, with any link followed
+    bool m_targetCreated = false;
 };
 
 }  // namespace morvantel

@@ -1,9 +1,12 @@
-// FileSystem.h on POSIX systems: descriptors, fstat and ftruncate.
+// FileSystem.h on POSIX systems: descriptors, fstat and ftruncate; a replacement is made with
+// mkostemp, fchown, fchmod, fsync and rename.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 #include "engine/FileSystem.h"
@@ -14,8 +17,21 @@ File File::OpenForReading(const std::string& path) {
     return File(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
-File File::OpenForWriting(const std::string& path) {
-    return File(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+File File::OpenForWriting(const std::string& path, bool& created) {
+    created = false;
+    // Opening without O_CREAT first, and creating only exclusively, is what tells whether this
+    // call made the file; another program creating it in between sends the loop round again.
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT) {
+            return File(fd);
+        }
+        const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (made >= 0 || errno != EEXIST) {
+            created = made >= 0;
+            return File(made);
+        }
+    }
 }
 
 File File::StandardInput() { return File(STDIN_FILENO); }
@@ -93,6 +109,112 @@ bool File::Truncate() { return ::ftruncate(m_native, 0) == 0; }
 bool File::Close() {
     const int fd = std::exchange(m_native, -1);
     return fd < 0 || ::close(fd) == 0;
+}
+
+bool File::Flush() { return ::fsync(m_native) == 0; }
+
+Replacement Replacement::Begin(const std::string& path, const File& target, bool created) {
+    Replacement replacement;
+    struct stat info {};
+    if (::fstat(target.m_native, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        return replacement;
+    }
+    // The file that a symbolic link names is the one replaced, in its own folder, so that the
+    // link stays a link.
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return replacement;
+    }
+    replacement.m_targetPath = resolved;
+    std::free(resolved);
+    // The name must still lead to the file that was opened and found not to be the input: a
+    // rename by another program in between would otherwise have another file replaced.
+    struct stat named {};
+    if (::stat(replacement.m_targetPath.c_str(), &named) != 0 || named.st_dev != info.st_dev ||
+        named.st_ino != info.st_ino) {
+        return replacement;
+    }
+    const std::size_t slash = replacement.m_targetPath.rfind('/');
+    std::string temporaryPath = replacement.m_targetPath.substr(0, slash + 1) + '.' +
+                                replacement.m_targetPath.substr(slash + 1) + ".morvantel-XXXXXX";
+    // A name too long for the folder fails here like a folder that the user may not write.
+    const int fd = ::mkostemp(temporaryPath.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return replacement;
+    }
+    replacement.m_temporary = File(fd);
+    replacement.m_temporaryPath = std::move(temporaryPath);
+    // The owner and group go first, since changing them clears the set-user-ID and set-group-ID
+    // bits. A file whose owner or group this user may not give away is written in place instead:
+    // replacing it would hand it to this user.
+    // The new file's group is this user's, or the folder's where the folder says so.
+    struct stat made {};
+    if (::fstat(fd, &made) != 0 || ((made.st_uid != info.st_uid || made.st_gid != info.st_gid) &&
+                                    ::fchown(fd, info.st_uid, info.st_gid) != 0)) {
+        replacement.Abandon();
+        return replacement;
+    }
+    if (::fchmod(fd, info.st_mode & 07777) != 0) {
+        replacement.Abandon();
+        return replacement;
+    }
+    replacement.m_targetCreated = created;
+    return replacement;
+}
+
+Replacement::Replacement(Replacement&& other) noexcept
+    : m_temporary(std::move(other.m_temporary)),
+      m_temporaryPath(std::exchange(other.m_temporaryPath, {})),
+      m_targetPath(std::move(other.m_targetPath)),
+      m_targetCreated(std::exchange(other.m_targetCreated, false)) {}
+
+Replacement& Replacement::operator=(Replacement&& other) noexcept {
+    if (this != &other) {
+        Abandon();
+        m_temporary = std::move(other.m_temporary);
+        m_temporaryPath = std::exchange(other.m_temporaryPath, {});
+        m_targetPath = std::move(other.m_targetPath);
+        m_targetCreated = std::exchange(other.m_targetCreated, false);
+    }
+    return *this;
+}
+
+Replacement::~Replacement() { Abandon(); }
+
+bool Replacement::Commit() {
+    // The contents must be on the disk before the new name is: otherwise a crash soon after the
+    // rename can leave an empty or partly written file under the output's name.
+    if (!m_temporary.Flush() || !m_temporary.Close() ||
+        ::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0) {
+        Abandon();
+        return false;
+    }
+    m_temporaryPath.clear();
+    m_targetCreated = false;
+    // The rename itself lasts once the folder is on the disk. The contents are whole under one
+    // name or the other whatever happens, so a folder that cannot be flushed is no failure.
+    const std::size_t slash = m_targetPath.rfind('/');
+    const int folder =
+        ::open(m_targetPath.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+void Replacement::Abandon() {
+    m_temporary = File();
+    if (!m_temporaryPath.empty()) {
+        // A file that cannot be removed is left behind under its recognisable name; the failure
+        // being reported already is the one that matters.
+        ::unlink(m_temporaryPath.c_str());
+        m_temporaryPath.clear();
+    }
+    if (m_targetCreated) {
+        ::unlink(m_targetPath.c_str());
+        m_targetCreated = false;
+    }
 }
 
 }  // namespace morvantel

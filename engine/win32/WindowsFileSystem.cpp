@@ -1,7 +1,9 @@
 // FileSystem.h on Windows: handles from CreateFileW, read and written with ReadFile and WriteFile,
-// so that bytes pass exactly, whatever the C run time would do to text.
+// so that bytes pass exactly, whatever the C run time would do to text. A replacement is written
+// with CREATE_NEW and FlushFileBuffers and put in place with ReplaceFileW or MoveFileExW.
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <utility>
 
 #include "engine/FileSystem.h"
@@ -59,12 +61,15 @@ File File::OpenForReading(const std::string& path) {
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)));
 }
 
-File File::OpenForWriting(const std::string& path) {
+File File::OpenForWriting(const std::string& path, bool& created) {
     // Writing alone does not allow asking what the file is; reading its attributes does, and
     // conflicts with no other program's sharing.
-    return File(
+    File file(
         Adopt(::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
                             kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    // OPEN_ALWAYS tells an existing file this way, even on success.
+    created = file.IsOpen() && ::GetLastError() != ERROR_ALREADY_EXISTS;
+    return file;
 }
 
 File File::StandardInput() { return File(Adopt(::GetStdHandle(STD_INPUT_HANDLE))); }
@@ -168,6 +173,144 @@ bool File::Truncate() {
 bool File::Close() {
     HANDLE handle = std::exchange(m_native, nullptr);
     return handle == nullptr || ::CloseHandle(handle);
+}
+
+bool File::Flush() { return ::FlushFileBuffers(m_native); }
+
+Replacement Replacement::Begin(const std::string& /*path*/, const File& target, bool created) {
+    Replacement replacement;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(target.m_native, &info) || info.nNumberOfLinks != 1) {
+        return replacement;
+    }
+    // The name of the file itself, with any symbolic link or junction followed, so that the link
+    // stays a link and its target is replaced, in the target's folder.
+    std::wstring targetPath(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(target.m_native, targetPath.data(),
+                                                         static_cast<DWORD>(targetPath.size()),
+                                                         FILE_NAME_NORMALIZED);
+        if (length == 0) {
+            return replacement;
+        }
+        if (length < targetPath.size()) {
+            targetPath.resize(length);
+            break;
+        }
+        targetPath.resize(length);  // the size needed, with the terminating zero
+    }
+    // Another program that holds the file open without sharing its deletion keeps it from being
+    // renamed over; the file is then written in place, which that program's sharing allows.
+    if (!win32::UniqueHandle(::CreateFileW(targetPath.c_str(), DELETE, kShareAll, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))) {
+        return replacement;
+    }
+    const std::size_t slash = targetPath.rfind(L'\\');
+    if (slash == std::wstring::npos) {
+        return replacement;
+    }
+    const std::wstring prefix =
+        targetPath.substr(0, slash + 1) + L'.' + targetPath.substr(slash + 1) + L".morvantel-";
+    constexpr wchar_t kLetters[] =
+        L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kLetters) - 2);
+    // CREATE_NEW never takes an existing file; a name that is taken already gets another try,
+    // and anything else (a folder the user may not write, a name too long) ends the attempt.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring temporaryPath = prefix;
+        for (int i = 0; i < 6; ++i) {
+            temporaryPath += kLetters[pick(random)];
+        }
+        File temporary(Adopt(::CreateFileW(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr,
+                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+        if (temporary.IsOpen()) {
+            // ReplaceFileW gives the new file the old one's attributes on Windows itself, but
+            // not under wine, and MoveFileExW never does; setting them here does it everywhere.
+            // The old file was open for writing, so it was not read-only.
+            FILE_BASIC_INFO basic{};
+            basic.FileAttributes = info.dwFileAttributes &
+                                   (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+            if (basic.FileAttributes == 0) {
+                basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+            }
+            if (!::SetFileInformationByHandle(temporary.m_native, FileBasicInfo, &basic,
+                                              sizeof basic)) {
+                // Written in place instead; a file that cannot be removed keeps its recognisable
+                // name.
+                temporary = File();
+                ::DeleteFileW(temporaryPath.c_str());
+                return replacement;
+            }
+            replacement.m_temporary = std::move(temporary);
+            replacement.m_temporaryPath = std::move(temporaryPath);
+            replacement.m_targetPath = std::move(targetPath);
+            replacement.m_targetCreated = created;
+            return replacement;
+        }
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            break;
+        }
+    }
+    return replacement;
+}
+
+Replacement::Replacement(Replacement&& other) noexcept
+    : m_temporary(std::move(other.m_temporary)),
+      m_temporaryPath(std::exchange(other.m_temporaryPath, {})),
+      m_targetPath(std::move(other.m_targetPath)),
+      m_targetCreated(std::exchange(other.m_targetCreated, false)) {}
+
+Replacement& Replacement::operator=(Replacement&& other) noexcept {
+    if (this != &other) {
+        Abandon();
+        m_temporary = std::move(other.m_temporary);
+        m_temporaryPath = std::exchange(other.m_temporaryPath, {});
+        m_targetPath = std::move(other.m_targetPath);
+        m_targetCreated = std::exchange(other.m_targetCreated, false);
+    }
+    return *this;
+}
+
+Replacement::~Replacement() { Abandon(); }
+
+bool Replacement::Commit() {
+    // The contents must be on the disk before the new name is: otherwise a crash soon after the
+    // rename can leave an empty or partly written file under the output's name. A file that
+    // existed is replaced with ReplaceFileW, which gives the new file the old one's attributes,
+    // access control list and creation time; one that this conversion made has nothing to keep.
+    if (!m_temporary.Flush() || !m_temporary.Close()) {
+        Abandon();
+        return false;
+    }
+    const bool moved = m_targetCreated
+                           ? ::MoveFileExW(m_temporaryPath.c_str(), m_targetPath.c_str(),
+                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                           : ::ReplaceFileW(m_targetPath.c_str(), m_temporaryPath.c_str(), nullptr,
+                                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    if (!moved) {
+        Abandon();
+        return false;
+    }
+    m_temporaryPath.clear();
+    m_targetCreated = false;
+    return true;
+}
+
+void Replacement::Abandon() {
+    m_temporary = File();
+    if (!m_temporaryPath.empty()) {
+        // A file that cannot be removed is left behind under its recognisable name; the failure
+        // being reported already is the one that matters.
+        ::DeleteFileW(m_temporaryPath.c_str());
+        m_temporaryPath.clear();
+    }
+    if (m_targetCreated) {
+        ::DeleteFileW(m_targetPath.c_str());
+        m_targetCreated = false;
+    }
 }
 
 }  // namespace morvantel

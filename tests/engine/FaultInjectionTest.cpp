@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -85,6 +86,18 @@ protected:
 
     std::string Path(const std::string& name) const { return m_scratch.Path(name); }
 
+    // The temporary files of output replacements left in the scratch folder or below.
+    std::vector<std::string> Leftovers() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(m_scratch.Root())) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".morvantel-") != std::string::npos) {
+                found.push_back(name);
+            }
+        }
+        return found;
+    }
+
     // Mounts a fresh tmpfs of the given size at name. Only root may do that; the caller skips
     // its test when this returns false.
     bool MountTmpfs(const std::string& name, const std::string& options) {
@@ -104,11 +117,21 @@ protected:
 
     // Runs a conversion as a user without special rights. Root may read and write every file
     // whatever its permissions, so as root the conversion runs in a child process that first
-    // becomes the unprivileged user "nobody"; the child reports back through a pipe.
+    // becomes the unprivileged user "nobody".
     static Result RunUnprivileged(const std::string& input, const std::string& output) {
         if (::geteuid() != 0) {
             return Run(input, output);
         }
+        return RunInChild(input, output, [] {
+            constexpr uid_t kNobody = 65534;
+            return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+        });
+    }
+
+    // Runs a conversion in a child process that first calls prepare, which may change what the
+    // process is allowed, and reports back through a pipe.
+    template <typename Prepare>
+    static Result RunInChild(const std::string& input, const std::string& output, Prepare prepare) {
         int channel[2];
         if (::pipe(channel) != 0) {
             ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -117,8 +140,7 @@ protected:
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(channel[0]);
-            constexpr uid_t kNobody = 65534;
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            if (!prepare()) {
                 ::_exit(2);
             }
             const Result result = Run(input, output);
@@ -165,19 +187,25 @@ TEST_F(FaultInjectionTest, FileSystemFillingUpFailsTheConversion) {
     for (std::size_t i = 0; i < 16384; ++i) {
         fits += "x\t";
     }
+    // The new contents are written beside an old output, which keeps its own page meanwhile.
     const struct {
         const char* what;
         std::string input;
+        const char* old;  // the output's contents before; nullptr for a new output
         bool converted;
     } cases[] = {
-        {"exactly full", fits, true},
-        {"one byte too many", fits + "y", false},
-        {"far too much", std::string(1 << 20, '\t'), false},
+        {"exactly full", fits, nullptr, true},
+        {"one byte too many", fits + "y", nullptr, false},
+        {"far too much", std::string(1 << 20, '\t'), nullptr, false},
+        {"far too much for an old output", std::string(1 << 20, '\t'), "old\tcontents\n", false},
     };
     const std::string output = Path("small/out.txt");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(output);
+        if (c.old != nullptr) {
+            Write(output, c.old);
+        }
         const std::string input = Path("in.txt");
         Write(input, c.input);
         const Result result = Run(input, output);
@@ -187,9 +215,39 @@ TEST_F(FaultInjectionTest, FileSystemFillingUpFailsTheConversion) {
             EXPECT_EQ(fs::file_size(output), 65536u);
         } else {
             EXPECT_EQ(result.shown, std::vector<std::string>{output + " を書き込めません."});
+            EXPECT_EQ(fs::exists(output), c.old != nullptr);
+            if (c.old != nullptr) {
+                EXPECT_EQ(Read(output), c.old);
+            }
         }
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
         EXPECT_EQ(Read(input), c.input);
     }
+}
+
+TEST_F(FaultInjectionTest, WriteFailingHalfwayKeepsTheOldOutput) {
+    // A limit on the size of the files that the process may write makes the write that crosses it
+    // fail with EFBIG (SIGXFSZ is ignored, or it would end the process): a write failure far into
+    // the output, on a file system with room to spare.
+    constexpr rlim_t kLimit = 256 << 10;
+    std::string text;
+    while (text.size() < 4 * kLimit) {
+        text += "x\ty \t z\n";
+    }
+    const std::string input = Path("in.txt");
+    Write(input, text);
+    const std::string old = "old\tcontents\n\x1A\r\n";
+    const std::string output = Path("out.txt");
+    Write(output, old);
+    const Result result = RunInChild(input, output, [] {
+        const rlimit limit{kLimit, kLimit};
+        return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    });
+    EXPECT_FALSE(result.converted);
+    EXPECT_EQ(result.shown, std::vector<std::string>{output + " を書き込めません."});
+    EXPECT_EQ(Read(output), old);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+    EXPECT_EQ(Read(input), text);
 }
 
 TEST_F(FaultInjectionTest, ReadOnlyFileSystemKeepsTheOutput) {
@@ -236,6 +294,8 @@ TEST_F(FaultInjectionTest, ReadFailingHalfwayStopsTheConversion) {
               reinterpret_cast<off_t>(mapping));
 
     const std::string output = Path("out.txt");
+    const std::string old = "old\tcontents\n";
+    Write(output, old);
     RecordingMessages messages;
     bool converted = false;
     {
@@ -249,8 +309,9 @@ TEST_F(FaultInjectionTest, ReadFailingHalfwayStopsTheConversion) {
 
     EXPECT_FALSE(converted);
     EXPECT_EQ(messages.shown, std::vector<std::string>{"in.txt を読み込めません."});
-    // What was read before the failure is converted correctly; nothing of it is lost or made up.
-    EXPECT_EQ(Read(output), ConvertTextReference(text, kToSpaces));
+    // A page of converted text has been written by then, yet the output keeps its old contents.
+    EXPECT_EQ(Read(output), old);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
     EXPECT_EQ(Read(backing), text);
 }
 
@@ -302,6 +363,62 @@ TEST_F(FaultInjectionTest, FilesTheUserMayNotTouchAreRefused) {
     EXPECT_EQ(Read(open), "untouched");
     EXPECT_EQ(Read(readOnly), "old contents");
     EXPECT_FALSE(fs::exists(Path("locked/new.txt")));
+}
+
+TEST_F(FaultInjectionTest, OutputsThatCannotBeReplacedAreWrittenInPlace) {
+    // A user who may write a file but not make one beside it, or not give a new file the old
+    // one's owner, still gets the file written: in place, as it is the same file afterwards, with
+    // its owner kept. Only root may give a file away, so the replacement by root keeps the owner.
+    constexpr uid_t kNobody = 65534;
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* what;
+        fs::perms folder;
+        bool givenAway;     // the file belongs to nobody before, not to the test's user
+        bool unprivileged;  // the conversion runs as nobody
+        bool inPlace;
+    } cases[] = {
+        {"a read-only folder",
+         fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+         false, true, true},
+        {"a file of another user", fs::perms::all, false, true, true},
+        {"root replacing a file of another user", fs::perms::all, true, false, false},
+    };
+    const std::string input = Path("in.txt");
+    Write(input, "a\tb\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!root && (c.givenAway || c.unprivileged != c.inPlace)) {
+            continue;  // needs root to set up; see above
+        }
+        const std::string folder = Path(c.what);
+        fs::create_directories(folder);
+        const std::string output = folder + "/out.txt";
+        Write(output, "old contents that must go");
+        fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::group_read | fs::perms::group_write |
+                                    fs::perms::others_read | fs::perms::others_write);
+        if (c.givenAway) {
+            ASSERT_EQ(::chown(output.c_str(), kNobody, kNobody), 0) << std::strerror(errno);
+        }
+        fs::permissions(folder, c.folder);
+        struct stat before {};
+        ASSERT_EQ(::stat(output.c_str(), &before), 0);
+
+        const Result result = c.unprivileged ? RunUnprivileged(input, output) : Run(input, output);
+        EXPECT_TRUE(result.converted);
+        EXPECT_TRUE(result.shown.empty());
+        EXPECT_EQ(Read(output), "a   b\r\n");
+        struct stat after {};
+        ASSERT_EQ(::stat(output.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        fs::permissions(folder, fs::perms::all);
+    }
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
 TEST_F(FaultInjectionTest, InterruptedReadsAndWritesAreRetried) {

@@ -89,6 +89,19 @@ protected:
     }
     static std::string Read(const std::string& path) { return ReadFile(path); }
 
+    // The temporary files of output replacements that are still in the scratch folder or below:
+    // after a conversion that has ended, successful or not, there must be none.
+    std::vector<std::string> Leftovers() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(m_scratch.Root())) {
+            const std::string name = testsupport::Utf8Path(entry.path().filename());
+            if (name.find(".morvantel-") != std::string::npos) {
+                found.push_back(name);
+            }
+        }
+        return found;
+    }
+
     bool Run(const std::string& input, const std::string& output,
              Direction direction = Direction::TabToSpace, int width = 4) {
         return ConvertFile(input, output, {direction, width, LineEnding::CrLf}, messages);
@@ -158,6 +171,19 @@ TEST_F(FileConversionTest, RefusesOneFileUnderTwoNames) {
             EXPECT_EQ(Read(input), contents);
         }
     }
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(FileConversionTest, HardLinkedOutputIsWrittenInPlace) {
+    // A new file put in place of one of two names would part them: the other name would keep the
+    // old contents. Writing in place lets both names see the new ones.
+    const std::string output = Write("out.txt", "old contents that must go");
+    fs::create_hard_link(FsPath(output), FsPath(Path("other name.txt")));
+    EXPECT_TRUE(Run(Write("in.txt", "a\tb\n"), output));
+    EXPECT_EQ(Read(output), "a   b\r\n");
+    EXPECT_EQ(Read(Path("other name.txt")), "a   b\r\n");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(FileConversionTest, RefusesInputsThatCannotBeOpened) {
@@ -197,10 +223,24 @@ TEST_F(FileConversionTest, ReportsAFullDisk) {
 
 TEST_F(FileConversionTest, ReportsAFailedRead) {
     // Reading this process's memory from address 0 fails with an I/O error, a real read failure
-    // on a file that opens without trouble.
+    // on a file that opens without trouble. An output that existed keeps its old contents; a new
+    // one is not left behind empty.
     const std::string output = Path("out.txt");
-    EXPECT_FALSE(Run("/proc/self/mem", output));
-    EXPECT_EQ(messages.shown, std::vector<std::string>{"/proc/self/mem を読み込めません."});
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "existing output" : "new output");
+        messages.shown.clear();
+        fs::remove(FsPath(output));
+        if (existed) {
+            Write("out.txt", "old\tcontents\n");
+        }
+        EXPECT_FALSE(Run("/proc/self/mem", output));
+        EXPECT_EQ(messages.shown, std::vector<std::string>{"/proc/self/mem を読み込めません."});
+        EXPECT_EQ(fs::exists(FsPath(output)), existed);
+        if (existed) {
+            EXPECT_EQ(Read(output), "old\tcontents\n");
+        }
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(FileConversionTest, DevicesMayServeAsBothEnds) {
@@ -227,8 +267,12 @@ TEST_F(FileConversionTest, HonoursHowOtherProgramsShareTheirFiles) {
         {"a reader that lets nobody write", false, GENERIC_READ, FILE_SHARE_READ,
          " を書き込めません."},
         {"a writer that shares nothing", false, GENERIC_WRITE, 0, " を書き込めません."},
+        // Written in place, since the reader keeps the file from being renamed over.
         {"a reader that lets others write", false, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
          nullptr},
+        // Replaced, since the reader lets the file be renamed over.
+        {"a reader that shares everything", false, GENERIC_READ,
+         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr},
         {"an editor still writing the input", true, GENERIC_WRITE, FILE_SHARE_READ, nullptr},
         {"a program that lets nobody read the input", true, GENERIC_READ, 0,
          " がオープンできません."},
@@ -250,7 +294,22 @@ TEST_F(FileConversionTest, HonoursHowOtherProgramsShareTheirFiles) {
             EXPECT_EQ(messages.shown, std::vector<std::string>{held + c.suffix});
             EXPECT_EQ(Read(output), "untouched");
         }
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
     }
+}
+
+TEST_F(FileConversionTest, ReplacedOutputKeepsItsAttributes) {
+    // The new contents are written beside the output and put in its place; the file that the
+    // user sees keeps its attributes, as if it had been written in place.
+    const std::string output = Write("out.txt", "old contents that must go");
+    const std::wstring wide = WideFromUtf8(output);
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), kKept | FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_TRUE(Run(Write("in.txt", "a\tb\n"), output));
+    EXPECT_EQ(Read(output), "a   b\r\n");
+    EXPECT_EQ(::GetFileAttributesW(wide.c_str()) & kKept, kKept);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(FileConversionTest, NamesNeedNoCodePage) {
@@ -360,17 +419,30 @@ TEST_F(FileConversionTest, ReportsFailedReadsAndWritesOfTheStandardStreams) {
     EXPECT_EQ(messages.shown, std::vector<std::string>{"標準出力 を書き込めません."});
 
     // A handle that was opened for writing only cannot be read, though it is open and tells
-    // what it is.
-    messages.shown.clear();
-    UniqueHandle writeOnly =
-        Hold(input, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    {
-        const StandardStreamsReplaced streams(writeOnly.Release(),
-                                              ::GetStdHandle(STD_OUTPUT_HANDLE));
-        EXPECT_FALSE(Convert(Endpoint::StandardStream("標準入力"), Endpoint::Path(Path("out.txt")),
-                             {Direction::TabToSpace, 4, LineEnding::CrLf}, messages));
+    // what it is. An output that existed keeps its old contents; a new one is not left behind.
+    const std::string output = Path("out.txt");
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "existing output" : "new output");
+        messages.shown.clear();
+        fs::remove(FsPath(output));
+        if (existed) {
+            Write("out.txt", "old\tcontents\n");
+        }
+        UniqueHandle writeOnly =
+            Hold(input, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        {
+            const StandardStreamsReplaced streams(writeOnly.Release(),
+                                                  ::GetStdHandle(STD_OUTPUT_HANDLE));
+            EXPECT_FALSE(Convert(Endpoint::StandardStream("標準入力"), Endpoint::Path(output),
+                                 {Direction::TabToSpace, 4, LineEnding::CrLf}, messages));
+        }
+        EXPECT_EQ(messages.shown, std::vector<std::string>{"標準入力 を読み込めません."});
+        EXPECT_EQ(fs::exists(FsPath(output)), existed);
+        if (existed) {
+            EXPECT_EQ(Read(output), "old\tcontents\n");
+        }
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
     }
-    EXPECT_EQ(messages.shown, std::vector<std::string>{"標準入力 を読み込めません."});
 }
 #endif
 

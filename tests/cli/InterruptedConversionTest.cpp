@@ -1,0 +1,116 @@
+// The real program killed in the middle of a conversion: nothing it can do about SIGKILL, so the
+// old output must be whole because it was never touched, and the temporary file that remains must
+// be recognisable and harmless to the next run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/ScratchDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace testsupport = morvantel::testsupport;
+
+// Starts the program with the given arguments and standard input, and returns its process id.
+pid_t Start(const std::vector<std::string>& arguments, int input) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::dup2(input, STDIN_FILENO) != STDIN_FILENO) {
+            ::_exit(126);
+        }
+        std::vector<char*> argv{const_cast<char*>(MORVANTEL_CLI)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(MORVANTEL_CLI, argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+int Wait(pid_t child) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return status;
+}
+
+// The names in the folder other than the given one, in order.
+std::vector<std::string> Others(const fs::path& folder, const std::string& known) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename() != known) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(InterruptedConversion, KilledProgramLeavesTheOldOutputWhole) {
+    const testsupport::ScratchDir scratch("morvantel-killed");
+    const std::string old = "old\tcontents\r\n";
+    const std::string output = scratch.Write("out.txt", old);
+
+    // The test feeds the program's standard input itself, so it knows the program is midway:
+    // input is still coming and converted bytes have reached the temporary file.
+    int feed[2];
+    ASSERT_EQ(::pipe(feed), 0);
+    const pid_t child = Start({"--to-spaces", "-", output}, feed[0]);
+    ::close(feed[0]);
+    // A program that ends early must show up as a failed write here, not end the test.
+    const auto previousPipeHandler = std::signal(SIGPIPE, SIG_IGN);
+    std::string chunk;
+    while (chunk.size() < (64u << 10)) {
+        chunk += "x\ty \t z\n";
+    }
+    std::vector<std::string> temporaries;
+    for (int round = 0; round < 256 && temporaries.empty(); ++round) {
+        if (::write(feed[1], chunk.data(), chunk.size()) != ssize_t(chunk.size())) {
+            break;
+        }
+        for (const std::string& name : Others(scratch.Root(), "out.txt")) {
+            if (fs::file_size(scratch.Root() / name) > 0) {
+                temporaries.push_back(name);
+            }
+        }
+    }
+    ::kill(child, SIGKILL);
+    const int status = Wait(child);
+    ::close(feed[1]);
+    std::signal(SIGPIPE, previousPipeHandler);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+    EXPECT_EQ(testsupport::ReadFile(output), old);
+    // Nothing but the temporary file, under a name that says whose it is.
+    ASSERT_EQ(temporaries.size(), 1u);
+    const std::vector<std::string> left = Others(scratch.Root(), "out.txt");
+    EXPECT_EQ(left, temporaries);
+    const std::string prefix = ".out.txt.morvantel-";
+    EXPECT_TRUE(left[0].size() == prefix.size() + 6 && left[0].starts_with(prefix) &&
+                std::all_of(left[0].begin() + std::ssize(prefix), left[0].end(),
+                            [](unsigned char c) { return std::isalnum(c) != 0; }))
+        << left[0];
+
+    // The next run makes a temporary file of its own and leaves the old one alone.
+    const std::string input = scratch.Write("in.txt", "a\tb\n");
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(nothing, 0);
+    const int again = Wait(Start({"--to-spaces", input, output}, nothing));
+    ::close(nothing);
+    EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << "status " << again;
+    EXPECT_EQ(testsupport::ReadFile(output), "a   b\r\n");
+    EXPECT_EQ(Others(scratch.Root(), "out.txt"), (std::vector<std::string>{left[0], "in.txt"}));
+}
+
+}  // namespace
