@@ -56,6 +56,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             request.options.lineEnding = LineEnding::Lf;
         } else if (arg == "--eol=keep") {
             request.options.lineEnding = LineEnding::Keep;
+        } else if (arg == "--scope=all") {
+            request.options.scope = Scope::All;
+        } else if (arg == "--scope=indent") {
+            request.options.scope = Scope::Indent;
+        } else if (arg == "--scope=alignment") {
+            request.options.scope = Scope::Alignment;
+        } else if (arg.starts_with("--scope")) {
+            return Fail("--scope には all、indent、alignment のどれかを指定してください: " + arg);
         } else if (arg.starts_with("--eol")) {
             return Fail("--eol には crlf、lf、keep のどれかを指定してください: " + arg);
         } else if (arg.starts_with("--tab-width=")) {
@@ -94,7 +102,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string HelpText() {
-    return R"(使い方: morvantel-cli [--to-spaces | --to-tabs] [-w N | --tab-width=N] [--eol=crlf|lf|keep] INPUT OUTPUT
+    return R"(使い方: morvantel-cli [--to-spaces | --to-tabs] [-w N | --tab-width=N] [--eol=crlf|lf|keep] [--scope=all|indent|alignment] INPUT OUTPUT
 
 テキスト ファイルの TAB とスペースを相互に変換します。
 
@@ -105,6 +113,10 @@ std::string HelpText() {
   --eol=lf            行末を LF だけで書く
   --eol=keep          行末を読んだとおりに書く (CR LF は CR LF、LF は LF)。
                       0x1A もふつうの文字として扱い、入力の最後まで変換する
+  --scope=all         行のすべての空白を変換する (既定)
+  --scope=indent      行頭の空白 (最初のほかの文字より前の TAB とスペース) だけを変換する
+  --scope=alignment   行頭の空白はそのまま残し、その後ろだけを変換する。
+                      桁は行頭から数える
   -h, --help          この説明を表示して終了する
       --version       バージョンを表示して終了する
 
@@ -114,6 +126,10 @@ INPUT と OUTPUT に - を指定すると標準入力と標準出力を使いま
 例:
   morvantel-cli --to-spaces --eol=keep in.c out.c
       TAB だけをスペースにし、行末と 0x1A はそのまま残す
+  morvantel-cli --to-spaces --scope=alignment in.c out.c
+      行頭の TAB (インデント) は残し、途中の桁そろえの TAB をスペースにする
+  morvantel-cli --to-tabs --scope=indent in.c out.c
+      行頭のスペースのインデントを TAB にし、途中の桁そろえは変えない
 
 終了コード: 0 成功、1 変換の失敗、2 引数の誤り
 )";

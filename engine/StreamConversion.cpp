@@ -14,7 +14,8 @@
 // taken modulo the tab width only where a TAB or SPACE needs it.
 //
 // Options that these paths do not take on go to ConvertStreamReference as a whole: line ends
-// kept as they were read.
+// kept as they were read, and a scope other than the whole line (only the leading blanks, or
+// only what follows them).
 //
 // Memory is fixed: one read block and one write block, whatever the file or line length.
 #include <algorithm>
@@ -847,9 +848,9 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const Conversion
 
 StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSink& sink,
                                  const ConversionOptions& options) {
-    if (options.lineEnding == LineEnding::Keep) {
-        // Kept line ends are not what the kernels and the steps below are built for; the
-        // byte-at-a-time conversion handles them.
+    if (options.lineEnding == LineEnding::Keep || options.scope != Scope::All) {
+        // Kept line ends and a scope narrower than the whole line are not what the kernels and
+        // the steps below are built for; the byte-at-a-time conversion handles them.
         return ConvertStreamReference(source, sink, options);
     }
     BlockWriter out(sink);

@@ -76,6 +76,7 @@ public:
     StreamConverter(const ConversionOptions& options, OutputBuffer& out)
         : m_direction(options.direction),
           m_lineEnding(options.lineEnding),
+          m_scope(options.scope),
           m_width(static_cast<std::size_t>(options.tabWidth)),
           m_out(out) {
         assert(options.tabWidth >= 1);
@@ -124,6 +125,16 @@ public:
 private:
     // One byte as the conversion sees it, after the reading rules.
     void Decoded(char byte) {
+        if (m_scope != Scope::All) {
+            const bool blank = byte == kTab || byte == kSpace;
+            m_inIndent = m_inIndent && blank;
+            if (blank && m_inIndent != (m_scope == Scope::Indent)) {
+                // A blank outside the part that is converted. No run can be open here: the first
+                // byte after the leading blanks is not a blank, and it has closed any run.
+                Copy(byte);
+                return;
+            }
+        }
         if (m_direction == Direction::TabToSpace) {
             if (byte == kTab) {
                 m_out.PutRepeated(kSpace, m_width - m_column);
@@ -176,7 +187,8 @@ private:
         m_copyNext = true;
     }
 
-    // Copies a byte and advances the column.
+    // Copies a byte and advances the column. A line end starts the leading blanks of the next
+    // line.
     void Copy(char byte) {
         if (byte == kLf) {
             if (m_lineEnding == LineEnding::CrLf ||
@@ -185,6 +197,7 @@ private:
             }
             m_out.Put(kLf);
             m_column = 0;
+            m_inIndent = true;
         } else {
             m_out.Put(byte);
             m_column = byte == kTab || m_column + 1 == m_width ? 0 : m_column + 1;
@@ -193,6 +206,7 @@ private:
 
     const Direction m_direction;
     const LineEnding m_lineEnding;
+    const Scope m_scope;
     const std::size_t m_width;
     OutputBuffer& m_out;
 
@@ -200,6 +214,8 @@ private:
     // make it overflow.
     std::size_t m_column = 0;
     bool m_pendingCr = false;
+    // No byte but SPACEs and TABs has come yet on the current line.
+    bool m_inIndent = true;
     // The LF being decoded was read as CR LF, which matters only when line ends are kept.
     bool m_lineEndHasCr = false;
     // A run of SPACEs not yet known to reach a tab stop: how many, and the column after it
@@ -208,6 +224,35 @@ private:
     std::size_t m_runEnd = 0;
     bool m_copyNext = false;
 };
+
+// Converts one line, without its line end, as the options ask.
+std::string ConvertLine(std::string line, const ConversionOptions& options) {
+    const auto convert = [&](std::string& part) {
+        if (options.direction == Direction::TabToSpace) {
+            ExpandTabs(part, options.tabWidth);
+        } else {
+            CompressSpaces(part, options.tabWidth);
+        }
+    };
+    if (options.scope == Scope::All) {
+        convert(line);
+        return line;
+    }
+    const std::size_t indentEnd = std::min(line.find_first_not_of(" \t"), line.size());
+    std::string indent = line.substr(0, indentEnd);
+    if (options.scope == Scope::Indent) {
+        convert(indent);
+        return indent + line.substr(indentEnd);
+    }
+    // The rest is converted at the column where the leading blanks end: it goes behind as many
+    // ordinary bytes as they span, which the conversion copies as they are and which are then
+    // taken off again.
+    std::string spanned = indent;
+    ExpandTabs(spanned, options.tabWidth);
+    std::string rest = std::string(spanned.size(), 'x') + line.substr(indentEnd);
+    convert(rest);
+    return indent + rest.substr(spanned.size());
+}
 
 }  // namespace
 
@@ -254,13 +299,7 @@ std::string ConvertTextReference(std::string_view fileBytes, const ConversionOpt
         } else if (keep) {
             lineEnd = "\n";
         }
-        std::string line(text.substr(start, end - start));
-        if (options.direction == Direction::TabToSpace) {
-            ExpandTabs(line, options.tabWidth);
-        } else {
-            CompressSpaces(line, options.tabWidth);
-        }
-        result += line;
+        result += ConvertLine(std::string(text.substr(start, end - start)), options);
         if (lf != std::string::npos) {
             result += lineEnd;
         }

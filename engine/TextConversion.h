@@ -30,10 +30,23 @@ enum class LineEnding {
     Keep,
 };
 
+// Which blanks of each line are converted. The leading blanks of a line are the SPACEs and TABs
+// before its first other byte (all of it, for a line of blanks alone). Within the part that is
+// converted, the run rule, the single SPACE that reaches a stop and the byte behind a replaced run
+// work as for a whole line, with columns counted from the start of the line; the other part is
+// copied as it is. Converting the leading blanks and then the rest gives the same bytes as
+// converting everything.
+enum class Scope {
+    All,        // every blank of the line
+    Indent,     // only the leading blanks
+    Alignment,  // only what follows the leading blanks
+};
+
 struct ConversionOptions {
     Direction direction = Direction::TabToSpace;
     int tabWidth = 4;  // 1 to 80, as the front ends accept it; the conversion relies on that
     LineEnding lineEnding = LineEnding::CrLf;
+    Scope scope = Scope::All;
 };
 
 enum class StreamOutcome {
@@ -44,7 +57,8 @@ enum class StreamOutcome {
 
 // Converts everything that source delivers into sink, in fixed buffers. This is the conversion
 // that the programs use; it scans for the few bytes that matter many at a time and copies the
-// rest in bulk.
+// rest in bulk. It does so for every scope of the whole line and for line ends written as CR LF
+// or LF; kept line ends and a narrower scope go through ConvertStreamReference.
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options);
 
 // The same conversion, one byte at a time, as plainly as a streaming conversion can be written.
@@ -53,7 +67,8 @@ StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
                                      const ConversionOptions& options);
 
 // The same conversion in the plainest possible form: the input is decoded whole, cut into lines,
-// and each line goes through ExpandTabs or CompressSpaces. It holds everything in memory and is
+// and each line, or the part of it that the scope names, goes through ExpandTabs or
+// CompressSpaces. It holds everything in memory and is
 // meant for checking the streaming conversion, not for real files.
 std::string ConvertTextReference(std::string_view fileBytes, const ConversionOptions& options);
 

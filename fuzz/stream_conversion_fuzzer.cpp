@@ -19,6 +19,7 @@ using morvantel::ConvertTextReference;
 using morvantel::Direction;
 using morvantel::InstructionSet;
 using morvantel::LineEnding;
+using morvantel::Scope;
 using morvantel::StreamOutcome;
 using morvantel::fuzz::CutSource;
 using morvantel::fuzz::Require;
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     options.direction = data.ConsumeBool() ? Direction::SpaceToTab : Direction::TabToSpace;
     options.tabWidth = data.ConsumeIntegralInRange(1, 80);
     options.lineEnding = morvantel::fuzz::TakeLineEnding(data);
+    options.scope = data.PickValueInArray({Scope::All, Scope::Indent, Scope::Alignment});
     const auto cuts = morvantel::fuzz::TakeCuts(data, 16);
     const auto scenario = data.ConsumeIntegral<std::uint8_t>();
     const auto failAt = data.ConsumeIntegral<std::uint16_t>();
@@ -60,6 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                             StreamOutcome::Done &&
                         baseline.text == expected,
                     "the baseline instructions agree too");
+            if (options.scope != Scope::All) {
+                // Converting one part of each line and then the other, the second pass keeping
+                // the line ends that the first wrote, gives what converting everything gives.
+                ConversionOptions second = options;
+                second.scope = options.scope == Scope::Indent ? Scope::Alignment : Scope::Indent;
+                second.lineEnding = LineEnding::Keep;
+                ConversionOptions all = options;
+                all.scope = Scope::All;
+                Require(ConvertTextReference(expected, second) == ConvertTextReference(text, all),
+                        "the two scopes together convert everything");
+            }
             break;
         }
         case 1: {

@@ -207,6 +207,29 @@ TEST_F(CommandLineTest, StandardStreamsCarryBytesExactly) {
     }
 }
 
+TEST_F(CommandLineTest, ScopeAndKeptLineEnds) {
+    // Indented with TABs and aligned with SPACEs, and the other way round, with both line ends.
+    const std::string input = Write("in.c", "\tint\tx;\r\n    y   = 1;\n");
+    const struct {
+        Arguments arguments;
+        std::string expected;
+    } cases[] = {
+        {{"--scope=alignment"}, "\tint x;\r\n    y   = 1;\r\n"},
+        {{"--scope=indent"}, "    int\tx;\r\n    y   = 1;\r\n"},
+        {{"--to-tabs", "--scope=indent", "--eol=keep"}, "\tint\tx;\r\n\ty   = 1;\n"},
+        {{"--to-tabs", "--scope=alignment", "--eol=lf"}, "\tint\tx;\n    y\t= 1;\n"},
+        {{"--to-tabs", "--scope=indent", "--scope=all"}, "\tint\tx;\r\n\ty\t= 1;\r\n"},
+        {{"--eol=keep"}, "    int x;\r\n    y   = 1;\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Outcome toFile = Run(c.arguments + Arguments{input, Path("out.c")});
+        EXPECT_EQ(toFile.status, 0);
+        EXPECT_EQ(toFile.err, "");
+        EXPECT_EQ(Read(Path("out.c")), c.expected);
+    }
+}
+
 TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
     const struct {
         Arguments arguments;
@@ -224,6 +247,11 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
          "morvantel-cli: --eol には crlf、lf、keep のどれかを指定してください: --eol"},
         {{"--eol=KEEP", "-", "-"},
          "morvantel-cli: --eol には crlf、lf、keep のどれかを指定してください: --eol=KEEP"},
+        {{"--scope=tabs", "-", "-"},
+         "morvantel-cli: --scope には all、indent、alignment のどれかを指定してください: "
+         "--scope=tabs"},
+        {{"--scope", "indent", "-", "-"},
+         "morvantel-cli: --scope には all、indent、alignment のどれかを指定してください: --scope"},
         {{"--bogus", "-", "-"}, "morvantel-cli: 不明なオプションです: --bogus"},
         {{"-"}, "morvantel-cli: 入力ファイルと出力ファイルを指定してください。"},
         {{"a", "b", "c"}, "morvantel-cli: 余分な引数があります: c"},
@@ -295,7 +323,7 @@ TEST_F(CommandLineTest, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.substr(0, help.out.find('\n')),
               "使い方: morvantel-cli [--to-spaces | --to-tabs] [-w N | --tab-width=N] "
-              "[--eol=crlf|lf|keep] INPUT OUTPUT");
+              "[--eol=crlf|lf|keep] [--scope=all|indent|alignment] INPUT OUTPUT");
     EXPECT_EQ(help.err, "");
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/TextConversion.h"
 
@@ -215,6 +217,106 @@ TEST(ConvertStream, KeptLineEndsChangeOnlyBlanks) {
         const std::string head = text.substr(0, text.find('\x1A'));
         ASSERT_EQ(LineEndsAsCrLf(ConvertTextReference(head, options)),
                   ConvertTextReference(text, Options(options.direction, options.tabWidth)));
+    }
+}
+
+TEST(ConvertStream, ScopeChoosesTheBlanksThatAreConverted) {
+    struct Case {
+        Direction direction;
+        Scope scope;
+        LineEnding lineEnding;
+        std::string input;
+        std::string output;
+    };
+    const auto toSpaces = Direction::TabToSpace;
+    const auto toTabs = Direction::SpaceToTab;
+    const auto indent = Scope::Indent;
+    const auto alignment = Scope::Alignment;
+    const auto crLf = LineEnding::CrLf;
+    const auto keep = LineEnding::Keep;
+    const Case cases[] = {
+        {toSpaces, indent, crLf, " \t x\ty \t\n", "     x\ty \t\r\n"},
+        // Columns behind the leading blanks count from the start of the line.
+        {toSpaces, alignment, crLf, " \t x\ty \t\n", " \t x  y   \r\n"},
+        {toSpaces, indent, crLf, " \t \n\t", "     \r\n    "},  // lines of blanks alone
+        {toSpaces, alignment, crLf, " \t \n\t", " \t \r\n\t"},
+        {toSpaces, alignment, keep, "\tint\tx;\r\n\x1A\t\n", "\tint x;\r\n\x1A   \n"},
+        {toTabs, indent, crLf, "        x        y\n", "\t \tx        y\r\n"},
+        {toTabs, alignment, crLf, "        x        y\n", "        x\t \t y\r\n"},
+        {toTabs, alignment, crLf, " ab x c\n", " ab\tx c\r\n"},
+        {toTabs, alignment, crLf, " abc x\n", " abc x\r\n"},
+        // The byte behind a replaced run is the first byte after the leading blanks.
+        {toTabs, indent, crLf, "  \tx  \ty\n", "\tx  \ty\r\n"},
+        {toTabs, indent, keep, "    a    b\r\n    c\n", "\ta    b\r\n\tc\n"},
+        {toTabs, alignment, keep, "    a    b\r\n    c\n", "    a\t b\r\n    c\n"},
+        {toTabs, indent, crLf, "  \r  \n", "  \r  \r\n"},  // a lone CR ends the leading blanks
+    };
+    std::mt19937 random(1216);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.input << '"');
+        ConversionOptions options = Options(c.direction, 4, c.lineEnding);
+        options.scope = c.scope;
+        EXPECT_EQ(ConvertTextReference(c.input, options), c.output);
+        for (int cut = 0; cut < 20; ++cut) {
+            ASSERT_EQ(Convert(c.input, options, &random), c.output);
+        }
+    }
+}
+
+// The lines of a text, each with its leading blanks apart from the rest.
+std::vector<std::pair<std::string, std::string>> SplitLines(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t lf = text.find('\n', start);
+        const std::string line = text.substr(start, lf - start);
+        const std::size_t indentEnd = std::min(line.find_first_not_of(" \t"), line.size());
+        lines.emplace_back(line.substr(0, indentEnd), line.substr(indentEnd));
+        if (lf == std::string::npos) {
+            return lines;
+        }
+        start = lf + 1;
+    }
+}
+
+TEST(ConvertStream, LeadingBlanksThenTheRestEqualsEverything) {
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<std::size_t> length(0, 2000);
+    const LineEnding lineEnds[] = {LineEnding::CrLf, LineEnding::Lf, LineEnding::Keep};
+    for (int round = 0; round < 1000; ++round) {
+        ConversionOptions options =
+            Options(round % 2 == 0 ? Direction::TabToSpace : Direction::SpaceToTab,
+                    1 + (round / 2) % 80, lineEnds[round % 3]);
+        const std::string text = RandomText(random, length(random));
+        SCOPED_TRACE(testing::Message() << "round " << round << ", width " << options.tabWidth);
+        const std::string all = ConvertTextReference(text, options);
+        options.scope = Scope::Indent;
+        const std::string indent = ConvertTextReference(text, options);
+        ASSERT_EQ(Convert(text, options, &random), indent);
+        options.scope = Scope::Alignment;
+        const std::string alignment = ConvertTextReference(text, options);
+        ASSERT_EQ(Convert(text, options, &random), alignment);
+
+        // The second pass reads the line ends that the first one wrote and keeps them.
+        ConversionOptions second = options;
+        second.lineEnding = LineEnding::Keep;
+        second.scope = Scope::Alignment;
+        ASSERT_EQ(ConvertTextReference(indent, second), all);
+        second.scope = Scope::Indent;
+        ASSERT_EQ(ConvertTextReference(alignment, second), all);
+
+        // Each scope leaves the other part of every line as it was.
+        if (options.lineEnding == LineEnding::Keep) {
+            const auto lines = SplitLines(text);
+            const auto indentLines = SplitLines(indent);
+            const auto alignmentLines = SplitLines(alignment);
+            ASSERT_EQ(indentLines.size(), lines.size());
+            ASSERT_EQ(alignmentLines.size(), lines.size());
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                ASSERT_EQ(indentLines[i].second, lines[i].second) << "line " << i;
+                ASSERT_EQ(alignmentLines[i].first, lines[i].first) << "line " << i;
+            }
+        }
     }
 }
 
