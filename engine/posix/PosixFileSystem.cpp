@@ -162,25 +162,6 @@ Replacement Replacement::Begin(const std::string& path, const File& target, bool
     return replacement;
 }
 
-Replacement::Replacement(Replacement&& other) noexcept
-    : m_temporary(std::move(other.m_temporary)),
-      m_temporaryPath(std::exchange(other.m_temporaryPath, {})),
-      m_targetPath(std::move(other.m_targetPath)),
-      m_targetCreated(std::exchange(other.m_targetCreated, false)) {}
-
-Replacement& Replacement::operator=(Replacement&& other) noexcept {
-    if (this != &other) {
-        Abandon();
-        m_temporary = std::move(other.m_temporary);
-        m_temporaryPath = std::exchange(other.m_temporaryPath, {});
-        m_targetPath = std::move(other.m_targetPath);
-        m_targetCreated = std::exchange(other.m_targetCreated, false);
-    }
-    return *this;
-}
-
-Replacement::~Replacement() { Abandon(); }
-
 bool Replacement::Commit() {
     // The contents must be on the disk before the new name is: otherwise a crash soon after the
     // rename can leave an empty or partly written file under the output's name.
