@@ -33,6 +33,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     Request request;
     std::vector<std::string> operands;
     bool optionsEnded = false;
+    bool inPlace = false;
+    bool check = false;
+    bool force = false;
+    bool lineEndingGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
         if (optionsEnded || arg == kStandardStream || arg.empty() || arg[0] != '-') {
@@ -46,16 +50,25 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             request.action = Request::Action::ShowHelp;
         } else if (arg == "--version") {
             request.action = Request::Action::ShowVersion;
+        } else if (arg == "--in-place") {
+            inPlace = true;
+        } else if (arg == "--check") {
+            check = true;
+        } else if (arg == "--force") {
+            force = true;
         } else if (arg == "--to-spaces") {
             request.options.direction = Direction::TabToSpace;
         } else if (arg == "--to-tabs") {
             request.options.direction = Direction::SpaceToTab;
         } else if (arg == "--eol=crlf") {
             request.options.lineEnding = LineEnding::CrLf;
+            lineEndingGiven = true;
         } else if (arg == "--eol=lf") {
             request.options.lineEnding = LineEnding::Lf;
+            lineEndingGiven = true;
         } else if (arg == "--eol=keep") {
             request.options.lineEnding = LineEnding::Keep;
+            lineEndingGiven = true;
         } else if (arg == "--scope=all") {
             request.options.scope = Scope::All;
         } else if (arg == "--scope=indent") {
@@ -85,7 +98,31 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
 
-    if (request.action == Request::Action::Convert) {
+    if (inPlace && check) {
+        return Fail("--in-place と --check は同時に指定できません。");
+    }
+    if (force && !inPlace && !check) {
+        return Fail("--force は --in-place か --check と一緒に指定してください。");
+    }
+    if (request.action == Request::Action::Convert && (inPlace || check)) {
+        request.action = inPlace ? Request::Action::InPlace : Request::Action::Check;
+        if (operands.empty()) {
+            return Fail(inPlace ? "変換するファイルを指定してください。"
+                                : "調べるファイルを指定してください。");
+        }
+        if (inPlace) {
+            for (const std::string& operand : operands) {
+                if (operand == kStandardStream) {
+                    return Fail("--in-place では標準入力 (-) を指定できません。");
+                }
+            }
+        }
+        if (!lineEndingGiven) {
+            request.options.lineEnding = LineEnding::Keep;
+        }
+        request.safeguards = force ? Safeguards::Off : Safeguards::On;
+        request.files = std::move(operands);
+    } else if (request.action == Request::Action::Convert) {
         if (operands.size() < 2) {
             return Fail("入力ファイルと出力ファイルを指定してください。");
         }
@@ -102,26 +139,39 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string HelpText() {
-    return R"(使い方: morvantel-cli [--to-spaces | --to-tabs] [-w N | --tab-width=N] [--eol=crlf|lf|keep] [--scope=all|indent|alignment] INPUT OUTPUT
+    return R"(使い方: morvantel-cli [オプション] INPUT OUTPUT
+        morvantel-cli --in-place [オプション] FILE...
+        morvantel-cli --check [オプション] FILE...
 
 テキスト ファイルの TAB とスペースを相互に変換します。
 
   --to-spaces         TAB を次のタブ位置までのスペースに変換する (既定)
   --to-tabs           タブ位置に達するスペースの並びを TAB に変換する
   -w, --tab-width=N   タブ幅 (1 から 80、既定 4)
-  --eol=crlf          行末を CR LF で書く (既定)
+  --eol=crlf          行末を CR LF で書く (INPUT OUTPUT の既定)
   --eol=lf            行末を LF だけで書く
   --eol=keep          行末を読んだとおりに書く (CR LF は CR LF、LF は LF)。
                       0x1A もふつうの文字として扱い、入力の最後まで変換する
+                      (--in-place と --check の既定)
   --scope=all         行のすべての空白を変換する (既定)
   --scope=indent      行頭の空白 (最初のほかの文字より前の TAB とスペース) だけを変換する
   --scope=alignment   行頭の空白はそのまま残し、その後ろだけを変換する。
                       桁は行頭から数える
+  --in-place          FILE をそれぞれ変換して置き換える。内容が変わるファイルだけを書き、
+                      ほかは更新日時も変えない
+  --check             何も変えず、変換で内容が変わる FILE の名前を 1 行に 1 つ表示する。
+                      - は標準入力を調べる
+  --force             --in-place と --check で、テキストでないファイル (先頭 8000 バイトに
+                      0x00 がある) と、--to-spaces では makefile (Makefile、makefile、
+                      GNUmakefile、*.mk、*.mak) も変換する。既定ではそのまま残して知らせる
   -h, --help          この説明を表示して終了する
       --version       バージョンを表示して終了する
 
 INPUT と OUTPUT に - を指定すると標準入力と標準出力を使います。
 入力の行末は CR LF と LF のどちらも読み、0x1A で入力が終わります (--eol=keep を除く)。
+出力ファイルは一時ファイルに書いてから置き換えるので、失敗しても元の内容が残ります。
+--in-place は、ハード リンクが複数あるファイルと通常のファイルでないもの (FIFO、デバイス、
+フォルダー) を変換しません。シンボリック リンクはリンク先を変換します。
 
 例:
   morvantel-cli --to-spaces --eol=keep in.c out.c
@@ -130,8 +180,18 @@ INPUT と OUTPUT に - を指定すると標準入力と標準出力を使いま
       行頭の TAB (インデント) は残し、途中の桁そろえの TAB をスペースにする
   morvantel-cli --to-tabs --scope=indent in.c out.c
       行頭のスペースのインデントを TAB にし、途中の桁そろえは変えない
+  git ls-files -z '*.c' | xargs -0 morvantel-cli --in-place --to-tabs -w 8
+      リポジトリの C ソースすべてで、スペースを幅 8 の TAB にする
+  morvantel-cli --check --to-spaces --scope=indent src/*.py
+      行頭に TAB が残っているファイルの名前を表示する (あれば終了コード 1)
 
-終了コード: 0 成功、1 変換の失敗、2 引数の誤り
+終了コード:
+  0  成功。--in-place では変わらなかったファイルとそのまま残したファイルも含む。
+     --check では変わるファイルがない
+  1  INPUT OUTPUT の変換の失敗。--in-place では失敗したファイルか、変換を断ったファイル
+     (ハード リンクが複数ある、通常のファイルでない) がある。
+     --check では変わるファイルか読めないファイルがある
+  2  引数の誤り
 )";
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FileConversion.h"
 #include "engine/TextConversion.h"
 
 namespace morvantel::cli {
@@ -12,12 +13,22 @@ namespace morvantel::cli {
 inline constexpr std::string_view kStandardStream = "-";
 
 struct Request {
-    enum class Action { Convert, ShowHelp, ShowVersion };
+    enum class Action {
+        Convert,  // input into output
+        InPlace,  // each of files into itself
+        Check,    // tell which of files would change
+        ShowHelp,
+        ShowVersion,
+    };
 
     Action action = Action::Convert;
+    // Line ends are kept where files are converted into themselves or checked, unless asked
+    // otherwise: a whole tree should change in its blanks alone.
     ConversionOptions options;
-    std::string input;
-    std::string output;
+    std::string input;               // Convert
+    std::string output;              // Convert
+    std::vector<std::string> files;  // InPlace and Check
+    Safeguards safeguards = Safeguards::On;
 };
 
 struct ParseResult {

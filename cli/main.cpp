@@ -44,6 +44,63 @@ morvantel::Endpoint MakeEndpoint(const std::string& operand, std::string_view st
     return morvantel::Endpoint::Path(operand);
 }
 
+// Tells why a file was left alone, which is no failure: the user asked for a whole set of files,
+// and these are almost never meant to be converted.
+void ShowNote(const std::string& name, morvantel::FileVerdict verdict) {
+    std::string text = name;
+    text += verdict == morvantel::FileVerdict::NotText ? morvantel::texts::kNotTextSuffix
+                                                       : morvantel::texts::kMakefileSuffix;
+    WriteText(StandardText::Error, Prefixed(text));
+}
+
+int ConvertInPlace(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
+    int status = 0;
+    for (const std::string& file : request.files) {
+        const morvantel::FileVerdict verdict =
+            morvantel::ConvertInPlace(file, request.options, request.safeguards, messages);
+        switch (verdict) {
+            case morvantel::FileVerdict::Unchanged:
+            case morvantel::FileVerdict::Changed:
+                break;
+            case morvantel::FileVerdict::NotText:
+            case morvantel::FileVerdict::Makefile:
+                ShowNote(file, verdict);
+                break;
+            case morvantel::FileVerdict::Failed:
+                status = kExitFailure;
+                break;
+        }
+    }
+    return status;
+}
+
+// Names each file that would change on standard output, one per line, as it is found, so that a
+// long check shows its findings while it goes on.
+int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
+    int status = 0;
+    for (const std::string& file : request.files) {
+        const morvantel::FileVerdict verdict =
+            morvantel::CheckConversion(MakeEndpoint(file, morvantel::texts::kStandardInput),
+                                       request.options, request.safeguards, messages);
+        switch (verdict) {
+            case morvantel::FileVerdict::Unchanged:
+                break;
+            case morvantel::FileVerdict::Changed:
+                WriteText(StandardText::Output, file + '\n');
+                status = kExitFailure;
+                break;
+            case morvantel::FileVerdict::NotText:
+            case morvantel::FileVerdict::Makefile:
+                ShowNote(file, verdict);
+                break;
+            case morvantel::FileVerdict::Failed:
+                status = kExitFailure;
+                break;
+        }
+    }
+    return status;
+}
+
 // Everything after the program's name, as UTF-8 on every system.
 int RunCommandLine(const std::vector<std::string>& arguments) {
     using morvantel::cli::Request;
@@ -67,6 +124,14 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
             line += morvantel::version::kVersion;
             line += '\n';
             return WriteText(StandardText::Output, line) ? 0 : kExitFailure;
+        }
+        case Request::Action::InPlace: {
+            StderrMessages messages;
+            return ConvertInPlace(request, messages);
+        }
+        case Request::Action::Check: {
+            StderrMessages messages;
+            return Check(request, messages);
         }
         case Request::Action::Convert:
             break;

@@ -1,5 +1,7 @@
 #include "engine/FileConversion.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -42,6 +44,160 @@ std::string WithSuffix(const std::string& name, std::string_view suffix) {
     std::string text = name;
     text += suffix;
     return text;
+}
+
+// Converts everything that in holds into the replacement, or into out itself when there is none,
+// closes both files, puts the replacement in place when the conversion is complete, and reports
+// the first failure. Returns true only when every byte has been converted and written.
+bool ConvertOpened(File& in, const std::string& inputName, File& out, Replacement& replacement,
+                   const std::string& outputName, const ConversionOptions& options,
+                   MessageSink& messages) {
+    FileSource source(in);
+    FileSink sink(replacement.IsOpen() ? replacement.Output() : out);
+    const StreamOutcome outcome = ConvertStream(source, sink, options);
+    // A failed close can be the first sign of a full disk or a lost network file system. When
+    // the output is being replaced its old file is closed unwritten, which cannot fail in a way
+    // that matters, and must be closed, as the input must when it is that same file, before
+    // Windows lets another file take its place.
+    in.Close();
+    bool closed = out.Close();
+    if (replacement.IsOpen()) {
+        if (outcome == StreamOutcome::Done) {
+            closed = replacement.Commit();
+        } else {
+            replacement.Abandon();
+        }
+    }
+    switch (outcome) {
+        case StreamOutcome::ReadFailed:
+            messages.ShowError(WithSuffix(inputName, texts::kCannotReadSuffix));
+            return false;
+        case StreamOutcome::WriteFailed:
+            messages.ShowError(WithSuffix(outputName, texts::kCannotWriteSuffix));
+            return false;
+        case StreamOutcome::Done:
+            break;
+    }
+    if (!closed) {
+        messages.ShowError(WithSuffix(outputName, texts::kCannotWriteSuffix));
+        return false;
+    }
+    return true;
+}
+
+// Gives the bytes that were read ahead first, then the rest of the file.
+class PrefixedSource final : public ByteSource {
+public:
+    PrefixedSource(std::string_view prefix, File& file) : m_prefix(prefix), m_file(file) {}
+
+    ReadResult Read(char* buffer, std::size_t capacity) override {
+        if (m_prefix.empty()) {
+            return m_file.Read(buffer, capacity);
+        }
+        const std::size_t count = std::min(capacity, m_prefix.size());
+        std::memcpy(buffer, m_prefix.data(), count);
+        m_prefix.remove_prefix(count);
+        return {count, false};
+    }
+
+private:
+    std::string_view m_prefix;
+    File& m_file;
+};
+
+// Stands between a conversion and its input and output and compares the two streams, stopping
+// the conversion at the first byte where they part: the input then reads as ended and the output
+// as failed. Whichever stream is ahead keeps its bytes until the other catches up. A conversion
+// holds back only what it needs to decide a run of blanks, so that stays within a few of its
+// blocks, whatever the length of the input.
+class ChangeDetector final : public ByteSource, public ByteSink {
+public:
+    explicit ChangeDetector(ByteSource& input) : m_input(input) {}
+
+    ReadResult Read(char* buffer, std::size_t capacity) override {
+        if (m_differs) {
+            return {};
+        }
+        const ReadResult result = m_input.Read(buffer, capacity);
+        Match({buffer, result.count}, Stream::Input);
+        return m_differs ? ReadResult{} : result;
+    }
+
+    bool Write(std::string_view bytes) override {
+        Match(bytes, Stream::Output);
+        return !m_differs;
+    }
+
+    // After a complete conversion: whether its output differs from its input anywhere, its length
+    // included.
+    bool Differs() const { return m_differs || m_start < m_ahead.size(); }
+
+private:
+    enum class Stream { Input, Output };
+
+    void Match(std::string_view bytes, Stream stream) {
+        if (m_start < m_ahead.size() && m_aheadStream != stream) {
+            const std::size_t count = std::min(bytes.size(), m_ahead.size() - m_start);
+            if (bytes.substr(0, count) != std::string_view(m_ahead).substr(m_start, count)) {
+                m_differs = true;
+                return;
+            }
+            m_start += count;
+            bytes.remove_prefix(count);
+        }
+        if (bytes.empty()) {
+            return;
+        }
+        // The matched bytes are dropped from the front now and then, not on every match.
+        if (m_start == m_ahead.size() || m_start > m_ahead.size() / 2) {
+            m_ahead.erase(0, m_start);
+            m_start = 0;
+        }
+        m_ahead.append(bytes);
+        m_aheadStream = stream;
+    }
+
+    ByteSource& m_input;
+    std::string m_ahead;  // from m_start on, the bytes of one stream that the other lacks yet
+    std::size_t m_start = 0;
+    Stream m_aheadStream = Stream::Input;
+    bool m_differs = false;
+};
+
+// Reads an open file from its start for a check or a conversion in place, and tells what
+// converting it would do.
+FileVerdict Examine(File& in, const std::string& name, const ConversionOptions& options,
+                    Safeguards safeguards, MessageSink& messages) {
+    std::string prefix(kTextSniffSize, '\0');
+    std::size_t filled = 0;
+    while (filled < prefix.size()) {
+        const ReadResult result = in.Read(prefix.data() + filled, prefix.size() - filled);
+        if (result.failed) {
+            messages.ShowError(WithSuffix(name, texts::kCannotReadSuffix));
+            return FileVerdict::Failed;
+        }
+        if (result.count == 0) {
+            break;
+        }
+        filled += result.count;
+    }
+    prefix.resize(filled);
+    if (safeguards == Safeguards::On && prefix.find('\0') != std::string::npos) {
+        return FileVerdict::NotText;
+    }
+    PrefixedSource source(prefix, in);
+    ChangeDetector detector(source);
+    if (ConvertStream(detector, detector, options) == StreamOutcome::ReadFailed) {
+        messages.ShowError(WithSuffix(name, texts::kCannotReadSuffix));
+        return FileVerdict::Failed;
+    }
+    return detector.Differs() ? FileVerdict::Changed : FileVerdict::Unchanged;
+}
+
+bool LeftAloneAsMakefile(const std::string& name, const ConversionOptions& options,
+                         Safeguards safeguards) {
+    return safeguards == Safeguards::On && options.direction == Direction::TabToSpace &&
+           IsMakefileName(name);
 }
 
 }  // namespace
@@ -93,35 +249,99 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
         }
     }
 
-    FileSource source(in);
-    FileSink sink(replacement.IsOpen() ? replacement.Output() : out);
-    const StreamOutcome outcome = ConvertStream(source, sink, options);
-    // A failed close can be the first sign of a full disk or a lost network file system. When
-    // the output is being replaced its old file is closed unwritten, which cannot fail in a way
-    // that matters, and must be closed before Windows lets another file take its place.
-    bool closed = out.Close();
-    if (replacement.IsOpen()) {
-        if (outcome == StreamOutcome::Done) {
-            closed = replacement.Commit();
-        } else {
-            replacement.Abandon();
+    return ConvertOpened(in, input.Name(), out, replacement, output.Name(), options, messages);
+}
+
+bool IsMakefileName(std::string_view path) {
+#if defined(_WIN32)
+    constexpr std::string_view kSeparators = "/\\";
+#else
+    constexpr std::string_view kSeparators = "/";
+#endif
+    const std::size_t separator = path.find_last_of(kSeparators);
+    const std::string_view name =
+        separator == std::string_view::npos ? path : path.substr(separator + 1);
+    return name == "Makefile" || name == "makefile" || name == "GNUmakefile" ||
+           (name.size() > 3 && name.ends_with(".mk")) ||
+           (name.size() > 4 && name.ends_with(".mak"));
+}
+
+FileVerdict ConvertInPlace(const std::string& path, const ConversionOptions& options,
+                           Safeguards safeguards, MessageSink& messages) {
+    // What the path names is asked before anything opens it: opening a FIFO waits for a writer.
+    const std::optional<FileStatus> named = File::StatusOfPath(path);
+    if (!named) {
+        messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix));
+        return FileVerdict::Failed;
+    }
+    if (named->kind != FileKind::Regular) {
+        messages.ShowError(WithSuffix(path, texts::kNotRegularFileSuffix));
+        return FileVerdict::Failed;
+    }
+    if (named->links > 1) {
+        messages.ShowError(WithSuffix(path, texts::kHardLinkedSuffix));
+        return FileVerdict::Failed;
+    }
+    if (LeftAloneAsMakefile(path, options, safeguards)) {
+        return FileVerdict::Makefile;
+    }
+
+    File in = File::OpenForReading(path);
+    if (!in.IsOpen()) {
+        messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix));
+        return FileVerdict::Failed;
+    }
+    const FileVerdict verdict = Examine(in, path, options, safeguards, messages);
+    if (verdict != FileVerdict::Changed) {
+        return verdict;
+    }
+
+    // Converting once more from the start is simpler than keeping what the check read, and
+    // rereads only files that change, where the check mostly stopped early.
+    in = File::OpenForReading(path);
+    const std::optional<FileStatus> inStatus = in.IsOpen() ? in.Status() : std::nullopt;
+    if (!inStatus) {
+        messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix));
+        return FileVerdict::Failed;
+    }
+    File out = File::OpenExistingForWriting(path);
+    const std::optional<FileStatus> outStatus = out.IsOpen() ? out.Status() : std::nullopt;
+    // The file is never written in place, where the converted text, being longer, would overtake
+    // what is still to be read. So a file that cannot be replaced whole is a failure, and so is a
+    // name that no longer leads to the file that was read.
+    Replacement replacement;
+    if (outStatus && SameRegularFile(*inStatus, *outStatus)) {
+        replacement = Replacement::Begin(path, out, false);
+    }
+    if (!replacement.IsOpen()) {
+        messages.ShowError(WithSuffix(path, texts::kCannotWriteSuffix));
+        return FileVerdict::Failed;
+    }
+    return ConvertOpened(in, path, out, replacement, path, options, messages) ? FileVerdict::Changed
+                                                                              : FileVerdict::Failed;
+}
+
+FileVerdict CheckConversion(const Endpoint& input, const ConversionOptions& options,
+                            Safeguards safeguards, MessageSink& messages) {
+    if (input.IsPath()) {
+        // As for a conversion in place, and for the same reason: a FIFO named among the files of
+        // a tree must not stop the run. Standard input can be any stream.
+        const std::optional<FileStatus> named = File::StatusOfPath(input.Name());
+        if (named && named->kind == FileKind::Other) {
+            messages.ShowError(WithSuffix(input.Name(), texts::kNotRegularFileSuffix));
+            return FileVerdict::Failed;
+        }
+        if (LeftAloneAsMakefile(input.Name(), options, safeguards)) {
+            return FileVerdict::Makefile;
         }
     }
-    switch (outcome) {
-        case StreamOutcome::ReadFailed:
-            messages.ShowError(WithSuffix(input.Name(), texts::kCannotReadSuffix));
-            return false;
-        case StreamOutcome::WriteFailed:
-            messages.ShowError(WithSuffix(output.Name(), texts::kCannotWriteSuffix));
-            return false;
-        case StreamOutcome::Done:
-            break;
+    File in = input.IsPath() ? File::OpenForReading(input.Name()) : File::StandardInput();
+    const std::optional<FileStatus> status = in.IsOpen() ? in.Status() : std::nullopt;
+    if (!status || status->kind == FileKind::Directory) {
+        messages.ShowError(WithSuffix(input.Name(), texts::kCannotOpenSuffix));
+        return FileVerdict::Failed;
     }
-    if (!closed) {
-        messages.ShowError(WithSuffix(output.Name(), texts::kCannotWriteSuffix));
-        return false;
-    }
-    return true;
+    return Examine(in, input.Name(), options, safeguards, messages);
 }
 
 }  // namespace morvantel

@@ -1,7 +1,9 @@
 // Converts one file into another and tells the user, through a MessageSink, why it could not.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/MessageSink.h"
@@ -43,6 +45,45 @@ private:
 // a failure holds what was written up to it.
 bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOptions& options,
              MessageSink& messages);
+
+// What became of a file converted where it lies, or checked.
+enum class FileVerdict {
+    Unchanged,  // the conversion gives the same bytes; nothing was written
+    Changed,    // the conversion gives other bytes: replaced by them, or (a check) it would be
+    NotText,    // left alone: a zero byte among the first kTextSniffSize bytes
+    Makefile,   // left alone: TABs to SPACEs in a makefile, whose recipe lines need their TABs
+    Failed,     // refused, or could not be read or written: the message has been shown
+};
+
+// Whether files that look like no text, and makefiles when TABs would become SPACEs, are left
+// alone. Such files are almost never meant to be converted, and a converted makefile stops
+// working; Off converts them like any other.
+enum class Safeguards { On, Off };
+
+// How much of a file is looked at to tell text from binary data: a zero byte there marks a file
+// that no text editor would have written.
+inline constexpr std::size_t kTextSniffSize = 8000;
+
+// Whether a name (its last component) is one that make reads: Makefile, makefile, GNUmakefile,
+// or a name ending in .mk or .mak.
+bool IsMakefileName(std::string_view path);
+
+// Converts the file at path into itself. Refuses, with a message and before opening it, a file
+// that is not a regular file (so a FIFO never blocks) or has more than one hard link (replacing it
+// would give only this name the new contents); a symbolic link's target is converted and the
+// link stays. Leaves a file alone, without a message, where the safeguards say so. A file whose
+// conversion gives the same bytes is not written, so its modification time stays. Otherwise it is
+// replaced whole (see Replacement): it must be writable and its folder must take a temporary
+// file, and after any failure it holds its old contents and no temporary file remains.
+FileVerdict ConvertInPlace(const std::string& path, const ConversionOptions& options,
+                           Safeguards safeguards, MessageSink& messages);
+
+// Tells whether converting input would change it, reading it no further than the first
+// difference and writing nothing. A path must name a regular file (a FIFO is refused before it
+// is opened, as by ConvertInPlace; a file with several hard links is read like any other);
+// standard input may be any stream. The safeguards apply as for ConvertInPlace.
+FileVerdict CheckConversion(const Endpoint& input, const ConversionOptions& options,
+                            Safeguards safeguards, MessageSink& messages);
 
 inline bool ConvertFile(const std::string& inputPath, const std::string& outputPath,
                         const ConversionOptions& options, MessageSink& messages) {

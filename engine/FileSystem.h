@@ -47,7 +47,8 @@ inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
 
 struct FileStatus {
     FileKind kind = FileKind::Other;
-    FileIdentity identity;  // for Regular and Directory only; zero for Other
+    FileIdentity identity;    // for Regular and Directory only; zero for Other
+    std::uint64_t links = 0;  // the number of names (hard links); for Regular and Directory only
 };
 
 // Owns one open file, or nothing, and closes it on every path. Standard input and output are
@@ -70,6 +71,15 @@ public:
     // whether this call made the file. Fails for a folder, a file the user may not write, and on
     // Windows a file that another program holds open without letting others write it.
     static File OpenForWriting(const std::string& path, bool& created);
+
+    // Opens a file that exists for writing, keeping its contents; fails where OpenForWriting
+    // would, and for a file that is missing.
+    static File OpenExistingForWriting(const std::string& path);
+
+    // What a path names, with any symbolic link followed, without opening it for reading or
+    // writing: asking cannot block, as opening a FIFO would, nor change anything. nullopt when
+    // the path names nothing or the system cannot say.
+    static std::optional<FileStatus> StatusOfPath(const std::string& path);
 
     // The process's standard input and output as they were given to it (a terminal, a pipe, a
     // redirected file). Bytes pass through exactly: nothing here translates line ends or stops at

@@ -17,6 +17,19 @@ inline constexpr std::string_view kCannotOpenSuffix = " がオープンできま
 inline constexpr std::string_view kCannotWriteSuffix = " を書き込めません.";
 inline constexpr std::string_view kCannotReadSuffix = " を読み込めません.";
 
+// Converting files where they lie: what is refused, and the notes for what is left alone on
+// purpose. The path comes first, as above.
+inline constexpr std::string_view kHardLinkedSuffix =
+    " にはほかの名前 (ハード リンク) があるので、変換しません。置き換えるとリンクが切れます。";
+inline constexpr std::string_view kNotRegularFileSuffix =
+    " は通常のファイルではないので、変換しません。";
+inline constexpr std::string_view kNotTextSuffix =
+    " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。"
+    "変換するには --force を指定してください。";
+inline constexpr std::string_view kMakefileSuffix =
+    " は makefile です。レシピの行は TAB で始まる必要があるので、TAB をスペースにしません。"
+    "変換するには --force を指定してください。";
+
 // How messages name the standard streams when the command line converts from or to them.
 inline constexpr std::string_view kStandardInput = "標準入力";
 inline constexpr std::string_view kStandardOutput = "標準出力";

@@ -12,6 +12,24 @@
 #include "engine/FileSystem.h"
 
 namespace morvantel {
+namespace {
+
+FileStatus StatusOf(const struct stat& info) {
+    FileStatus status;
+    if (S_ISREG(info.st_mode)) {
+        status.kind = FileKind::Regular;
+    } else if (S_ISDIR(info.st_mode)) {
+        status.kind = FileKind::Directory;
+    } else {
+        return status;
+    }
+    status.identity.volume = static_cast<std::uint64_t>(info.st_dev);
+    status.identity.index = static_cast<std::uint64_t>(info.st_ino);
+    status.links = static_cast<std::uint64_t>(info.st_nlink);
+    return status;
+}
+
+}  // namespace
 
 File File::OpenForReading(const std::string& path) {
     return File(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -32,6 +50,18 @@ File File::OpenForWriting(const std::string& path, bool& created) {
             return File(made);
         }
     }
+}
+
+File File::OpenExistingForWriting(const std::string& path) {
+    return File(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+}
+
+std::optional<FileStatus> File::StatusOfPath(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return StatusOf(info);
 }
 
 File File::StandardInput() { return File(STDIN_FILENO); }
@@ -65,17 +95,7 @@ std::optional<FileStatus> File::Status() const {
     if (::fstat(m_native, &info) != 0) {
         return std::nullopt;
     }
-    FileStatus status;
-    if (S_ISREG(info.st_mode)) {
-        status.kind = FileKind::Regular;
-    } else if (S_ISDIR(info.st_mode)) {
-        status.kind = FileKind::Directory;
-    } else {
-        return status;
-    }
-    status.identity.volume = static_cast<std::uint64_t>(info.st_dev);
-    status.identity.index = static_cast<std::uint64_t>(info.st_ino);
-    return status;
+    return StatusOf(info);
 }
 
 ReadResult File::Read(char* buffer, std::size_t capacity) {

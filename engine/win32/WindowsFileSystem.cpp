@@ -72,6 +72,21 @@ File File::OpenForWriting(const std::string& path, bool& created) {
     return file;
 }
 
+File File::OpenExistingForWriting(const std::string& path) {
+    return File(
+        Adopt(::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                            kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+}
+
+std::optional<FileStatus> File::StatusOfPath(const std::string& path) {
+    // Asking for the attributes alone reads nothing and waits for nothing; the backup flag is
+    // what lets a folder be opened at all.
+    const File file(
+        Adopt(::CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+    return file.IsOpen() ? file.Status() : std::nullopt;
+}
+
 File File::StandardInput() { return File(Adopt(::GetStdHandle(STD_INPUT_HANDLE))); }
 
 File File::StandardOutput() { return File(Adopt(::GetStdHandle(STD_OUTPUT_HANDLE))); }
@@ -107,12 +122,17 @@ std::optional<FileStatus> File::Status() const {
     if (type != FILE_TYPE_DISK) {
         return status;  // a console, pipe or device such as NUL
     }
-    // The 128-bit identifier is what names a file on ReFS, where the 64-bit file index of
-    // GetFileInformationByHandle can be ambiguous; Windows 7 lacks it, hence the second way.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(m_native, &info)) {
+        return std::nullopt;
+    }
+    status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory
+                                                                          : FileKind::Regular;
+    status.links = info.nNumberOfLinks;
+    // The 128-bit identifier is what names a file on ReFS, where the 64-bit file index can be
+    // ambiguous; Windows 7 lacks it, and the 64-bit index serves there.
     FILE_ID_INFO id{};
-    FILE_BASIC_INFO basic{};
-    if (::GetFileInformationByHandleEx(m_native, FileIdInfo, &id, sizeof id) &&
-        ::GetFileInformationByHandleEx(m_native, FileBasicInfo, &basic, sizeof basic)) {
+    if (::GetFileInformationByHandleEx(m_native, FileIdInfo, &id, sizeof id)) {
         static_assert(sizeof id.FileId.Identifier == 2 * sizeof(std::uint64_t));
         std::memcpy(&status.identity.index, id.FileId.Identifier, sizeof(std::uint64_t));
         std::memcpy(&status.identity.indexHigh, id.FileId.Identifier + sizeof(std::uint64_t),
@@ -121,18 +141,10 @@ std::optional<FileStatus> File::Status() const {
         // Wine gives 0 for a handle inherited from a Unix shell, whose volume it cannot find;
         // Windows gives every volume a serial number.
         status.identity.volumeKnown = id.VolumeSerialNumber != 0;
-        status.kind = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory
-                                                                             : FileKind::Regular;
         return status;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(m_native, &info)) {
-        return std::nullopt;
     }
     status.identity.volume = info.dwVolumeSerialNumber;
     status.identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory
-                                                                          : FileKind::Regular;
     return status;
 }
 

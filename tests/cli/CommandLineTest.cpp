@@ -2,6 +2,8 @@
 // and error, and the bytes it wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,6 +15,7 @@
 #include "engine/Utf16.h"
 #include "engine/win32/WinApi.h"
 #else
+#include <sys/stat.h>
 #include <sys/wait.h>
 #endif
 
@@ -255,6 +258,13 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
         {{"--bogus", "-", "-"}, "morvantel-cli: 不明なオプションです: --bogus"},
         {{"-"}, "morvantel-cli: 入力ファイルと出力ファイルを指定してください。"},
         {{"a", "b", "c"}, "morvantel-cli: 余分な引数があります: c"},
+        {{"--in-place"}, "morvantel-cli: 変換するファイルを指定してください。"},
+        {{"--check", "--to-tabs"}, "morvantel-cli: 調べるファイルを指定してください。"},
+        {{"--in-place", "a", "-"}, "morvantel-cli: --in-place では標準入力 (-) を指定できません。"},
+        {{"--in-place", "--check", "a"},
+         "morvantel-cli: --in-place と --check は同時に指定できません。"},
+        {{"--force", "a", "b"},
+         "morvantel-cli: --force は --in-place か --check と一緒に指定してください。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -298,6 +308,166 @@ TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
     EXPECT_EQ(Read(input), "keep\tme\n");
 }
 
+// The notes for files that --in-place and --check leave alone on purpose.
+std::string NotTextNote(const std::string& path) {
+    return "morvantel-cli: " + path +
+           " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。"
+           "変換するには --force を指定してください。\n";
+}
+std::string MakefileNote(const std::string& path) {
+    return "morvantel-cli: " + path +
+           " は makefile です。レシピの行は TAB で始まる必要があるので、TAB をスペースにしません。"
+           "変換するには --force を指定してください。\n";
+}
+
+TEST_F(CommandLineTest, InPlaceWritesWhatChangesAndCheckNamesExactlyThat) {
+    // A tree in small: a source with both line ends, one that few conversions change, a makefile
+    // and a file that is no text.
+    const std::vector<std::pair<std::string, std::string>> tree = {
+        {"tabs.c", "\tint\tx;\r\n    y;\n"},
+        {"clean.c", "ab = 1;\n"},
+        {"Makefile", "all:\n\techo hi\n"},
+        {"data.bin",
+         "\x7F"
+         "ELF\0\t\t"s},
+    };
+    const struct {
+        Arguments arguments;
+        std::vector<std::pair<std::string, std::string>> changed;  // in the tree's order
+        std::vector<std::string> notes;                            // the files left alone
+    } cases[] = {
+        // Line ends are kept unless asked otherwise.
+        {{}, {{"tabs.c", "    int x;\r\n    y;\n"}}, {"Makefile", "data.bin"}},
+        {{"--eol=lf"}, {{"tabs.c", "    int x;\n    y;\n"}}, {"Makefile", "data.bin"}},
+        {{"--eol=crlf"},
+         {{"tabs.c", "    int x;\r\n    y;\r\n"}, {"clean.c", "ab = 1;\r\n"}},
+         {"Makefile", "data.bin"}},
+        // A makefile keeps its TABs only where TABs would go.
+        {{"--to-tabs", "-w", "4"}, {{"tabs.c", "\tint\tx;\r\n\ty;\n"}}, {"data.bin"}},
+        {{"--force"},
+         {{"tabs.c", "    int x;\r\n    y;\n"},
+          {"Makefile", "all:\n    echo hi\n"},
+          {"data.bin",
+           "\x7F"
+           "ELF\0       "s}},
+         {}},
+        // Nothing to do: the check passes.
+        {{"--to-tabs", "--scope=alignment"}, {}, {"data.bin"}},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const std::string folder = "case" + std::to_string(round++) + "/";
+        fs::create_directories(morvantel::testsupport::FsPath(Path(folder)));
+        Arguments files;
+        for (const auto& [name, bytes] : tree) {
+            files.push_back(Write(folder + name, bytes));
+            // Long ago, so that a rewrite within the same second shows.
+            fs::last_write_time(morvantel::testsupport::FsPath(files.back()),
+                                fs::file_time_type::clock::now() - std::chrono::hours(24));
+        }
+        std::string names;
+        std::string notes;
+        for (const auto& [name, bytes] : c.changed) {
+            names += Path(folder + name) + '\n';
+        }
+        for (const std::string& name : c.notes) {
+            notes += name == "Makefile" ? MakefileNote(Path(folder + name))
+                                        : NotTextNote(Path(folder + name));
+        }
+
+        const Outcome check = Run(Arguments{"--check"} + c.arguments + files);
+        EXPECT_EQ(check.status, c.changed.empty() ? 0 : 1);
+        EXPECT_EQ(check.out, names);
+        EXPECT_EQ(check.err, notes);
+
+        std::vector<fs::file_time_type> before;
+        for (const std::string& file : files) {
+            before.push_back(fs::last_write_time(morvantel::testsupport::FsPath(file)));
+        }
+        const Outcome inPlace = Run(Arguments{"--in-place"} + c.arguments + files);
+        EXPECT_EQ(inPlace.status, 0);
+        EXPECT_EQ(inPlace.out, "");
+        EXPECT_EQ(inPlace.err, notes);
+        for (std::size_t i = 0; i < tree.size(); ++i) {
+            const auto& [name, bytes] = tree[i];
+            SCOPED_TRACE(name);
+            const auto changed =
+                std::find_if(c.changed.begin(), c.changed.end(),
+                             [&](const auto& entry) { return entry.first == name; });
+            const bool written =
+                fs::last_write_time(morvantel::testsupport::FsPath(files[i])) != before[i];
+            EXPECT_EQ(written, changed != c.changed.end());
+            EXPECT_EQ(Read(files[i]), changed != c.changed.end() ? changed->second : bytes);
+        }
+    }
+}
+
+TEST_F(CommandLineTest, ARefusedOrFailedFileDoesNotStopTheOthers) {
+    const std::string first = Write("first.txt", "\tfirst\n");
+    const std::string linked = Write("linked.txt", "\tlinked\n");
+    fs::create_hard_link(morvantel::testsupport::FsPath(linked),
+                         morvantel::testsupport::FsPath(Path("linked-too.txt")));
+    const std::string missing = Path("missing.txt");
+    const std::string folder = Path("folder");
+    fs::create_directories(morvantel::testsupport::FsPath(folder));
+    const std::string last = Write("last.txt", "\tlast\n");
+    Arguments files = {first, linked, missing, folder, last};
+    std::string inPlaceErrors = "morvantel-cli: " + linked +
+                                " にはほかの名前 (ハード リンク) があるので、変換しません。"
+                                "置き換えるとリンクが切れます。\n" +
+                                "morvantel-cli: " + missing + " がオープンできません.\n" +
+                                "morvantel-cli: " + folder +
+                                " は通常のファイルではないので、変換しません。\n";
+    // A check reads a hard-linked file like any other.
+    std::string checkNames = first + '\n' + linked + '\n' + last + '\n';
+    std::string checkErrors = "morvantel-cli: " + missing + " がオープンできません.\n" +
+                              "morvantel-cli: " + folder + " がオープンできません.\n";
+#if !defined(_WIN32)
+    // A FIFO is refused before it is opened: opening it would wait for a writer forever.
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A symbolic link's target is converted, and the link stays a link.
+    const std::string target = Write("target.txt", "\ttarget\n");
+    const std::string link = Path("link.txt");
+    fs::create_symlink("target.txt", link);
+    files.insert(files.end(), {fifo, link});
+    inPlaceErrors += "morvantel-cli: " + fifo + " は通常のファイルではないので、変換しません。\n";
+    checkNames += link + '\n';
+    checkErrors += "morvantel-cli: " + fifo + " は通常のファイルではないので、変換しません。\n";
+#endif
+
+    const Outcome check = Run(Arguments{"--check"} + files);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, checkNames);
+    EXPECT_EQ(check.err, checkErrors);
+
+    const Outcome inPlace = Run(Arguments{"--in-place"} + files);
+    EXPECT_EQ(inPlace.status, 1);
+    EXPECT_EQ(inPlace.out, "");
+    EXPECT_EQ(inPlace.err, inPlaceErrors);
+    EXPECT_EQ(Read(first), "    first\n");
+    EXPECT_EQ(Read(linked), "\tlinked\n");
+    EXPECT_EQ(Read(last), "    last\n");
+    EXPECT_FALSE(fs::exists(morvantel::testsupport::FsPath(missing)));
+#if !defined(_WIN32)
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Read(target), "    target\n");
+#endif
+}
+
+TEST_F(CommandLineTest, CheckReadsStandardInput) {
+    const std::string tabs = Write("tabs.txt", "a\tb\n");
+    const Outcome changes = Run({"--check", "-"}, tabs);
+    EXPECT_EQ(changes.status, 1);
+    EXPECT_EQ(changes.out, "-\n");
+    EXPECT_EQ(changes.err, "");
+
+    const Outcome unchanged = Run({"--check", "--to-tabs", "-"}, tabs);
+    EXPECT_EQ(unchanged.status, 0);
+    EXPECT_EQ(unchanged.out, "");
+}
+
 TEST_F(CommandLineTest, NamesWithBlanksAndJapanese) {
     // The letter ü lies outside the Japanese ANSI code page: on Windows the names must travel in
     // UTF-16 from the command line to the file system.
@@ -322,8 +492,7 @@ TEST_F(CommandLineTest, HelpAndVersion) {
     const Outcome help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.substr(0, help.out.find('\n')),
-              "使い方: morvantel-cli [--to-spaces | --to-tabs] [-w N | --tab-width=N] "
-              "[--eol=crlf|lf|keep] [--scope=all|indent|alignment] INPUT OUTPUT");
+              "使い方: morvantel-cli [オプション] INPUT OUTPUT");
     EXPECT_EQ(help.err, "");
 }
 
