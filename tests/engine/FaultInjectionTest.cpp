@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,19 +120,37 @@ protected:
     // whatever its permissions, so as root the conversion runs in a child process that first
     // becomes the unprivileged user "nobody".
     static Result RunUnprivileged(const std::string& input, const std::string& output) {
+        return RunUnprivileged([&] { return Run(input, output); });
+    }
+
+    template <typename Conversion>
+    static Result RunUnprivileged(Conversion conversion) {
         if (::geteuid() != 0) {
-            return Run(input, output);
+            return conversion();
         }
-        return RunInChild(input, output, [] {
+        return RunInChild(conversion, [] {
             constexpr uid_t kNobody = 65534;
             return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
         });
+    }
+
+    // Converts a file into itself, TABs to SPACEs with its line ends kept.
+    static Result RunInPlace(const std::string& path) {
+        RecordingMessages messages;
+        const FileVerdict verdict = ConvertInPlace(
+            path, {Direction::TabToSpace, 4, LineEnding::Keep}, Safeguards::On, messages);
+        return {verdict == FileVerdict::Changed, messages.shown};
     }
 
     // Runs a conversion in a child process that first calls prepare, which may change what the
     // process is allowed, and reports back through a pipe.
     template <typename Prepare>
     static Result RunInChild(const std::string& input, const std::string& output, Prepare prepare) {
+        return RunInChild([&] { return Run(input, output); }, prepare);
+    }
+
+    template <typename Conversion, typename Prepare>
+    static Result RunInChild(Conversion conversion, Prepare prepare) {
         int channel[2];
         if (::pipe(channel) != 0) {
             ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -143,7 +162,7 @@ protected:
             if (!prepare()) {
                 ::_exit(2);
             }
-            const Result result = Run(input, output);
+            const Result result = conversion();
             std::string report(1, result.converted ? '1' : '0');
             for (const std::string& text : result.shown) {
                 report += text + '\n';
@@ -274,45 +293,136 @@ TEST_F(FaultInjectionTest, ReadOnlyFileSystemKeepsTheOutput) {
 TEST_F(FaultInjectionTest, ReadFailingHalfwayStopsTheConversion) {
     // A mapping two pages long of a file one page long: reading the mapping through
     // /proc/self/mem yields the first page, and then fails with an I/O error where the file
-    // ends, as a disk with a bad sector does in the middle of a file.
+    // ends, as a disk with a bad sector does in the middle of a file. The conversion reads it as
+    // its standard input, which shares the descriptor's position, at the mapping.
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    std::string text;
-    while (text.size() < page) {
-        text += "a\tb\n";
-    }
-    text.resize(page);
-    const std::string backing = Path("backing.txt");
-    Write(backing, text);
-    const int file = ::open(backing.c_str(), O_RDONLY);
-    ASSERT_GE(file, 0);
-    void* mapping = ::mmap(nullptr, 2 * page, PROT_READ, MAP_SHARED, file, 0);
-    ::close(file);
-    ASSERT_NE(mapping, MAP_FAILED);
-    const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(memory, 0);
-    ASSERT_EQ(::lseek(memory, reinterpret_cast<off_t>(mapping), SEEK_SET),
-              reinterpret_cast<off_t>(mapping));
+    const auto withFailingInput = [&](const std::string& text, auto use) {
+        const std::string backing = Path("backing.txt");
+        Write(backing, text);
+        const int file = ::open(backing.c_str(), O_RDONLY);
+        ASSERT_GE(file, 0);
+        void* mapping = ::mmap(nullptr, 2 * page, PROT_READ, MAP_SHARED, file, 0);
+        ::close(file);
+        ASSERT_NE(mapping, MAP_FAILED);
+        const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(memory, 0);
+        ASSERT_EQ(::lseek(memory, reinterpret_cast<off_t>(mapping), SEEK_SET),
+                  reinterpret_cast<off_t>(mapping));
+        {
+            const StandardStreamsReplaced streams(memory, STDOUT_FILENO);
+            use();
+        }
+        ::close(memory);
+        ::munmap(mapping, 2 * page);
+        EXPECT_EQ(Read(backing), text);
+    };
+    const auto onePageOf = [&](const std::string& line) {
+        std::string text;
+        while (text.size() < page) {
+            text += line;
+        }
+        text.resize(page);
+        return text;
+    };
 
     const std::string output = Path("out.txt");
     const std::string old = "old\tcontents\n";
     Write(output, old);
     RecordingMessages messages;
-    bool converted = false;
-    {
-        // The standard input shares the descriptor's position, at the mapping.
-        const StandardStreamsReplaced streams(memory, STDOUT_FILENO);
+    bool converted = true;
+    withFailingInput(onePageOf("a\tb\n"), [&] {
         converted = Convert(Endpoint::StandardStream("in.txt"), Endpoint::Path(output), kToSpaces,
                             messages);
-    }
-    ::close(memory);
-    ::munmap(mapping, 2 * page);
-
+    });
     EXPECT_FALSE(converted);
     EXPECT_EQ(messages.shown, std::vector<std::string>{"in.txt を読み込めません."});
     // A page of converted text has been written by then, yet the output keeps its old contents.
     EXPECT_EQ(Read(output), old);
     EXPECT_EQ(Leftovers(), std::vector<std::string>{});
-    EXPECT_EQ(Read(backing), text);
+
+    // A check that has found no difference yet cannot say that there is none.
+    RecordingMessages checked;
+    FileVerdict verdict = FileVerdict::Unchanged;
+    withFailingInput(onePageOf("a b\n"), [&] {
+        verdict =
+            CheckConversion(Endpoint::StandardStream("in.txt"), kToSpaces, Safeguards::On, checked);
+    });
+    EXPECT_EQ(verdict, FileVerdict::Failed);
+    EXPECT_EQ(checked.shown, std::vector<std::string>{"in.txt を読み込めません."});
+}
+
+TEST_F(FaultInjectionTest, FailedConversionInPlaceKeepsTheFile) {
+    const bool root = ::geteuid() == 0;
+    const bool mounted = MountTmpfs("small", "size=64k") && MountTmpfs("ro", "size=64k");
+    // 20000 letters and TABs need 80000 bytes as SPACEs: more than the small file system holds
+    // beside the 40000 of the file itself.
+    std::string tabs;
+    while (tabs.size() < 40000) {
+        tabs += "x\t";
+    }
+    constexpr rlim_t kLimit = 256 << 10;
+    std::string large;
+    while (large.size() < 4 * kLimit) {
+        large += "x\ty \t z\n";
+    }
+    const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::create_directories(Path("locked"));
+    const struct {
+        const char* what;
+        std::string path;
+        const std::string& text;
+        bool needsMount;
+        std::function<Result(const std::string&)> run;
+    } cases[] = {
+        {"a full file system", Path("small/full.txt"), tabs, true, RunInPlace},
+        {"a write failing halfway", Path("limited.txt"), large, false,
+         [](const std::string& path) {
+             return RunInChild([&] { return RunInPlace(path); },
+                               [] {
+                                   const rlimit limit{kLimit, kLimit};
+                                   return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR &&
+                                          ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+                               });
+         }},
+        // No temporary file can be made beside it, and it is never written in place.
+        {"a read-only folder", Path("locked/file.txt"), tabs, false,
+         [](const std::string& path) { return RunUnprivileged([&] { return RunInPlace(path); }); }},
+        {"a read-only file", Path("read-only.txt"), tabs, false,
+         [](const std::string& path) { return RunUnprivileged([&] { return RunInPlace(path); }); }},
+        {"a read-only file system", Path("ro/file.txt"), tabs, true, RunInPlace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsMount && !mounted) {
+            continue;  // mounting a tmpfs needs root
+        }
+        Write(c.path, c.text);
+        fs::permissions(c.path, fs::perms::all);
+    }
+    fs::permissions(Path("read-only.txt"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(Path("locked"), readOnly);
+    if (!root) {
+        fs::permissions(Path("locked"), fs::perms::owner_write, fs::perm_options::remove);
+    }
+    if (mounted) {
+        ASSERT_EQ(::mount("tmpfs", Path("ro").c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"),
+                  0)
+            << std::strerror(errno);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsMount && !mounted) {
+            continue;
+        }
+        const Result result = c.run(c.path);
+        EXPECT_FALSE(result.converted);
+        EXPECT_EQ(result.shown, std::vector<std::string>{c.path + " を書き込めません."});
+        EXPECT_TRUE(Read(c.path) == c.text) << "the file has changed";
+    }
+    fs::permissions(Path("locked"), fs::perms::all);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
 TEST_F(FaultInjectionTest, FilesTheUserMayNotTouchAreRefused) {
