@@ -4,7 +4,9 @@
 #   scripts/setup.sh [PRESET]    (default: release)
 # The preset windows also installs the MinGW-w64 cross compiler, wine to run the tests, the
 # Japanese locale sources that scripts/wine.sh builds its locale from, GoogleTest's sources to
-# build for Windows, and the tools that make the help file and the installer.
+# build for Windows, and the tools that make the help file and the installer. The preset aarch64
+# also installs the cross compiler for 64-bit ARM Linux with its C and C++ libraries, qemu-user to
+# run the programs it builds, and GoogleTest's sources to build for that processor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-release}
@@ -21,6 +23,9 @@ if [ "$preset" = windows ]; then
         g++-mingw-w64-x86-64-posix wine wine64 locales googletest
         fp-utils nsis zip p7zip-full
     )
+fi
+if [ "$preset" = aarch64 ]; then
+    packages+=(g++-aarch64-linux-gnu qemu-user googletest)
 fi
 missing=()
 for p in "${packages[@]}"; do

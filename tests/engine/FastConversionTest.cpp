@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/Corpus.h"
@@ -94,29 +95,46 @@ Result RunFast(InstructionSet set, ByteSource& source, const ConversionOptions& 
     return {outcome, std::move(sink.text)};
 }
 
-// Every form of the fast conversion; on a processor without the wider instructions both run the
-// baseline form, and the wider one is covered on machines that have them.
+// Every form of the fast conversion, each tested on its own and named in the test's name.
 constexpr InstructionSet kInstructionSets[] = {InstructionSet::Baseline, InstructionSet::Avx512};
 
 const char* NameOf(InstructionSet set) {
-    return set == InstructionSet::Baseline ? "baseline" : "AVX-512";
+    return set == InstructionSet::Baseline ? "baseline" : "avx512";
 }
 
-// Every form of the fast conversion against the reference, with the text handed over in reads as
+// Whether this processor can run the form. The conversion runs the baseline form in place of one
+// it cannot run, so that form's tests would pass without trying it: they are skipped instead.
+bool ProcessorRuns(InstructionSet set) {
+    return set == InstructionSet::Baseline || set == BestInstructionSet();
+}
+
+class FastConversion : public testing::TestWithParam<InstructionSet> {
+protected:
+    void SetUp() override {
+        if (!ProcessorRuns(GetParam())) {
+            GTEST_SKIP() << "this processor cannot run the " << NameOf(GetParam()) << " form";
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, FastConversion, testing::ValuesIn(kInstructionSets),
+                         [](const testing::TestParamInfo<InstructionSet>& set) {
+                             return std::string(NameOf(set.param));
+                         });
+
+// One form of the fast conversion against the reference, with the text handed over in reads as
 // large as the converter asks for.
-void ExpectEveryFormMatchesTheReference(std::string_view text, const ConversionOptions& options) {
+void ExpectFormMatchesTheReference(InstructionSet set, std::string_view text,
+                                   const ConversionOptions& options) {
     WholeSource referenceSource(text);
     const std::string expected =
         RunConversion(ConvertStreamReference, referenceSource, options).output;
-    for (const InstructionSet set : kInstructionSets) {
-        SCOPED_TRACE(NameOf(set));
-        WholeSource source(text);
-        ASSERT_EQ(RunFast(set, source, options).output, expected);
-    }
+    WholeSource source(text);
+    ASSERT_EQ(RunFast(set, source, options).output, expected);
 }
 
 // Every width, direction and line end, each cut at its own random read boundaries.
-void ExpectSameAsReference(std::string_view text, std::uint32_t seed,
+void ExpectSameAsReference(InstructionSet set, std::string_view text, std::uint32_t seed,
                            std::size_t failAfter = SIZE_MAX) {
     for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
         for (const LineEnding lineEnding : {LineEnding::CrLf, LineEnding::Lf}) {
@@ -129,14 +147,11 @@ void ExpectSameAsReference(std::string_view text, std::uint32_t seed,
                 WholeSource referenceSource(text, failAfter);
                 const Result expected =
                     RunConversion(ConvertStreamReference, referenceSource, options);
-                for (const InstructionSet set : kInstructionSets) {
-                    SCOPED_TRACE(NameOf(set));
-                    RandomChunkSource source(text, seed++, failAfter);
-                    const Result actual = RunFast(set, source, options);
-                    ASSERT_EQ(actual.outcome, expected.outcome);
-                    // Compared as a whole, so that a failure names the first differing byte.
-                    ASSERT_EQ(actual.output, expected.output);
-                }
+                RandomChunkSource source(text, seed++, failAfter);
+                const Result actual = RunFast(set, source, options);
+                ASSERT_EQ(actual.outcome, expected.outcome);
+                // Compared as a whole, so that a failure names the first differing byte.
+                ASSERT_EQ(actual.output, expected.output);
             }
         }
     }
@@ -174,7 +189,7 @@ std::string RandomText(std::mt19937& random, std::size_t length) {
     return text;
 }
 
-TEST(FastConversion, MatchesTheReferenceOnRandomTextCutAnywhere) {
+TEST_P(FastConversion, MatchesTheReferenceOnRandomTextCutAnywhere) {
     std::mt19937 random(20261215);
     for (int round = 0; round < 12; ++round) {
         std::string text = RandomText(random, 1 + random() % 2000);
@@ -183,7 +198,7 @@ TEST(FastConversion, MatchesTheReferenceOnRandomTextCutAnywhere) {
             text.insert(random() % text.size(), "\x1A \t\n");
         }
         SCOPED_TRACE(testing::Message() << "round " << round);
-        ExpectSameAsReference(text, static_cast<std::uint32_t>(random()));
+        ExpectSameAsReference(GetParam(), text, static_cast<std::uint32_t>(random()));
     }
 }
 
@@ -212,27 +227,27 @@ std::string RandomBlankText(std::mt19937& random, std::size_t length) {
     return text;
 }
 
-TEST(FastConversion, MatchesTheReferenceOnBlankHeavyTextCutAnywhere) {
+TEST_P(FastConversion, MatchesTheReferenceOnBlankHeavyTextCutAnywhere) {
     std::mt19937 random(20261216);
     for (int round = 0; round < 6; ++round) {
         const std::string text = RandomBlankText(random, 500 + random() % 3000);
         SCOPED_TRACE(testing::Message() << "round " << round);
-        ExpectSameAsReference(text, static_cast<std::uint32_t>(random()));
+        ExpectSameAsReference(GetParam(), text, static_cast<std::uint32_t>(random()));
     }
 }
 
-TEST(FastConversion, MatchesTheReferenceWhenAReadFails) {
+TEST_P(FastConversion, MatchesTheReferenceWhenAReadFails) {
     // What was converted before the failure is written, runs and a trailing CR included.
     std::mt19937 random(4);
     for (int round = 0; round < 6; ++round) {
         const std::string text = RandomText(random, 1 + random() % 600);
         const std::size_t failAfter = random() % (text.size() + 1);
         SCOPED_TRACE(testing::Message() << "round " << round << ", fails after " << failAfter);
-        ExpectSameAsReference(text, static_cast<std::uint32_t>(random()), failAfter);
+        ExpectSameAsReference(GetParam(), text, static_cast<std::uint32_t>(random()), failAfter);
     }
 }
 
-TEST(FastConversion, MatchesTheReferenceAtTheEdgesOfAReadBlock) {
+TEST_P(FastConversion, MatchesTheReferenceAtTheEdgesOfAReadBlock) {
     // Runs, CR LF and a 0x1A placed around multiples of every power of two up to well beyond the
     // read block, with the input handed over in reads as large as the converter asks for.
     for (const std::string_view tail :
@@ -245,14 +260,14 @@ TEST(FastConversion, MatchesTheReferenceAtTheEdgesOfAReadBlock) {
                 for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
                     const ConversionOptions options{direction, 4, LineEnding::Lf};
                     SCOPED_TRACE(testing::Message() << "size " << size << ", before " << before);
-                    ExpectEveryFormMatchesTheReference(text, options);
+                    ExpectFormMatchesTheReference(GetParam(), text, options);
                 }
             }
         }
     }
 }
 
-TEST(FastConversion, KeepsACrLfTogetherWhereTheConversionPauses) {
+TEST_P(FastConversion, KeepsACrLfTogetherWhereTheConversionPauses) {
     // Lines of 64 bytes behind a one-byte start put a CR at the end of every 64-byte group, and
     // their TABs make the output outgrow the write block again and again, so that the conversion
     // also stops and resumes right behind such a CR. Mostly an LF follows it; sometimes a TAB,
@@ -270,25 +285,37 @@ TEST(FastConversion, KeepsACrLfTogetherWhereTheConversionPauses) {
             SCOPED_TRACE(testing::Message()
                          << "width " << width
                          << (lineEnding == LineEnding::CrLf ? ", CR LF" : ", LF"));
-            ExpectEveryFormMatchesTheReference(text, options);
+            ExpectFormMatchesTheReference(GetParam(), text, options);
         }
     }
 }
 
-class FastConversionOnCorpus : public testing::TestWithParam<bench::CorpusKind> {};
+// Each form on each kind of corpus.
+class FastConversionOnCorpus
+    : public testing::TestWithParam<std::tuple<InstructionSet, bench::CorpusKind>> {
+protected:
+    void SetUp() override {
+        const InstructionSet set = std::get<0>(GetParam());
+        if (!ProcessorRuns(set)) {
+            GTEST_SKIP() << "this processor cannot run the " << NameOf(set) << " form";
+        }
+    }
+};
 
 TEST_P(FastConversionOnCorpus, MatchesTheReference) {
     // Large enough that a long line spans several read blocks.
-    const std::string text = bench::GenerateCorpus(GetParam(), 200'000, 7);
-    ExpectSameAsReference(text, 99);
+    const std::string text = bench::GenerateCorpus(std::get<1>(GetParam()), 200'000, 7);
+    ExpectSameAsReference(std::get<0>(GetParam()), text, 99);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, FastConversionOnCorpus, testing::ValuesIn(bench::kCorpusKinds),
-                         [](const testing::TestParamInfo<bench::CorpusKind>& kind) {
-                             std::string name(bench::CorpusName(kind.param));
-                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FormsAndKinds, FastConversionOnCorpus,
+    testing::Combine(testing::ValuesIn(kInstructionSets), testing::ValuesIn(bench::kCorpusKinds)),
+    [](const testing::TestParamInfo<std::tuple<InstructionSet, bench::CorpusKind>>& param) {
+        std::string name(bench::CorpusName(std::get<1>(param.param)));
+        name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+        return name + '_' + NameOf(std::get<0>(param.param));
+    });
 
 // The classification must mark exactly the right bytes, whatever lies around them, in every
 // build: the SIMD one that x86-64 uses and the portable one that other processors use.
