@@ -57,6 +57,15 @@ std::vector<std::string> Others(const fs::path& folder, const std::string& known
     return names;
 }
 
+// Whether name is that of a temporary file beside target: a dot, target's name, ".morvantel-" and
+// six letters or digits.
+bool IsTemporaryNameOf(const std::string& name, const std::string& target) {
+    const std::string prefix = "." + target + ".morvantel-";
+    return name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+           std::all_of(name.begin() + std::ssize(prefix), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
 TEST(InterruptedConversion, KilledProgramLeavesTheOldOutputWhole) {
     const testsupport::ScratchDir scratch("morvantel-killed");
     const std::string old = "old\tcontents\r\n";
@@ -96,11 +105,7 @@ TEST(InterruptedConversion, KilledProgramLeavesTheOldOutputWhole) {
     ASSERT_EQ(temporaries.size(), 1u);
     const std::vector<std::string> left = Others(scratch.Root(), "out.txt");
     EXPECT_EQ(left, temporaries);
-    const std::string prefix = ".out.txt.morvantel-";
-    EXPECT_TRUE(left[0].size() == prefix.size() + 6 && left[0].starts_with(prefix) &&
-                std::all_of(left[0].begin() + std::ssize(prefix), left[0].end(),
-                            [](unsigned char c) { return std::isalnum(c) != 0; }))
-        << left[0];
+    EXPECT_TRUE(IsTemporaryNameOf(left[0], "out.txt")) << left[0];
 
     // The next run makes a temporary file of its own and leaves the old one alone.
     const std::string input = scratch.Write("in.txt", "a\tb\n");
@@ -111,6 +116,53 @@ TEST(InterruptedConversion, KilledProgramLeavesTheOldOutputWhole) {
     EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << "status " << again;
     EXPECT_EQ(testsupport::ReadFile(output), "a   b\r\n");
     EXPECT_EQ(Others(scratch.Root(), "out.txt"), (std::vector<std::string>{left[0], "in.txt"}));
+}
+
+TEST(InterruptedConversion, KilledConversionInPlaceLeavesTheFileWhole) {
+    const testsupport::ScratchDir scratch("morvantel-killed-in-place");
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(nothing, 0);
+    // The program is killed once its temporary file has grown: midway through the conversion,
+    // or while the converted text is flushed to the disk, before it takes the file's place. A
+    // file so small that the program finishes before that is seen is made larger and tried again.
+    std::string text;
+    std::string path;
+    std::vector<std::string> temporaries;
+    for (std::size_t size = 32u << 20; size <= (256u << 20) && temporaries.empty(); size *= 2) {
+        while (text.size() < size) {
+            text += "x\ty \t z\n";
+        }
+        path = scratch.Write("file.txt", text);
+        const pid_t child = Start({"--in-place", path}, nothing);
+        int status = 0;
+        while (temporaries.empty() && ::waitpid(child, &status, WNOHANG) == 0) {
+            for (const std::string& name : Others(scratch.Root(), "file.txt")) {
+                std::error_code error;
+                if (fs::file_size(scratch.Root() / name, error) > 0) {
+                    temporaries.push_back(name);
+                }
+            }
+        }
+        if (!temporaries.empty()) {
+            ::kill(child, SIGKILL);
+            status = Wait(child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        } else {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        }
+    }
+    ASSERT_EQ(temporaries.size(), 1u) << "the program always finished before it could be killed";
+    EXPECT_TRUE(testsupport::ReadFile(path) == text) << "the file has changed";
+    EXPECT_EQ(Others(scratch.Root(), "file.txt"), temporaries);
+    EXPECT_TRUE(IsTemporaryNameOf(temporaries[0], "file.txt")) << temporaries[0];
+
+    // The next run converts the file and leaves the other program's temporary file alone.
+    const int again = Wait(Start({"--in-place", path}, nothing));
+    EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << "status " << again;
+    EXPECT_EQ(Others(scratch.Root(), "file.txt"), temporaries);
+    const int check = Wait(Start({"--check", path}, nothing));
+    EXPECT_TRUE(WIFEXITED(check) && WEXITSTATUS(check) == 0) << "status " << check;
+    ::close(nothing);
 }
 
 }  // namespace
