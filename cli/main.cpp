@@ -55,9 +55,9 @@ void ShowNote(const std::string& name, morvantel::FileVerdict verdict) {
 
 int ConvertInPlace(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
     int status = 0;
+    morvantel::InPlaceConversions conversions(request.options, request.safeguards, messages);
     for (const std::string& file : request.files) {
-        const morvantel::FileVerdict verdict =
-            morvantel::ConvertInPlace(file, request.options, request.safeguards, messages);
+        const morvantel::FileVerdict verdict = conversions.Convert(file);
         switch (verdict) {
             case morvantel::FileVerdict::Unchanged:
             case morvantel::FileVerdict::Changed:
@@ -71,7 +71,7 @@ int ConvertInPlace(const morvantel::cli::Request& request, morvantel::MessageSin
                 break;
         }
     }
-    return status;
+    return conversions.Finish() ? status : kExitFailure;
 }
 
 // Names each file that would change on standard output, one per line, as it is found, so that a

@@ -46,12 +46,17 @@ std::string WithSuffix(const std::string& name, std::string_view suffix) {
     return text;
 }
 
+// Whether a replacement is committed as soon as its contents are complete, or later, by the
+// caller, together with others.
+enum class Completion { Now, Deferred };
+
 // Converts everything that in holds into the replacement, or into out itself when there is none,
-// closes both files, puts the replacement in place when the conversion is complete, and reports
-// the first failure. Returns true only when every byte has been converted and written.
+// closes both files, puts the replacement in place when the conversion is complete (unless that
+// is deferred), and reports the first failure. Returns true only when every byte has been
+// converted and written.
 bool ConvertOpened(File& in, const std::string& inputName, File& out, Replacement& replacement,
                    const std::string& outputName, const ConversionOptions& options,
-                   MessageSink& messages) {
+                   MessageSink& messages, Completion completion = Completion::Now) {
     FileSource source(in);
     FileSink sink(replacement.IsOpen() ? replacement.Output() : out);
     const StreamOutcome outcome = ConvertStream(source, sink, options);
@@ -62,10 +67,10 @@ bool ConvertOpened(File& in, const std::string& inputName, File& out, Replacemen
     in.Close();
     bool closed = out.Close();
     if (replacement.IsOpen()) {
-        if (outcome == StreamOutcome::Done) {
-            closed = replacement.Commit();
-        } else {
+        if (outcome != StreamOutcome::Done) {
             replacement.Abandon();
+        } else if (completion == Completion::Now) {
+            closed = replacement.Commit();
         }
     }
     switch (outcome) {
@@ -266,8 +271,16 @@ bool IsMakefileName(std::string_view path) {
            (name.size() > 4 && name.ends_with(".mak"));
 }
 
-FileVerdict ConvertInPlace(const std::string& path, const ConversionOptions& options,
-                           Safeguards safeguards, MessageSink& messages) {
+InPlaceConversions::InPlaceConversions(const ConversionOptions& options, Safeguards safeguards,
+                                       MessageSink& messages)
+    : m_options(options), m_safeguards(safeguards), m_messages(messages) {}
+
+InPlaceConversions::~InPlaceConversions() { Finish(); }
+
+FileVerdict InPlaceConversions::Convert(const std::string& path) {
+    const ConversionOptions& options = m_options;
+    const Safeguards safeguards = m_safeguards;
+    MessageSink& messages = m_messages;
     // What the path names is asked before anything opens it: opening a FIFO waits for a writer.
     const std::optional<FileStatus> named = File::StatusOfPath(path);
     if (!named) {
@@ -317,8 +330,44 @@ FileVerdict ConvertInPlace(const std::string& path, const ConversionOptions& opt
         messages.ShowError(WithSuffix(path, texts::kCannotWriteSuffix));
         return FileVerdict::Failed;
     }
-    return ConvertOpened(in, path, out, replacement, path, options, messages) ? FileVerdict::Changed
-                                                                              : FileVerdict::Failed;
+    if (!ConvertOpened(in, path, out, replacement, path, options, messages, Completion::Deferred)) {
+        return FileVerdict::Failed;
+    }
+    const std::optional<FileStatus> written = replacement.Output().Status();
+    m_pendingBytes += written ? written->size : 0;
+    m_pending.push_back(std::move(replacement));
+    m_pendingPaths.push_back(path);
+    // A batch is kept small enough that its files' descriptors, the room that their new contents
+    // take beside the old and the temporary files that a killed run leaves behind stay few.
+    if (m_pending.size() >= kBatchFiles || m_pendingBytes >= kBatchBytes) {
+        CommitPending();
+    }
+    return FileVerdict::Changed;
+}
+
+bool InPlaceConversions::Finish() {
+    CommitPending();
+    return !m_failed;
+}
+
+void InPlaceConversions::CommitPending() {
+    const std::vector<bool> committed = Replacement::CommitAll(m_pending);
+    for (std::size_t i = 0; i < committed.size(); ++i) {
+        if (!committed[i]) {
+            m_messages.ShowError(WithSuffix(m_pendingPaths[i], texts::kCannotWriteSuffix));
+            m_failed = true;
+        }
+    }
+    m_pending.clear();
+    m_pendingPaths.clear();
+    m_pendingBytes = 0;
+}
+
+FileVerdict ConvertInPlace(const std::string& path, const ConversionOptions& options,
+                           Safeguards safeguards, MessageSink& messages) {
+    InPlaceConversions conversions(options, safeguards, messages);
+    const FileVerdict verdict = conversions.Convert(path);
+    return conversions.Finish() ? verdict : FileVerdict::Failed;
 }
 
 FileVerdict CheckConversion(const Endpoint& input, const ConversionOptions& options,

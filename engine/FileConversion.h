@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "engine/FileSystem.h"
 #include "engine/MessageSink.h"
 #include "engine/TextConversion.h"
 
@@ -77,6 +80,42 @@ bool IsMakefileName(std::string_view path);
 // file, and after any failure it holds its old contents and no temporary file remains.
 FileVerdict ConvertInPlace(const std::string& path, const ConversionOptions& options,
                            Safeguards safeguards, MessageSink& messages);
+
+// Converts many files into themselves, as ConvertInPlace does each, but puts them in place a
+// batch at a time: the new contents of a few dozen files go to the disk in one flush, which costs
+// hardly more than the flush of one. Until its batch is committed a converted file keeps its old
+// contents; a batch is committed when it is full, by Finish, and on destruction.
+class InPlaceConversions {
+public:
+    InPlaceConversions(const ConversionOptions& options, Safeguards safeguards,
+                       MessageSink& messages);
+    InPlaceConversions(const InPlaceConversions&) = delete;
+    InPlaceConversions& operator=(const InPlaceConversions&) = delete;
+    ~InPlaceConversions();
+
+    // Converts one file, as ConvertInPlace. A file found to change is Changed here even when its
+    // batch later fails to be put in place; that failure is reported by Finish, or by a later
+    // Convert, with the file's name.
+    FileVerdict Convert(const std::string& path);
+
+    // Puts every converted file in place. False when any file has failed to be put in place since
+    // the conversions began, each with its message.
+    bool Finish();
+
+private:
+    static constexpr std::size_t kBatchFiles = 64;
+    static constexpr std::uint64_t kBatchBytes = 64 << 20;
+
+    void CommitPending();
+
+    ConversionOptions m_options;
+    Safeguards m_safeguards;
+    MessageSink& m_messages;
+    std::vector<Replacement> m_pending;
+    std::vector<std::string> m_pendingPaths;
+    std::uint64_t m_pendingBytes = 0;
+    bool m_failed = false;
+};
 
 // Tells whether converting input would change it, reading it no further than the first
 // difference and writing nothing. A path must name a regular file (a FIFO is refused before it

@@ -13,8 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/ByteStream.h"
 
@@ -49,6 +51,7 @@ struct FileStatus {
     FileKind kind = FileKind::Other;
     FileIdentity identity;    // for Regular and Directory only; zero for Other
     std::uint64_t links = 0;  // the number of names (hard links); for Regular and Directory only
+    std::uint64_t size = 0;   // in bytes; for Regular only
 };
 
 // Owns one open file, or nothing, and closes it on every path. Standard input and output are
@@ -165,6 +168,13 @@ public:
     // file is gone.
     bool Commit();
 
+    // Commits many replacements, as Commit does each, for far less than the cost of committing
+    // them one by one: their contents go to the disk together, and each folder is flushed once
+    // after its files are renamed. Where a flush fails, every replacement that it covered fails
+    // and keeps its target as it was. Returns, for each replacement in order, whether it was
+    // committed; afterwards none is open.
+    static std::vector<bool> CommitAll(std::span<Replacement> replacements);
+
     // Closes and removes the temporary file. A target that Begin was told was just created, and
     // so holds nothing anybody wrote, is removed as well.
     void Abandon();
@@ -174,6 +184,11 @@ private:
     using NativePath = std::wstring;  // in the system's own form, as CreateFileW takes it
 #else
     using NativePath = std::string;
+#endif
+
+#if !defined(_WIN32)
+    // Closes the temporary file, whose contents are on the disk, and renames it over the target.
+    bool Rename();
 #endif
 
     File m_temporary;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
@@ -13,6 +14,17 @@
 
 namespace morvantel {
 namespace {
+
+// A rename lasts once the folder that holds the name is on the disk. The contents are whole under
+// one name or the other whatever happens, so a folder that cannot be flushed is no failure.
+void FlushFolder(const std::string& path) {
+    const int folder =
+        ::open(path.substr(0, path.rfind('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
 
 FileStatus StatusOf(const struct stat& info) {
     FileStatus status;
@@ -26,6 +38,7 @@ FileStatus StatusOf(const struct stat& info) {
     status.identity.volume = static_cast<std::uint64_t>(info.st_dev);
     status.identity.index = static_cast<std::uint64_t>(info.st_ino);
     status.links = static_cast<std::uint64_t>(info.st_nlink);
+    status.size = static_cast<std::uint64_t>(info.st_size);
     return status;
 }
 
@@ -185,22 +198,55 @@ Replacement Replacement::Begin(const std::string& path, const File& target, bool
 bool Replacement::Commit() {
     // The contents must be on the disk before the new name is: otherwise a crash soon after the
     // rename can leave an empty or partly written file under the output's name.
-    if (!m_temporary.Flush() || !m_temporary.Close() ||
-        ::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0) {
+    if (!m_temporary.Flush() || !Rename()) {
+        return false;
+    }
+    FlushFolder(m_targetPath);
+    return true;
+}
+
+std::vector<bool> Replacement::CommitAll(std::span<Replacement> replacements) {
+    // One flush of a whole file system writes the contents of every file of a batch in one go,
+    // where a flush of each file would wait for the disk once per file. The flush reports a
+    // failure to write any of them since the descriptor it is given was opened, and the
+    // temporary files of a batch were all opened before their contents were written.
+    std::vector<std::pair<dev_t, bool>> flushed;  // for each file system, whether it was flushed
+    std::vector<bool> committed;
+    for (Replacement& replacement : replacements) {
+        struct stat info {};
+        if (!replacement.m_temporary.IsOpen() ||
+            ::fstat(replacement.m_temporary.m_native, &info) != 0) {
+            replacement.Abandon();
+            committed.push_back(false);
+            continue;
+        }
+        auto device = std::find_if(flushed.begin(), flushed.end(),
+                                   [&](const auto& entry) { return entry.first == info.st_dev; });
+        if (device == flushed.end()) {
+            flushed.emplace_back(info.st_dev, ::syncfs(replacement.m_temporary.m_native) == 0);
+            device = flushed.end() - 1;
+        }
+        committed.push_back(device->second ? replacement.Rename() : (replacement.Abandon(), false));
+    }
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i < replacements.size(); ++i) {
+        const std::string& target = replacements[i].m_targetPath;
+        const std::string folder = target.substr(0, target.rfind('/') + 1);
+        if (committed[i] && std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(folder);
+            FlushFolder(target);
+        }
+    }
+    return committed;
+}
+
+bool Replacement::Rename() {
+    if (!m_temporary.Close() || ::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0) {
         Abandon();
         return false;
     }
     m_temporaryPath.clear();
     m_targetCreated = false;
-    // The rename itself lasts once the folder is on the disk. The contents are whole under one
-    // name or the other whatever happens, so a folder that cannot be flushed is no failure.
-    const std::size_t slash = m_targetPath.rfind('/');
-    const int folder =
-        ::open(m_targetPath.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
     return true;
 }
 

@@ -129,6 +129,7 @@ std::optional<FileStatus> File::Status() const {
     status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory
                                                                           : FileKind::Regular;
     status.links = info.nNumberOfLinks;
+    status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     // The 128-bit identifier is what names a file on ReFS, where the 64-bit file index can be
     // ambiguous; Windows 7 lacks it, and the 64-bit index serves there.
     FILE_ID_INFO id{};
@@ -267,6 +268,15 @@ Replacement Replacement::Begin(const std::string& /*path*/, const File& target, 
         }
     }
     return replacement;
+}
+
+std::vector<bool> Replacement::CommitAll(std::span<Replacement> replacements) {
+    // Windows flushes one file at a time whatever the caller does; there is nothing to share.
+    std::vector<bool> committed;
+    for (Replacement& replacement : replacements) {
+        committed.push_back(replacement.Commit());
+    }
+    return committed;
 }
 
 bool Replacement::Commit() {
