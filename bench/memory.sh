@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Peak RSS of morvantel-cli in both directions for inputs from 1 MB to 1 GB, and for a 1 GB file
-# that is one single line, next to the program's own start-up (--version) and to cat.
+# that is one single line, next to the program's own start-up (--version) and to cat; and for a
+# 1 GB file converted in place and checked.
 #
 #     bench/memory.sh [--build DIR] [--dir DIR]
 #
@@ -43,5 +44,15 @@ for name in 1MB 100MB 1GB 1GB-one-line; do
         "$(peak "$cli" --to-spaces "$file" -)" "$(peak "$cli" --to-tabs "$file" -)" \
         "$(peak cat "$file")"
 done
+# In place: a copy of the 1 GB file converted into itself, TABs to SPACEs and then back, so that
+# both directions write; and checked after its conversion to SPACEs, when the check finds nothing
+# to change and so reads it to the end.
+copy=$dir/in-1GB-in-place.txt
+cp "$dir/in-1GB.txt" "$copy"
+toSpaces=$(peak "$cli" --in-place --to-spaces "$copy")
+check=$(peak "$cli" --check --to-spaces "$copy")
+printf '%-24s %11s KiB %11s KiB\n' "1GB --in-place" "$toSpaces" \
+    "$(peak "$cli" --in-place --to-tabs "$copy")"
+printf '%-24s %11s KiB\n' "1GB --check, unchanged" "$check"
 echo
 echo "reproduce: bench/memory.sh --build $build --dir $dir"

@@ -70,8 +70,10 @@ protected:
         const FileVerdict verdict =
             expected == text ? FileVerdict::Unchanged : FileVerdict::Changed;
         const std::string path = Write("file.txt", text);
-        const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
-        fs::last_write_time(FsPath(path), longAgo);
+        fs::last_write_time(FsPath(path),
+                            fs::file_time_type::clock::now() - std::chrono::hours(24));
+        // As the file system keeps it, which may be less precise than the clock.
+        const fs::file_time_type longAgo = fs::last_write_time(FsPath(path));
 
         RecordingMessages messages;
         EXPECT_EQ(CheckConversion(Endpoint::Path(path), options, Safeguards::On, messages),
