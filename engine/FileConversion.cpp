@@ -278,33 +278,30 @@ InPlaceConversions::InPlaceConversions(const ConversionOptions& options, Safegua
 InPlaceConversions::~InPlaceConversions() { Finish(); }
 
 FileVerdict InPlaceConversions::Convert(const std::string& path) {
-    const ConversionOptions& options = m_options;
-    const Safeguards safeguards = m_safeguards;
-    MessageSink& messages = m_messages;
     // What the path names is asked before anything opens it: opening a FIFO waits for a writer.
     const std::optional<FileStatus> named = File::StatusOfPath(path);
     if (!named) {
-        messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix));
+        m_messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix));
         return FileVerdict::Failed;
     }
     if (named->kind != FileKind::Regular) {
-        messages.ShowError(WithSuffix(path, texts::kNotRegularFileSuffix));
+        m_messages.ShowError(WithSuffix(path, texts::kNotRegularFileSuffix));
         return FileVerdict::Failed;
     }
     if (named->links > 1) {
-        messages.ShowError(WithSuffix(path, texts::kHardLinkedSuffix));
+        m_messages.ShowError(WithSuffix(path, texts::kHardLinkedSuffix));
         return FileVerdict::Failed;
     }
-    if (LeftAloneAsMakefile(path, options, safeguards)) {
+    if (LeftAloneAsMakefile(path, m_options, m_safeguards)) {
         return FileVerdict::Makefile;
     }
 
     File in = File::OpenForReading(path);
     if (!in.IsOpen()) {
-        messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix));
+        m_messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix));
         return FileVerdict::Failed;
     }
-    const FileVerdict verdict = Examine(in, path, options, safeguards, messages);
+    const FileVerdict verdict = Examine(in, path, m_options, m_safeguards, m_messages);
     if (verdict != FileVerdict::Changed) {
         return verdict;
     }
@@ -314,7 +311,7 @@ FileVerdict InPlaceConversions::Convert(const std::string& path) {
     in = File::OpenForReading(path);
     const std::optional<FileStatus> inStatus = in.IsOpen() ? in.Status() : std::nullopt;
     if (!inStatus) {
-        messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix));
+        m_messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix));
         return FileVerdict::Failed;
     }
     File out = File::OpenExistingForWriting(path);
@@ -327,10 +324,11 @@ FileVerdict InPlaceConversions::Convert(const std::string& path) {
         replacement = Replacement::Begin(path, out, false);
     }
     if (!replacement.IsOpen()) {
-        messages.ShowError(WithSuffix(path, texts::kCannotWriteSuffix));
+        m_messages.ShowError(WithSuffix(path, texts::kCannotWriteSuffix));
         return FileVerdict::Failed;
     }
-    if (!ConvertOpened(in, path, out, replacement, path, options, messages, Completion::Deferred)) {
+    if (!ConvertOpened(in, path, out, replacement, path, m_options, m_messages,
+                       Completion::Deferred)) {
         return FileVerdict::Failed;
     }
     const std::optional<FileStatus> written = replacement.Output().Status();
