@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,33 @@ AppNames DeriveAppNames(std::string_view modulePath) {
     names.displayName = std::string(stem);
     names.helpFilePath = std::string(pathWithoutExtension) + ".HLP";
     return names;
+}
+
+std::string LocateHelpFile(const std::string& besideProgram,
+                           std::string_view packageDataFromProgram) {
+    if (packageDataFromProgram.empty()) {
+        return besideProgram;
+    }
+    namespace fs = std::filesystem;
+    // Paths are UTF-8 inside the program on every system.
+    const auto fromUtf8 = [](std::string_view text) {
+        return fs::path(std::u8string(text.begin(), text.end()));
+    };
+    // A failed look (a folder that may not be searched) counts as a missing file.
+    std::error_code ignored;
+    const fs::path beside = fromUtf8(besideProgram);
+    if (fs::is_regular_file(beside, ignored)) {
+        return besideProgram;
+    }
+    // The path is made plain, so that the viewer and its messages show the folder without "..".
+    const fs::path packaged =
+        (beside.parent_path() / fromUtf8(packageDataFromProgram) / beside.filename())
+            .lexically_normal();
+    if (fs::is_regular_file(packaged, ignored)) {
+        const std::u8string text = packaged.u8string();
+        return std::string(text.begin(), text.end());
+    }
+    return besideProgram;
 }
 
 }  // namespace morvantel::platform

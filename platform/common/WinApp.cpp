@@ -120,7 +120,8 @@ int AfxWinMain(int& argc, char** argv) {
     if (app->m_pszAppName.empty()) {
         app->m_pszAppName = names.displayName;
     }
-    app->m_pszHelpFilePath = names.helpFilePath;
+    app->m_pszHelpFilePath =
+        LocateHelpFile(names.helpFilePath, MORVANTEL_PACKAGE_DATA_FROM_PROGRAM);
 
     int status = 0;
     if (app->InitApplication() && app->InitInstance()) {

@@ -28,6 +28,16 @@ struct AppNames {
 // with the extension replaced by ".HLP", or with ".HLP" appended when there is none.
 AppNames DeriveAppNames(std::string_view modulePath);
 
+// The help file that the help command opens, given the one beside the program. An installed
+// package keeps its data apart from its programs, in a folder that lies at a fixed place relative
+// to the program's folder (packageDataFromProgram, such as "../share/morvantel"; empty where the
+// programs keep their help beside them). The file beside the program is taken when it exists, so
+// a build tree or an unpacked copy finds its own help; otherwise the file of the same name in the
+// package's data folder when that exists; otherwise the one beside the program, which the help
+// viewer then names as missing.
+std::string LocateHelpFile(const std::string& besideProgram,
+                           std::string_view packageDataFromProgram);
+
 // An exception whose text is meant for the user; it is reported with that text.
 class CException : public std::runtime_error {
 public:
