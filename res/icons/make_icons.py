@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
-"""Draws Morvantel's icon and writes it as the two XPM files and the Windows icon file beside this
-script.
+"""Draws Morvantel's icon and writes it as the two XPM files, the Windows icon file, the PNG files
+and the SVG file beside this script.
 
 The picture: two overlapping sheets of paper, the one behind lettered SPC and the one in front
 lettered TAB, with two red curved arrows in the free corners that carry text from one sheet to the
-other and back. Each size is drawn on its own pixel grid rather than scaled, because a 16 x 16
-picture scaled down from 32 x 32 loses its letters and arrowheads to blur.
+other and back. The two small sizes are each drawn on their own pixel grid rather than scaled,
+because a 16 x 16 picture scaled down from 32 x 32 loses its letters and arrowheads to blur.
 
 Only the sixteen colours of the standard VGA palette are used, plus a transparent background, so
 that the icon keeps the look of a classic 4-bit desktop icon. The Linux desktop reads the XPM
 files; Windows reads morvantel.ico, which holds the same two pictures as 4-bit images with the
-VGA palette and a transparency mask. The output is deterministic: running the script again gives
-the same bytes, and the committed XPM and ICO files are its output. A directory given as the
-argument receives the files instead, which lets a test compare a fresh run with the committed
-ones.
+VGA palette and a transparency mask. Software centres and current desktops want larger pictures:
+the PNG files of 64, 128 and 256 pixels enlarge the 32-pixel drawing by whole numbers, each of its
+pixels a square block, so it stays sharp; the 48-pixel one averages it over areas of one and a half
+pixels, the nearest the grid allows without uneven blocks. The SVG file draws the 32-pixel grid as
+squares, which keeps the same look at any size.
+
+The output is deterministic: running the script again gives the same bytes, and the committed
+files are its output. A directory given as the argument receives the files instead, which lets a
+test compare a fresh run with the committed ones.
 
     python3 res/icons/make_icons.py [OUTPUT_DIRECTORY]
 """
@@ -21,6 +26,7 @@ ones.
 import os
 import struct
 import sys
+import zlib
 
 # The sixteen VGA colours in their usual order, with the XPM character that stands for each.
 # A space stands for the transparent background.
@@ -132,6 +138,99 @@ def to_ico(canvases):
     return bytes(out)
 
 
+# The sizes of the PNG files, and the drawing each is made from. The hicolor icon theme holds one
+# folder per size.
+PNG_SIZES = (48, 64, 128, 256)
+
+
+def rgba(canvas):
+    """The picture as rows of (red, green, blue, alpha), the background fully transparent."""
+    by_char = {char: rgb for rgb, char in PALETTE.values()}
+    out = []
+    for row in canvas.pixels:
+        line = []
+        for c in row:
+            if c == TRANSPARENT:
+                line.append((0, 0, 0, 0))
+            else:
+                rgb = by_char[c]
+                line.append((int(rgb[1:3], 16), int(rgb[3:5], 16), int(rgb[5:7], 16), 255))
+        out.append(line)
+    return out
+
+
+def resample(pixels, size):
+    """The picture at `size` pixels a side, each new pixel the average of the area of the old
+    picture that it covers. For a whole multiple that area lies in one old pixel, so the picture
+    is enlarged into sharp blocks; otherwise the colours at a block's edge are mixed by the share
+    of each. Colours are weighted by their opacity, so a transparent neighbour adds no dark
+    fringe."""
+    old = len(pixels)
+    out = []
+    for y in range(size):
+        line = []
+        # The new pixel covers [y0, y1) of the old grid, in units of one old pixel.
+        y0, y1 = y * old / size, (y + 1) * old / size
+        for x in range(size):
+            x0, x1 = x * old / size, (x + 1) * old / size
+            totals = [0.0, 0.0, 0.0, 0.0]
+            for oy in range(int(y0), min(old, int(-(-y1 // 1)))):
+                wy = min(y1, oy + 1) - max(y0, oy)
+                for ox in range(int(x0), min(old, int(-(-x1 // 1)))):
+                    weight = wy * (min(x1, ox + 1) - max(x0, ox))
+                    r, g, b, a = pixels[oy][ox]
+                    totals[0] += r * a * weight
+                    totals[1] += g * a * weight
+                    totals[2] += b * a * weight
+                    totals[3] += a * weight
+            area = (x1 - x0) * (y1 - y0)
+            alpha = totals[3] / area
+            if alpha == 0:
+                line.append((0, 0, 0, 0))
+            else:
+                line.append(tuple(round(t / totals[3]) for t in totals[:3]) + (round(alpha),))
+        out.append(line)
+    return out
+
+
+def to_png(pixels):
+    """A PNG file of 8-bit RGBA pixels, without a time or any other chunk that would change from
+    one run to the next."""
+    size = len(pixels)
+    raw = b"".join(b"\0" + bytes(v for p in row for v in p) for row in pixels)
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def to_svg(canvas):
+    """The picture as an SVG file: each run of pixels of one colour in a row is one rectangle of
+    the grid, drawn without smoothing so that neighbouring squares meet without seams."""
+    by_char = {char: rgb for rgb, char in PALETTE.values()}
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             f'<svg xmlns="http://www.w3.org/2000/svg" width="{canvas.size}" '
+             f'height="{canvas.size}" viewBox="0 0 {canvas.size} {canvas.size}" '
+             'shape-rendering="crispEdges">']
+    for y, row in enumerate(canvas.pixels):
+        x = 0
+        while x < canvas.size:
+            c = row[x]
+            end = x
+            while end < canvas.size and row[end] == c:
+                end += 1
+            if c != TRANSPARENT:
+                lines.append(f'<rect x="{x}" y="{y}" width="{end - x}" height="1" '
+                             f'fill="{by_char[c]}"/>')
+            x = end
+    lines.append("</svg>")
+    return "\n".join(lines) + "\n"
+
+
 def sheet(canvas, x0, y0, x1, y1, fold):
     """A sheet of paper with a black outline and its top right corner folded down by `fold`
     pixels. Only pixels of the sheet itself are drawn, so a sheet laid over another hides it
@@ -238,6 +337,12 @@ def main():
             out.write(canvas.to_xpm(name))
     with open(os.path.join(here, "morvantel.ico"), "wb") as out:
         out.write(to_ico(canvases))
+    large = rgba(canvases[0])
+    for size in PNG_SIZES:
+        with open(os.path.join(here, f"morvantel-{size}.png"), "wb") as out:
+            out.write(to_png(resample(large, size)))
+    with open(os.path.join(here, "morvantel.svg"), "w", encoding="ascii", newline="\n") as out:
+        out.write(to_svg(canvases[0]))
 
 
 if __name__ == "__main__":

@@ -12,8 +12,10 @@ if(NOT result EQUAL 0)
 endif()
 file(GLOB made RELATIVE "${OUT}" "${OUT}/*")
 list(SORT made)
-if(NOT made STREQUAL "morvantel-16.xpm;morvantel-32.xpm;morvantel.ico")
-    message(FATAL_ERROR "${SCRIPT} made ${made}, not the two XPM files and the ICO file")
+set(expected morvantel-128.png morvantel-16.xpm morvantel-256.png morvantel-32.xpm
+    morvantel-48.png morvantel-64.png morvantel.ico morvantel.svg)
+if(NOT made STREQUAL expected)
+    message(FATAL_ERROR "${SCRIPT} made ${made}, not ${expected}")
 endif()
 foreach(name IN LISTS made)
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUT}/${name}" "${ICONS}/${name}"
