@@ -2,11 +2,13 @@
 # Installs what Morvantel needs to build, run and test on Debian or Ubuntu, then configures and
 # builds one preset. Packages already present are left alone, so a second run costs little.
 #   scripts/setup.sh [PRESET]    (default: release)
-# The preset windows also installs the MinGW-w64 cross compiler, wine to run the tests, the
-# Japanese locale sources that scripts/wine.sh builds its locale from, GoogleTest's sources to
-# build for Windows, and the tools that make the help file and the installer. The preset aarch64
-# also installs the cross compiler for 64-bit ARM Linux with its C and C++ libraries, qemu-user to
-# run the programs it builds, and GoogleTest's sources to build for that processor.
+# Every preset also gets what makes and checks the Debian package, its manual pages and its
+# completions. The preset windows also installs the MinGW-w64 cross compiler, wine to run the
+# tests, the Japanese locale sources that scripts/wine.sh builds its locale from, GoogleTest's
+# sources to build for Windows, and the tools that make the help file and the installer. The
+# preset aarch64 also installs the cross compiler for 64-bit ARM Linux with its C and C++
+# libraries, qemu-user to run the programs it builds, and GoogleTest's sources to build for that
+# processor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-release}
@@ -17,6 +19,7 @@ packages=(
     qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
     xvfb xdotool xauth x11-utils imagemagick desktop-file-utils appstream
     clang-14 lld-14 libfuzzer-14-dev libclang-rt-14-dev clang-format
+    python3 dpkg-dev file lintian man-db bash-completion zsh strace
 )
 if [ "$preset" = windows ]; then
     packages+=(

@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""Writes morvantel-cli's manual page and its bash and zsh completions from the text that
+`morvantel-cli --help` prints, so that an option is added in one place, the help text, and the
+page and the completions follow at the next build.
+
+    make_cli_docs.py PROGRAM PAGE_TEMPLATE VERSION DATE OUT_PAGE OUT_BASH OUT_ZSH
+    make_cli_docs.py --list-options PROGRAM
+
+The help text is read as the program writes it:
+  - the lines up to the first empty line are the usage, each naming the program once;
+  - an option line starts with up to eight spaces and a "-"; it gives one or more spellings of the
+    option, separated by ", ", then two or more spaces and the description;
+  - a line indented further that does not start with "-" continues the description above it.
+A spelling is a name, optionally followed by "=" or " " and an argument. An argument in capitals
+(N, FILE) stands for a value the user chooses; one in small letters is itself part of the option,
+and several spellings of one option that differ only there (--eol=crlf, --eol=lf) make a set of
+choices that the completions offer after "--eol=".
+
+The page template holds the parts that the help text does not: @SYNOPSIS@, @OPTIONS@, @VERSION@
+and @DATE@ are replaced. --list-options prints each option's name with its choices, one a line,
+for the test that compares the completion with the program.
+"""
+
+import re
+import subprocess
+import sys
+from collections import OrderedDict
+
+
+class Option:
+    """One option as the completions see it: its name, whether it takes a value and how that is
+    attached, the fixed choices for that value, and its description."""
+
+    def __init__(self, name):
+        self.name = name
+        self.placeholder = None  # the argument's name in capitals, for a value chosen freely
+        self.attached = False  # the value follows "=" in the same word
+        self.choices = []
+        self.description = ""
+
+
+def parse_help(text):
+    """The usage lines, and the options with their descriptions, in the order of the help."""
+    lines = text.splitlines()
+    usage = []
+    for line in lines:
+        if not line.strip():
+            break
+        at = line.find("morvantel-cli")
+        if at >= 0:
+            usage.append(line[at:].strip())
+    entries = []  # (spelling text, description lines)
+    for line in lines[len(usage):]:
+        match = re.match(r"^ {1,8}(-\S.*?)(?: {2,}(.*))?$", line)
+        if match:
+            entries.append((match.group(1), [match.group(2) or ""]))
+        elif entries and re.match(r"^ {9,}\S", line) and entries[-1][1][-1]:
+            entries[-1][1].append(line.strip())
+        elif entries and not line.strip():
+            # An empty line ends the options' block; later lines are prose or examples.
+            entries[-1][1].append("")
+    entries = [(spec, [d for d in desc if d]) for spec, desc in entries]
+
+    options = OrderedDict()
+    described = []  # (the spellings as printed, description lines) for the manual page
+    for spec, description in entries:
+        spellings = []
+        for form in spec.split(", "):
+            match = re.match(r"^(-{1,2}[A-Za-z0-9][A-Za-z0-9-]*)(?:([= ])(\S+))?$", form.strip())
+            if not match:
+                sys.exit(f"cannot read the option spelling '{form}' in: {spec}")
+            spellings.append(match.groups())
+        # "-w, --tab-width=N": the short spelling takes the same value, as the next word.
+        shared = next((s[2] for s in spellings if s[2] is not None and s[2].isupper()), None)
+        for name, separator, argument in spellings:
+            if argument is None and shared is not None:
+                separator, argument = " ", shared
+            option = options.setdefault(name, Option(name))
+            if not option.description:
+                option.description = " ".join(description)
+            if argument is None:
+                continue
+            if argument.isupper():
+                option.placeholder = argument
+                option.attached = separator == "="
+            else:
+                # A value in small letters may list its choices as a|b|c.
+                for choice in argument.split("|"):
+                    if choice not in option.choices:
+                        option.choices.append(choice)
+                option.attached = True
+        described.append((spellings, description))
+    return usage, options, described
+
+
+def roff_text(text):
+    """Text for a roff line: backslashes and minus signs spelt as roff wants, and a line that
+    would start with a control character protected."""
+    text = text.replace("\\", "\\e").replace("-", "\\-")
+    if text.startswith((".", "'")):
+        text = "\\&" + text
+    return text
+
+
+def roff_spelling(name, separator, argument):
+    out = "\\fB" + roff_text(name) + "\\fR"
+    if argument is None:
+        return out
+    out += separator if separator == "=" else " "
+    if argument.isupper():
+        return out + "\\fI" + roff_text(argument) + "\\fR"
+    return out + "\\fB" + roff_text(argument) + "\\fR"
+
+
+def manual_page(template, usage, described, version, date):
+    synopsis = []
+    for line in usage:
+        words = line.split(" ", 1)
+        synopsis.append(".B " + words[0])
+        if len(words) > 1:
+            synopsis.append(roff_text(words[1]))
+        synopsis.append(".br")
+    if synopsis:
+        synopsis.pop()
+    options = []
+    for spellings, description in described:
+        options.append(".TP")
+        options.append(", ".join(roff_spelling(*s) for s in spellings))
+        options.extend(roff_text(line) for line in description)
+    page = template
+    for key, value in (("@SYNOPSIS@", "\n".join(synopsis)), ("@OPTIONS@", "\n".join(options)),
+                       ("@VERSION@", version), ("@DATE@", date)):
+        if key not in page:
+            sys.exit(f"the page template has no {key}")
+        page = page.replace(key, value)
+    return page
+
+
+def shell_words(words):
+    return " ".join(words)
+
+
+def bash_completion(options):
+    offered = []
+    for option in options.values():
+        offered.append(option.name + "=" if option.attached else option.name)
+    cases = []
+    for option in options.values():
+        if option.choices:
+            cases.append(f"        {option.name})\n"
+                         f"            COMPREPLY=($(compgen -W '{shell_words(option.choices)}' "
+                         f"-- \"$cur\"))\n            return\n            ;;")
+    free = [o.name for o in options.values() if o.placeholder and o.placeholder != "FILE"]
+    if free:
+        cases.append(f"        {'|'.join(free)})\n"
+                     "            # A value the user types, such as a number.\n"
+                     "            return\n            ;;")
+    return f"""# bash completion for morvantel-cli. Made from the program's --help at build time.
+_morvantel_cli() {{
+    local cur prev words cword split
+    _init_completion -s || return
+
+    # After "--" every word is a file.
+    local i
+    for ((i = 1; i < cword; i++)); do
+        if [[ ${{words[i]}} == -- ]]; then
+            _filedir
+            return
+        fi
+    done
+
+    case $prev in
+{chr(10).join(cases)}
+    esac
+    $split && return
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W '{shell_words(offered)}' -- "$cur"))
+        [[ ${{COMPREPLY-}} == *= ]] && compopt -o nospace
+        return
+    fi
+    _filedir
+}} &&
+    complete -F _morvantel_cli morvantel-cli
+"""
+
+
+def zsh_quote(text):
+    """Text inside a single-quoted _arguments spec: brackets and colons escaped for _arguments,
+    single quotes closed and reopened for the shell."""
+    for char in "\\[]:":
+        text = text.replace(char, "\\" + char)
+    return text.replace("'", "'\\''")
+
+
+def zsh_completion(options):
+    specs = []
+    for option in options.values():
+        description = zsh_quote(option.description)
+        if option.choices:
+            choices = " / ".join(option.choices)
+            action = f":{option.name.lstrip('-')}:({' '.join(option.choices)})"
+            specs.append(f"'{option.name}=[{zsh_quote(choices)}]{action}'")
+        elif option.placeholder:
+            marker = "=" if option.attached else ("+" if not option.name.startswith("--") else "")
+            files = "_files" if option.placeholder == "FILE" else " "
+            specs.append(f"'{option.name}{marker}[{description}]:{option.placeholder}:{files}'")
+        else:
+            specs.append(f"'{option.name}[{description}]'")
+    lines = " \\\n    ".join(specs + ["'*:file:_files'"])
+    return f"""#compdef morvantel-cli
+# zsh completion for morvantel-cli. Made from the program's --help at build time.
+_arguments -s -S \\
+    {lines}
+"""
+
+
+def help_text(program):
+    return subprocess.run([program, "--help"], check=True, capture_output=True,
+                          encoding="utf-8").stdout
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--list-options":
+        _, options, _ = parse_help(help_text(sys.argv[2]))
+        for option in options.values():
+            print(" ".join([option.name] + option.choices))
+        return
+    if len(sys.argv) != 8:
+        sys.exit(__doc__)
+    program, template_path, version, date, page_path, bash_path, zsh_path = sys.argv[1:]
+    usage, options, described = parse_help(help_text(program))
+    if not usage or not options:
+        sys.exit(f"{program} --help names no usage or no option")
+    with open(template_path, encoding="utf-8") as f:
+        template = f.read()
+    outputs = ((page_path, manual_page(template, usage, described, version, date)),
+               (bash_path, bash_completion(options)), (zsh_path, zsh_completion(options)))
+    for path, text in outputs:
+        with open(path, "w", encoding="utf-8", newline="\n") as f:
+            f.write(text)
+
+
+if __name__ == "__main__":
+    main()
