@@ -10,7 +10,8 @@ The help text is read as the program writes it:
   - the lines up to the first empty line are the usage, each naming the program once;
   - an option line starts with up to eight spaces and a "-"; it gives one or more spellings of the
     option, separated by ", ", then two or more spaces and the description;
-  - a line indented further that does not start with "-" continues the description above it.
+  - a line indented further that does not start with "-" continues the description above it;
+  - the first line that is neither ends the options.
 A spelling is a name, optionally followed by "=" or " " and an argument. An argument in capitals
 (N, FILE) stands for a value the user chooses; one in small letters is itself part of the option,
 and several spellings of one option that differ only there (--eol=crlf, --eol=lf) make a set of
@@ -50,16 +51,16 @@ def parse_help(text):
         if at >= 0:
             usage.append(line[at:].strip())
     entries = []  # (spelling text, description lines)
-    for line in lines[len(usage):]:
+    for line in lines:
         match = re.match(r"^ {1,8}(-\S.*?)(?: {2,}(.*))?$", line)
         if match:
-            entries.append((match.group(1), [match.group(2) or ""]))
-        elif entries and re.match(r"^ {9,}\S", line) and entries[-1][1][-1]:
+            entries.append((match.group(1), [match.group(2)] if match.group(2) else []))
+        elif entries and re.match(r"^ {9,}\S", line):
             entries[-1][1].append(line.strip())
-        elif entries and not line.strip():
-            # An empty line ends the options' block; later lines are prose or examples.
-            entries[-1][1].append("")
-    entries = [(spec, [d for d in desc if d]) for spec, desc in entries]
+        elif entries:
+            # The options stand in one block; what follows it is prose and examples, where a
+            # line may start with an option's name too.
+            break
 
     options = OrderedDict()
     described = []  # (the spellings as printed, description lines) for the manual page

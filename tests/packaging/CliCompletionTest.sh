@@ -30,9 +30,9 @@ fi
 
 help=$("$program" --help)
 
-# The options as --help lists them: the spellings before an option line's description.
-help_options=$(grep -E '^ {1,8}-' <<<"$help" | sed -E 's/^ +//; s/ {2,}.*//' |
-    grep -oE -- '(^|[ ,])--?[A-Za-z0-9][A-Za-z0-9-]*' | tr -d ' ,' | sorted)
+# shellcheck source=help_options.sh
+source "$(dirname "$(realpath "$0")")/help_options.sh"
+help_options=$(options_in_help <<<"$help" | sorted)
 # The options as the parser spells them in its string literals.
 parser_options=$(grep -oE -- '"--?[A-Za-z0-9][A-Za-z0-9-]*' "$parser" | tr -d '"' | sorted)
 [ -n "$help_options" ] || fail "found no option in --help"

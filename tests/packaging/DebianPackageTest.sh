@@ -84,8 +84,9 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
     [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"
 done
 cli_page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$root/usr/share/man/man1/morvantel-cli.1.gz" 2>/dev/null)
-for option in $("$cli" --help | grep -E '^ {1,8}-' | sed -E 's/^ +//; s/ {2,}.*//' |
-    grep -oE -- '(^|[ ,])--?[A-Za-z0-9][A-Za-z0-9-]*' | tr -d ' ,' | sort -u); do
+# shellcheck source=help_options.sh
+source "$here/help_options.sh"
+for option in $("$cli" --help | options_in_help); do
     grep -qe "$option" <<<"$cli_page" || fail "the manual page does not describe $option"
 done
 
