@@ -17,8 +17,9 @@ A spelling is a name, optionally followed by "=" or " " and an argument. An argu
 and several spellings of one option that differ only there (--eol=crlf, --eol=lf) make a set of
 choices that the completions offer after "--eol=".
 
-The page template holds the parts that the help text does not: @SYNOPSIS@, @OPTIONS@, @VERSION@
-and @DATE@ are replaced. --list-options prints each option's name with its choices, one a line,
+The page template holds the parts that the help text does not: @SYNOPSIS@, @OPTIONS@, @NOTES@ (the
+paragraphs after the options), @EXAMPLES@ and @EXIT_STATUS@ (the lists titled so in the help),
+@VERSION@ and @DATE@ are replaced. --list-options prints each option's name with its choices, one a line,
 for the test that compares the completion with the program.
 """
 
@@ -51,7 +52,8 @@ def parse_help(text):
         if at >= 0:
             usage.append(line[at:].strip())
     entries = []  # (spelling text, description lines)
-    for line in lines:
+    end = len(lines)
+    for index, line in enumerate(lines):
         match = re.match(r"^ {1,8}(-\S.*?)(?: {2,}(.*))?$", line)
         if match:
             entries.append((match.group(1), [match.group(2)] if match.group(2) else []))
@@ -60,6 +62,7 @@ def parse_help(text):
         elif entries:
             # The options stand in one block; what follows it is prose and examples, where a
             # line may start with an option's name too.
+            end = index
             break
 
     options = OrderedDict()
@@ -91,7 +94,37 @@ def parse_help(text):
                         option.choices.append(choice)
                 option.attached = True
         described.append((spellings, description))
-    return usage, options, described
+    return usage, options, described, parse_blocks(lines[end:])
+
+
+def parse_blocks(lines):
+    """The text after the options: paragraphs of prose, and lists under a title that ends in ":"
+    (the examples, the exit statuses). A list's item starts at an indent of up to four spaces,
+    with its description after two or more spaces or on the lines indented further below it.
+    Returns the prose paragraphs, each a list of lines, and the lists by title, each a list of
+    (item, description lines)."""
+    paragraphs, lists = [], {}
+    blocks, block = [], []
+    for line in lines + [""]:
+        if line.strip():
+            block.append(line)
+        elif block:
+            blocks.append(block)
+            block = []
+    for block in blocks:
+        title = re.match(r"^(\S.*):$", block[0])
+        if not title:
+            paragraphs.append([line.strip() for line in block])
+            continue
+        items = []
+        for line in block[1:]:
+            item = re.match(r"^ {1,4}(\S.*?)(?: {2,}(.*))?$", line)
+            if item:
+                items.append((item.group(1), [item.group(2)] if item.group(2) else []))
+            elif items:
+                items[-1][1].append(line.strip())
+        lists[title.group(1)] = items
+    return paragraphs, lists
 
 
 def roff_text(text):
@@ -113,7 +146,12 @@ def roff_spelling(name, separator, argument):
     return out + "\\fB" + roff_text(argument) + "\\fR"
 
 
-def manual_page(template, usage, described, version, date):
+# The titles of the lists in --help that the manual page shows in sections of their own.
+EXAMPLES = "例"
+EXIT_STATUS = "終了コード"
+
+
+def manual_page(template, usage, described, blocks, version, date):
     synopsis = []
     for line in usage:
         words = line.split(" ", 1)
@@ -128,9 +166,29 @@ def manual_page(template, usage, described, version, date):
         options.append(".TP")
         options.append(", ".join(roff_spelling(*s) for s in spellings))
         options.extend(roff_text(line) for line in description)
+    paragraphs, lists = blocks
+    notes = []
+    for paragraph in paragraphs:
+        notes.append(".PP")
+        notes.extend(roff_text(line) for line in paragraph)
+
+    def listed(title):
+        if title not in lists:
+            sys.exit(f"--help has no list titled '{title}:'")
+        out = []
+        for item, description in lists[title]:
+            out.append(".TP")
+            # The item on a line of its own after .B, where quotes in it are plain text.
+            out.append(".B")
+            out.append(roff_text(item))
+            out.extend(roff_text(line) for line in description)
+        return "\n".join(out)
+
     page = template
     for key, value in (("@SYNOPSIS@", "\n".join(synopsis)), ("@OPTIONS@", "\n".join(options)),
-                       ("@VERSION@", version), ("@DATE@", date)):
+                       ("@NOTES@", "\n".join(notes)), ("@EXAMPLES@", listed(EXAMPLES)),
+                       ("@EXIT_STATUS@", listed(EXIT_STATUS)), ("@VERSION@", version),
+                       ("@DATE@", date)):
         if key not in page:
             sys.exit(f"the page template has no {key}")
         page = page.replace(key, value)
@@ -223,19 +281,19 @@ def help_text(program):
 
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--list-options":
-        _, options, _ = parse_help(help_text(sys.argv[2]))
+        _, options, _, _ = parse_help(help_text(sys.argv[2]))
         for option in options.values():
             print(" ".join([option.name] + option.choices))
         return
     if len(sys.argv) != 8:
         sys.exit(__doc__)
     program, template_path, version, date, page_path, bash_path, zsh_path = sys.argv[1:]
-    usage, options, described = parse_help(help_text(program))
+    usage, options, described, blocks = parse_help(help_text(program))
     if not usage or not options:
         sys.exit(f"{program} --help names no usage or no option")
     with open(template_path, encoding="utf-8") as f:
         template = f.read()
-    outputs = ((page_path, manual_page(template, usage, described, version, date)),
+    outputs = ((page_path, manual_page(template, usage, described, blocks, version, date)),
                (bash_path, bash_completion(options)), (zsh_path, zsh_completion(options)))
     for path, text in outputs:
         with open(path, "w", encoding="utf-8", newline="\n") as f:

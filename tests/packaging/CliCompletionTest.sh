@@ -2,8 +2,8 @@
 # Checks that the bash completion offers exactly the options that morvantel-cli accepts:
 #   - every option that the parser's source spells is listed by --help (from which the manual
 #     page and the completions are made), so an option added to the parser alone is caught;
-#   - every option that --help lists is accepted by the program, each choice of a value too, and a
-#     made-up option or choice is refused;
+#   - every option that --help lists is known to the program, each choice of a value accepted, and
+#     a made-up option or choice refused;
 #   - completing "-" offers the options of --help and nothing else, completing "--eol=" and the
 #     like offers that option's choices, a value typed by the user gets no suggestion, and a word
 #     that is no option, or any word after "--", completes as a file name;
@@ -50,7 +50,16 @@ choices_of() {
 # Whether the program takes the arguments, with --help to stop it before it converts anything.
 accepts() { "$program" "$@" --help >/dev/null 2>&1; }
 
-accepts --no-such-option && fail "the program accepts a made-up option, so this check proves nothing"
+# Whether the program refuses an option as one it does not know. Some options are refused in
+# other ways on their own (one that works only beside another, one that wants a value), so the
+# message is compared with the one for a made-up option, the name swapped.
+made_up=--no-such-option
+first_error() { { "$program" "$1" --help 2>&1 >/dev/null || true; } | head -n 1; }
+unknown_message=$(first_error "$made_up")
+[ -n "$unknown_message" ] || fail "the program accepts $made_up, so this check proves nothing"
+is_unknown() { [ "$(first_error "$1")" = "${unknown_message//"$made_up"/"$1"}" ]; }
+is_unknown --no-such-other || fail "the program's message for an unknown option names no option"
+
 for option in $help_options; do
     choices=$(choices_of "$option")
     if [ -n "$choices" ]; then
@@ -58,8 +67,8 @@ for option in $help_options; do
             accepts "$option=$choice" || fail "the program refuses $option=$choice that --help lists"
         done
         accepts "$option=no-such-choice" && fail "the program accepts $option=no-such-choice"
-    elif ! accepts "$option" && ! accepts "$option" 4; then
-        fail "the program refuses $option that --help lists"
+    elif is_unknown "$option"; then
+        fail "the program does not know $option that --help lists"
     fi
 done
 
