@@ -128,9 +128,12 @@ def parse_blocks(lines):
 
 
 def roff_text(text):
-    """Text for a roff line: backslashes and minus signs spelt as roff wants, and a line that
-    would start with a control character protected."""
+    """Text for a roff line: backslashes and minus signs spelt as roff wants, break points after
+    Japanese punctuation, and a line that would start with a control character protected."""
     text = text.replace("\\", "\\e").replace("-", "\\-")
+    # groff breaks lines only at spaces; a Japanese sentence has none, so it may also break after
+    # a comma or a full stop (\: is a break point of no width).
+    text = text.replace("、", "、\\:").replace("。", "。\\:")
     if text.startswith((".", "'")):
         text = "\\&" + text
     return text
