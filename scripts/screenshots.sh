@@ -6,7 +6,7 @@
 #   scripts/screenshots.sh [BUILD_DIR]    (default: build/release)
 # Look at the pictures before committing them.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 program=$(realpath "${1:-build/release}/bin/Morvantel")
 out=$PWD/res/screenshots
 for tool in Xvfb xdotool import; do

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The option names that a --help text on standard input lists, one a line, read independently of
 # the script that makes the manual page and the completions from the same text. The options stand
 # in the first block of lines indented by one to eight spaces and starting with "-", each line cut
