@@ -81,7 +81,7 @@ def parse_help(text):
                 separator, argument = " ", shared
             option = options.setdefault(name, Option(name))
             if not option.description:
-                option.description = " ".join(description)
+                option.description = join_lines(description)
             if argument is None:
                 continue
             if argument.isupper():
@@ -127,13 +127,43 @@ def parse_blocks(lines):
     return paragraphs, lists
 
 
+def wide(char):
+    """Whether a character is one of the wide ones of Japanese text (kana, kanji, their
+    punctuation), which are written without spaces between words."""
+    return ord(char) >= 0x2E80
+
+
+def join_lines(lines):
+    """Lines that the help wrapped, joined back into one: with a space where a word ends, with
+    none between two wide characters, where the help broke a Japanese sentence, nor after a
+    Japanese comma or full stop, which carry their own space."""
+    text = ""
+    for line in lines:
+        if text and not (wide(text[-1]) and wide(line[0])) and text[-1] not in "、。":
+            text += " "
+        text += line
+    return text
+
+
+# Wide characters that may not start a line: closing brackets and punctuation, the long-vowel
+# mark, small kana.
+NO_BREAK_BEFORE = set("、。，．）」』】〕・ー々ぁぃぅぇぉっゃゅょァィゥェォッャュョ：；！？")
+
+
 def roff_text(text):
-    """Text for a roff line: backslashes and minus signs spelt as roff wants, break points after
-    Japanese punctuation, and a line that would start with a control character protected."""
+    """Text for a roff line: backslashes and minus signs spelt as roff wants, break points between
+    wide characters, and a line that would start with a control character protected."""
     text = text.replace("\\", "\\e").replace("-", "\\-")
-    # groff breaks lines only at spaces; a Japanese sentence has none, so it may also break after
-    # a comma or a full stop (\: is a break point of no width).
-    text = text.replace("、", "、\\:").replace("。", "。\\:")
+    # groff breaks lines only at spaces, and Japanese has none between its words; a line may break
+    # between any two wide characters instead, except before those that may not start a line
+    # (\: is a break point of no width).
+    out = []
+    for index, char in enumerate(text):
+        out.append(char)
+        after = text[index + 1] if index + 1 < len(text) else ""
+        if wide(char) and after and wide(after) and after not in NO_BREAK_BEFORE:
+            out.append("\\:")
+    text = "".join(out)
     if text.startswith((".", "'")):
         text = "\\&" + text
     return text
@@ -168,12 +198,13 @@ def manual_page(template, usage, described, blocks, version, date):
     for spellings, description in described:
         options.append(".TP")
         options.append(", ".join(roff_spelling(*s) for s in spellings))
-        options.extend(roff_text(line) for line in description)
+        if description:
+            options.append(roff_text(join_lines(description)))
     paragraphs, lists = blocks
     notes = []
     for paragraph in paragraphs:
         notes.append(".PP")
-        notes.extend(roff_text(line) for line in paragraph)
+        notes.append(roff_text(join_lines(paragraph)))
 
     def listed(title):
         if title not in lists:
@@ -184,7 +215,8 @@ def manual_page(template, usage, described, blocks, version, date):
             # The item on a line of its own after .B, where quotes in it are plain text.
             out.append(".B")
             out.append(roff_text(item))
-            out.extend(roff_text(line) for line in description)
+            if description:
+                out.append(roff_text(join_lines(description)))
         return "\n".join(out)
 
     page = template
