@@ -42,11 +42,6 @@ function(morvantel_add_linux_package)
         DEPENDS ${cli_page}.gz ${dialog_page}.gz ${changelog}.gz ${bash_completion}
                 ${zsh_completion})
 
-    set(MORVANTEL_CLI_DOCS_SCRIPT ${here}/make_cli_docs.py PARENT_SCOPE)
-    set(MORVANTEL_CLI_PAGE ${cli_page} PARENT_SCOPE)
-    set(MORVANTEL_BASH_COMPLETION ${bash_completion} PARENT_SCOPE)
-    set(MORVANTEL_ZSH_COMPLETION ${zsh_completion} PARENT_SCOPE)
-
     set(man1 ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES ${cli_page}.gz DESTINATION ${man1})
     if(TARGET Morvantel)
