@@ -55,14 +55,9 @@ enum class StreamOutcome {
     WriteFailed,  // writing failed; the output is incomplete
 };
 
-// Converts everything that source delivers into sink, in fixed buffers. This is the conversion
-// that the programs use; it scans for the few bytes that matter many at a time and copies the
-// rest in bulk. It does so for every scope of the whole line and for line ends written as CR LF
-// or LF; kept line ends and a narrower scope go through ConvertStreamReference.
-StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options);
-
 // The same conversion, one byte at a time, as plainly as a streaming conversion can be written.
-// It gives exactly the same output and outcome as ConvertStream and is kept to check it against.
+// It gives exactly the same output and outcome as ConvertStream (ConvertStream.h) and is kept to
+// check it against.
 StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
                                      const ConversionOptions& options);
 
@@ -73,3 +68,7 @@ StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
 std::string ConvertTextReference(std::string_view fileBytes, const ConversionOptions& options);
 
 }  // namespace morvantel
+
+// The file conversion reaches ConvertStream through this header; ConvertStream.h, which needs the
+// types above, declares it.
+#include "engine/ConvertStream.h"  // IWYU pragma: export

@@ -18,6 +18,8 @@
 // only what follows them).
 //
 // Memory is fixed: one read block and one write block, whatever the file or line length.
+#include "engine/ConvertStream.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -27,9 +29,8 @@
 
 #include "engine/ByteScan.h"
 #include "engine/ExpandKernel.h"
+#include "engine/GroupBits.h"
 #include "engine/GroupCompression.h"
-#include "engine/InstructionSet.h"
-#include "engine/TextConversion.h"
 
 namespace morvantel {
 namespace {
@@ -208,15 +209,15 @@ class FastConverter {
 public:
     FastConverter(const ConversionOptions& options, InstructionSet set, BlockWriter& out)
         : m_direction(options.direction),
-          m_avx512(set == InstructionSet::Avx512 && BestInstructionSet() == InstructionSet::Avx512),
+          m_set(set),
           m_lineEnding(options.lineEnding),
           m_width(static_cast<std::uint32_t>(options.tabWidth)),
           m_modulus(m_width),
           m_stopPattern(StopPattern(m_width)),
-          m_groupsWithoutSteps(m_width <= kScanWidth / 2),
+          m_groupsWithoutSteps(m_width <= kGroupSize / 2),
           m_wholeGroups(m_groupsWithoutSteps && m_width >= 2),
           m_plan(MakeGroupCompressionPlan(m_width, m_lineEnding == LineEnding::CrLf)),
-          m_expandKernel(m_width, m_lineEnding, m_avx512),
+          m_expandKernel(m_width, m_lineEnding, set),
           m_out(out) {
         assert(options.tabWidth >= 1 && options.tabWidth <= static_cast<int>(kMaxTabWidth));
     }
@@ -340,7 +341,7 @@ private:
         ExpandWholeGroups(block);
         for (;;) {
             char* group = block.next;
-            const ByteClasses classes = Classify<ScanSet::SpecialsAndLineEnds>(group);
+            const ByteClasses classes = Classify<ScanSet::SpecialsAndLineEnds>(m_set, group);
             const std::uint64_t afterCr =
                 (classes.returns << 1) |
                 static_cast<std::uint64_t>(group != block.begin && group[-1] == kCr);
@@ -350,7 +351,7 @@ private:
                 const std::uint64_t ends = quietLineEnds & below;
                 if (ends != 0) {
                     char* lineStart =
-                        group + (kScanWidth - static_cast<std::size_t>(std::countl_zero(ends)));
+                        group + (kGroupSize - static_cast<std::size_t>(std::countl_zero(ends)));
                     if (lineStart > block.origin) {
                         block.origin = lineStart;
                         block.originColumn = 0;
@@ -385,7 +386,7 @@ private:
                 }
             }
             startLinesBefore(~std::uint64_t{0});
-            block.next = std::max(block.next, group + kScanWidth);
+            block.next = std::max(block.next, group + kGroupSize);
         }
     }
 
@@ -449,12 +450,13 @@ private:
             // The kernel needs a whole group before the block's end. A group that begins between
             // the CR and the LF of a line end is left to the steps below, which deal with the
             // line end as a whole.
-            if (m_wholeGroups && block.end - group >= static_cast<std::ptrdiff_t>(kScanWidth) &&
+            if (m_wholeGroups && block.end - group >= static_cast<std::ptrdiff_t>(kGroupSize) &&
                 !(*group == kLf && group != block.begin && group[-1] == kCr)) {
                 CopyUpTo(block, group);
                 char* const out = m_out.Claim(kVectorOutput);
                 const GroupsCompressed done =
-                    CompressGroups(group, block.end, ColumnAt(block, group), out);
+                    CompressGroups(m_set, group, block.end, ColumnAt(block, group), m_plan, out,
+                                   out + kVectorOutput);
                 if (done.stop != group) {
                     m_out.Release(done.out);
                     char* const rest = group + (done.stop - group);
@@ -471,13 +473,13 @@ private:
                     continue;
                 }
             }
-            const ByteClasses classes = Classify<ScanSet::SpecialsAndBlanks>(group);
+            const ByteClasses classes = Classify<ScanSet::SpecialsAndBlanks>(m_set, group);
             const std::uint64_t spacesOnly = classes.blanks & ~classes.specials;
             // A blank follows. For the last byte of the group, and for the last byte of the
             // block, that is not known yet, so they are looked at.
             std::uint64_t blankFollows = (classes.blanks >> 1) | (std::uint64_t{1} << 63);
             const auto left = static_cast<std::size_t>(block.end - group);
-            if (left - 1 < kScanWidth) {
+            if (left - 1 < kGroupSize) {
                 blankFollows |= std::uint64_t{1} << (left - 1);
             }
             // A lone SPACE (no blank before or behind it) that reaches a stop is a run of its
@@ -490,7 +492,7 @@ private:
             std::uint64_t lone = 0;
             const auto wanted = [&](std::size_t firstStopSpace, char* from) {
                 const std::uint64_t stopSpaces =
-                    firstStopSpace < kScanWidth ? m_stopPattern << firstStopSpace : 0;
+                    firstStopSpace < kGroupSize ? m_stopPattern << firstStopSpace : 0;
                 const std::uint64_t ahead = ~BitsBelow(static_cast<std::size_t>(from - group));
                 lone = loneSpaces & stopSpaces & ahead;
                 return (classes.specials | (classes.blanks & (blankFollows | stopSpaces))) & ahead &
@@ -510,9 +512,10 @@ private:
                 // Text made mostly of blanks: a byte at a time is faster than a step per run.
                 // The loops deal with every byte, lone SPACEs included.
                 if (m_groupsWithoutSteps && wantedBytes >= kBranchFreeGroup &&
-                    static_cast<std::size_t>(block.end - group) > kScanWidth &&
+                    static_cast<std::size_t>(block.end - group) > kGroupSize &&
                     (group == block.begin || group[-1] != kCr)) {
-                    const ByteClasses lineEnds = Classify<ScanSet::SpecialsAndLineEnds>(group);
+                    const ByteClasses lineEnds =
+                        Classify<ScanSet::SpecialsAndLineEnds>(m_set, group);
                     if (lineEnds.returns == 0 &&
                         (classes.specials & ~classes.blanks & ~lineEnds.lineFeeds) == 0) {
                         if (m_lineEnding == LineEnding::Lf) {
@@ -523,7 +526,7 @@ private:
                         continue;
                     }
                 }
-                switch (CompressByteByByte(block, group + kScanWidth)) {
+                switch (CompressByteByByte(block, group + kGroupSize)) {
                     case Progress::GoOn:
                         continue;
                     case Progress::BlockDone:
@@ -611,7 +614,7 @@ private:
                 }
             }
             replaceLoneBefore(~std::uint64_t{0});
-            block.next = std::max(block.next, group + kScanWidth);
+            block.next = std::max(block.next, group + kGroupSize);
         }
     }
 
@@ -640,9 +643,9 @@ private:
         }
         std::uint32_t runSpaces = 0;
         std::uint32_t copyNext = 0;  // the byte behind a replaced run is copied without a look
-        char* const out = m_out.Claim(2 * kScanWidth);
+        char* const out = m_out.Claim(2 * kGroupSize);
         std::size_t pos = 0;
-        for (std::size_t i = 0; i < kScanWidth; ++i) {
+        for (std::size_t i = 0; i < kGroupSize; ++i) {
             const auto isTab = static_cast<std::uint32_t>((tabs >> i) & 1);
             const auto isSpace = static_cast<std::uint32_t>((spaces >> i) & 1);
             // A TAB outside a run is replaced by itself, which changes nothing.
@@ -670,9 +673,9 @@ private:
         }
         // A run still open at the group's end is handed back to the scan, which measures it again
         // from its first SPACE; it has not reached a stop, so its SPACEs lie in one tab cell.
-        char* const end = group + kScanWidth;
+        char* const end = group + kGroupSize;
         const std::uint32_t column =
-            resets == 0 ? Advance(startColumn, static_cast<std::uint32_t>(kScanWidth))
+            resets == 0 ? Advance(startColumn, static_cast<std::uint32_t>(kGroupSize))
                         : Advance(0, static_cast<std::uint32_t>(std::countl_zero(resets)));
         m_out.Release(out + pos - runSpaces);
         block.copyFrom = block.next = block.origin = end - runSpaces;
@@ -680,17 +683,6 @@ private:
         if (copyNext != 0 && *end == kSpace) {
             block.next = end + 1;
         }
-    }
-
-    // Compresses whole groups from group on, in the form that this processor runs fastest.
-    GroupsCompressed CompressGroups(const char* group, const char* end, std::uint32_t column,
-                                    char* out) const {
-#if MORVANTEL_AVX512_KERNELS
-        if (m_avx512) {
-            return CompressGroupsAvx512(group, end, column, m_plan, out, out + kVectorOutput);
-        }
-#endif
-        return CompressGroupsBaseline(group, end, column, m_plan, out, out + kVectorOutput);
     }
 
     enum class Progress { GoOn, BlockDone, InputEnded };
@@ -792,28 +784,14 @@ private:
         return Progress::GoOn;
     }
 
-    // The bits for the first count bytes of a group.
-    static std::uint64_t BitsBelow(std::size_t count) {
-        return count >= kScanWidth ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-    }
-
     // The stop pattern moved up by first bits: a bit at first and every tab width after it.
     std::uint64_t StopPatternFrom(std::size_t first) const {
-        return first < kScanWidth ? m_stopPattern << first : 0;
-    }
-
-    // A bit at every multiple of the tab width within a group.
-    static std::uint64_t StopPattern(std::uint32_t width) {
-        std::uint64_t pattern = 0;
-        for (std::size_t bit = 0; bit < kScanWidth; bit += width) {
-            pattern |= std::uint64_t{1} << bit;
-        }
-        return pattern;
+        return PatternFrom(m_stopPattern, first);
     }
 
     const Direction m_direction;
-    // Whether the processor's 512-bit byte instructions are used.
-    const bool m_avx512;
+    // The form of the kernels and of the classification, one that the processor runs.
+    const InstructionSet m_set;
     const LineEnding m_lineEnding;
     const std::uint32_t m_width;
     const Modulus m_modulus;
@@ -843,7 +821,7 @@ private:
 }  // namespace
 
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options) {
-    return ConvertStreamUsing(BestInstructionSet(), source, sink, options);
+    return ConvertStreamUsing(ChosenInstructionSet(), source, sink, options);
 }
 
 StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSink& sink,
@@ -853,6 +831,7 @@ StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSin
         // the steps below are built for; the byte-at-a-time conversion handles them.
         return ConvertStreamReference(source, sink, options);
     }
+    assert(CanRun(set));
     BlockWriter out(sink);
     FastConverter converter(options, set, out);
     const auto block = std::make_unique_for_overwrite<char[]>(kReadBlockSize + 1 + kScanOverread);
