@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/ByteScan.h"
+#include "engine/ByteShuffles.h"
 #include "engine/GroupBits.h"
 
 #if MORVANTEL_X86_FORMS
@@ -153,7 +154,7 @@ template <bool kCrLf>
 // Converts the group at `group`, whose TABs, LFs and CRs the masks mark, and returns the output's
 // new end. afterCr tells whether the byte before the group is a CR, and column is the group's
 // column; both are updated for the next group.
-template <bool kCrLf, bool kOutOfLine>
+template <bool kCrLf, typename Form>
 [[gnu::always_inline]] inline char* ConvertGroup(const Shape& shape, const char* group,
                                                  std::uint64_t tabs, std::uint64_t lineFeeds,
                                                  std::uint64_t returns, char* out,
@@ -162,14 +163,19 @@ template <bool kCrLf, bool kOutOfLine>
     afterCr = returns >> 63;
     const std::uint64_t resets = tabs | lineFeeds;
     const std::uint64_t rewrittenLineFeeds = lineFeeds & (kCrLf ? ~crBefore : crBefore);
-    if ((tabs | rewrittenLineFeeds) == 0) {
+    if (Form::kShuffles && kCrLf && tabs == 0) {
+        // No TABs, and LFs that get a CR, as in every line of prose read with LF line ends: a
+        // shuffle per eight bytes, for every such group whether it has an LF or not, costs less
+        // than a step per line end and a branch that random line lengths make mispredict.
+        out = Form::CopyWithReturns(group, rewrittenLineFeeds, out);
+    } else if ((tabs | rewrittenLineFeeds) == 0) {
         std::memcpy(out, group, kGroupSize);
         out += kGroupSize;
     } else {
-        out = kOutOfLine ? ConvertEventsOutOfLine<kCrLf>(shape, group, tabs, resets,
-                                                         rewrittenLineFeeds, column, out)
-                         : ConvertEvents<kCrLf>(shape, group, tabs, resets, rewrittenLineFeeds,
-                                                column, out);
+        out = Form::kOutOfLine ? ConvertEventsOutOfLine<kCrLf>(shape, group, tabs, resets,
+                                                               rewrittenLineFeeds, column, out)
+                               : ConvertEvents<kCrLf>(shape, group, tabs, resets,
+                                                      rewrittenLineFeeds, column, out);
     }
     // The column behind the last reset, or the group's own column carried over the whole group,
     // both found before one of them is chosen.
@@ -202,7 +208,13 @@ struct GroupMasks {
     bool ends = false;  // a 0x1A
 };
 
-struct PortableForm {
+// Without a byte shuffle, a form converts every line end that it rewrites as an event.
+struct NoShuffles {
+    static constexpr bool kShuffles = false;
+    static char* CopyWithReturns(const char*, std::uint64_t, char* out) { return out; }
+};
+
+struct PortableForm : NoShuffles {
     static constexpr bool kOutOfLine = true;
 
     static GroupMasks Classify(const char* group) {
@@ -214,7 +226,7 @@ struct PortableForm {
 };
 
 #if MORVANTEL_X86_FORMS
-struct Sse2Form {
+struct Sse2Form : NoShuffles {
     static constexpr bool kOutOfLine = true;
 
     static GroupMasks Classify(const char* group) {
@@ -252,8 +264,33 @@ struct Sse2Form {
     return (std::uint64_t{highBits} << 32) | lowBits;
 }
 
+// Copies the group with a CR put before each LF marked in lineFeeds, eight bytes at a time. Where
+// each eight go follows from the LFs before them, not from the store before, so that the stores
+// need not wait for each other.
+MORVANTEL_TARGET_AVX2 inline char* CopyWithReturnsAvx2(const char* group, std::uint64_t lineFeeds,
+                                                       char* out) {
+    const __m128i returns = _mm_set1_epi8('\r');
+    for (std::size_t i = 0; i < kGroupSize; i += 8) {
+        const auto marks = static_cast<std::uint32_t>((lineFeeds >> i) & 0xFF);
+        const __m128i bytes = _mm_unpacklo_epi64(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(group + i)), returns);
+        const std::size_t at =
+            i + static_cast<std::size_t>(std::popcount(lineFeeds & BitsBelow(i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                         _mm_shuffle_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                     kReturnTable[marks].index))));
+    }
+    return out + kGroupSize + std::popcount(lineFeeds);
+}
+
 struct Avx2Form {
     static constexpr bool kOutOfLine = false;
+    static constexpr bool kShuffles = true;
+
+    MORVANTEL_TARGET_AVX2 static inline char* CopyWithReturns(const char* group,
+                                                              std::uint64_t lineFeeds, char* out) {
+        return CopyWithReturnsAvx2(group, lineFeeds, out);
+    }
 
     MORVANTEL_TARGET_AVX2 static inline GroupMasks Classify(const char* group) {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
@@ -265,6 +302,13 @@ struct Avx2Form {
 
 struct Avx512Form {
     static constexpr bool kOutOfLine = false;
+    static constexpr bool kShuffles = true;
+
+    MORVANTEL_TARGET_AVX512 static inline char* CopyWithReturns(const char* group,
+                                                                std::uint64_t lineFeeds,
+                                                                char* out) {
+        return CopyWithReturnsAvx2(group, lineFeeds, out);
+    }
 
     MORVANTEL_TARGET_AVX512 static inline GroupMasks Classify(const char* group) {
         const __m512i bytes = _mm512_loadu_si512(group);
@@ -294,8 +338,8 @@ template <bool kCrLf, typename Form>
     while (!masks.ends && out <= outLimit) {
         // A group without a 0x1A lies before the sentinel, so the next one can be read.
         const GroupMasks next = Form::Classify(in + kGroupSize);
-        out = ConvertGroup<kCrLf, Form::kOutOfLine>(shape, in, masks.tabs, masks.lineFeeds,
-                                                    masks.returns, out, afterCr, column);
+        out = ConvertGroup<kCrLf, Form>(shape, in, masks.tabs, masks.lineFeeds, masks.returns, out,
+                                        afterCr, column);
         in += kGroupSize;
         masks = next;
     }

@@ -1,10 +1,10 @@
 #include "engine/GroupCompression.h"
 
-#include <array>
 #include <bit>
 #include <cstring>
 
 #include "engine/ByteScan.h"
+#include "engine/ByteShuffles.h"
 #include "engine/GroupBits.h"
 
 #if MORVANTEL_X86_FORMS
@@ -304,51 +304,6 @@ struct Sse2Form : PortableForm {
     }
 };
 
-// The byte shuffles that the AVX2 form writes with, for eight bytes of a group at a time. The
-// eight bytes sit in the low half of a vector and CRs fill the high half, at index 8.
-struct Shuffle {
-    alignas(16) std::uint8_t index[16];
-};
-using ShuffleTable = std::array<Shuffle, 256>;
-
-// For the bytes kept (a bit each): their indices moved together at the bottom, CRs behind them.
-constexpr ShuffleTable MakeCompactTable() {
-    ShuffleTable table{};
-    for (std::uint32_t kept = 0; kept < 256; ++kept) {
-        std::uint32_t to = 0;
-        for (std::uint8_t from = 0; from < 8; ++from) {
-            if ((kept >> from) & 1) {
-                table[kept].index[to++] = from;
-            }
-        }
-        while (to < 16) {
-            table[kept].index[to++] = 8;
-        }
-    }
-    return table;
-}
-
-// For the LFs (a bit each) among eight bytes: the bytes with a CR put before each of those LFs.
-constexpr ShuffleTable MakeReturnTable() {
-    ShuffleTable table{};
-    for (std::uint32_t lineFeeds = 0; lineFeeds < 256; ++lineFeeds) {
-        std::uint32_t to = 0;
-        for (std::uint8_t from = 0; from < 8; ++from) {
-            if ((lineFeeds >> from) & 1) {
-                table[lineFeeds].index[to++] = 8;
-            }
-            table[lineFeeds].index[to++] = from;
-        }
-        while (to < 16) {
-            table[lineFeeds].index[to++] = 8;
-        }
-    }
-    return table;
-}
-
-constexpr ShuffleTable kCompactTable = MakeCompactTable();
-constexpr ShuffleTable kReturnTable = MakeReturnTable();
-
 // All ones in the bytes whose bit is set in bits, for 32 bytes.
 [[gnu::always_inline]] MORVANTEL_TARGET_AVX2 inline __m256i BytesOfBits(std::uint32_t bits) {
     // Each byte takes the byte of bits that holds its bit, then tests its own bit.
@@ -419,26 +374,30 @@ struct Avx2Form {
         alignas(32) char group[kGroup];
         _mm256_store_si256(reinterpret_cast<__m256i*>(group), low);
         _mm256_store_si256(reinterpret_cast<__m256i*>(group + 32), high);
+        // Where each eight go follows from the bytes kept and the CRs added before them, not from
+        // the store before, so that the stores need not wait for each other.
         if (output.rewrittenLineFeeds == 0) {
             for (std::uint32_t i = 0; i < kGroup; i += 8) {
                 const auto kept = static_cast<std::uint32_t>((output.kept >> i) & 0xFF);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), CompactAvx2(group + i, kept));
-                out += std::popcount(kept);
+                const auto at = std::popcount(output.kept & BitsBelow(i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                                 CompactAvx2(group + i, kept));
             }
-            return out;
+            return out + std::popcount(output.kept);
         }
         for (std::uint32_t i = 0; i < kGroup; i += 8) {
             const auto kept = static_cast<std::uint32_t>((output.kept >> i) & 0xFF);
             // The LFs that get a CR, among the bytes kept: every such LF is kept.
             const auto lineFeeds = static_cast<std::uint32_t>(_pext_u32(
                 static_cast<std::uint32_t>((output.rewrittenLineFeeds >> i) & 0xFF), kept));
+            const auto at = std::popcount(output.kept & BitsBelow(i)) +
+                            std::popcount(output.rewrittenLineFeeds & BitsBelow(i));
             const __m128i withReturns = _mm_shuffle_epi8(
                 CompactAvx2(group + i, kept),
                 _mm_load_si128(reinterpret_cast<const __m128i*>(kReturnTable[lineFeeds].index)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), withReturns);
-            out += std::popcount(kept) + std::popcount(lineFeeds);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), withReturns);
         }
-        return out;
+        return out + std::popcount(output.kept) + std::popcount(output.rewrittenLineFeeds);
     }
 };
 
