@@ -141,8 +141,8 @@ template <bool kCrLf>
     return out;
 }
 
-// The baseline form converts the groups with events out of line: with its narrower registers, the
-// loop over the groups would otherwise keep fewer of its values in registers.
+// The portable and SSE2 forms convert the groups with events out of line: with their narrower
+// registers, the loop over the groups would otherwise keep fewer of its values in registers.
 template <bool kCrLf>
 [[gnu::noinline]] char* ConvertEventsOutOfLine(const Shape& shape, const char* group,
                                                std::uint64_t tabs, std::uint64_t resets,

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "engine/ByteStream.h"
+#include "engine/TabWidth.h"
 
 namespace morvantel {
 
@@ -22,6 +23,9 @@ enum class Direction {
     SpaceToTab,  // every run of SPACEs that reaches a tab stop becomes one TAB
 };
 
+// How line ends are written. A line end whose written form differs from how it was read, a lone
+// LF written as CR LF or a CR LF written as a lone LF, is a rewritten line end: the fast paths
+// must step in at those, while every other line end stays in the stretches they copy unchanged.
 enum class LineEnding {
     CrLf,  // the program's own files: CR LF after every line
     Lf,    // a lone LF, for tools that expect Unix text
@@ -44,7 +48,7 @@ enum class Scope {
 
 struct ConversionOptions {
     Direction direction = Direction::TabToSpace;
-    int tabWidth = 4;  // 1 to 80, as the front ends accept it; the conversion relies on that
+    int tabWidth = 4;  // kMinTabWidth to kMaxTabWidth, as the front ends accept it
     LineEnding lineEnding = LineEnding::CrLf;
     Scope scope = Scope::All;
 };
