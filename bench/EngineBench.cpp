@@ -1,6 +1,7 @@
 // Throughput of the conversion engine alone, without files or system calls: each corpus in both
-// directions, through ConvertStream (the programs' path) and ConvertStreamReference (the
-// byte-at-a-time reference). Bytes per second count input bytes.
+// directions, through every form of ConvertStream (the programs' path) that the processor runs,
+// with either line end, and through ConvertStreamReference (the byte-at-a-time reference). Bytes
+// per second count input bytes. --benchmark_filter=/avx2/ measures one form.
 //
 // The corpora are generated in memory, MORVANTEL_BENCH_BYTES bytes each (100 MB unless set);
 // only one is held at a time.
@@ -9,9 +10,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/Corpus.h"
+#include "engine/ConvertStream.h"
 #include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
 
@@ -65,25 +69,25 @@ public:
     std::size_t written = 0;
 };
 
-using StreamFunction = morvantel::StreamOutcome (*)(morvantel::ByteSource&, morvantel::ByteSink&,
-                                                    const morvantel::ConversionOptions&);
-
-// The fast conversion without the wider vector instructions, as on a processor that lacks them.
-morvantel::StreamOutcome ConvertBaseline(morvantel::ByteSource& source, morvantel::ByteSink& sink,
-                                         const morvantel::ConversionOptions& options) {
-    return morvantel::ConvertStreamUsing(morvantel::InstructionSet::Baseline, source, sink,
-                                         options);
-}
+// Runs one form of the fast conversion, or the reference when there is none.
+struct Path {
+    std::string name;
+    std::optional<morvantel::InstructionSet> set;
+    morvantel::LineEnding lineEnding;
+};
 
 void Convert(benchmark::State& state, CorpusKind kind, morvantel::Direction direction,
-             morvantel::LineEnding lineEnding, StreamFunction convert) {
+             const Path& path) {
     const std::string& text = Corpus(kind);
-    const morvantel::ConversionOptions options{direction, 4, lineEnding};
+    const morvantel::ConversionOptions options{direction, 4, path.lineEnding};
     std::size_t written = 0;
     for (auto _ : state) {
         MemorySource source(text);
         CountingSink sink;
-        if (convert(source, sink, options) != morvantel::StreamOutcome::Done) {
+        const morvantel::StreamOutcome outcome =
+            path.set ? morvantel::ConvertStreamUsing(*path.set, source, sink, options)
+                     : morvantel::ConvertStreamReference(source, sink, options);
+        if (outcome != morvantel::StreamOutcome::Done) {
             state.SkipWithError("the conversion failed");
             return;
         }
@@ -96,25 +100,22 @@ void Convert(benchmark::State& state, CorpusKind kind, morvantel::Direction dire
 void RegisterAll() {
     using morvantel::Direction;
     using morvantel::LineEnding;
-    struct Path {
-        const char* name;
-        StreamFunction convert;
-        LineEnding lineEnding;
-    };
-    const Path paths[] = {
-        {"fast/lf", morvantel::ConvertStream, LineEnding::Lf},
-        {"baseline/lf", ConvertBaseline, LineEnding::Lf},
-        {"fast/crlf", morvantel::ConvertStream, LineEnding::CrLf},
-        {"reference/lf", morvantel::ConvertStreamReference, LineEnding::Lf},
-    };
+    std::vector<Path> paths;
+    for (const morvantel::InstructionSet set : morvantel::kInstructionSets) {
+        if (morvantel::CanRun(set)) {
+            const std::string form(morvantel::NameOf(set));
+            paths.push_back({form + "/lf", set, LineEnding::Lf});
+            paths.push_back({form + "/crlf", set, LineEnding::CrLf});
+        }
+    }
+    paths.push_back({"reference/lf", std::nullopt, LineEnding::Lf});
     for (const CorpusKind kind : morvantel::bench::kCorpusKinds) {
         for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
             for (const Path& path : paths) {
                 const std::string name =
                     std::string(morvantel::bench::CorpusName(kind)) +
                     (direction == Direction::TabToSpace ? "/to-spaces/" : "/to-tabs/") + path.name;
-                benchmark::RegisterBenchmark(name.c_str(), Convert, kind, direction,
-                                             path.lineEnding, path.convert)
+                benchmark::RegisterBenchmark(name.c_str(), Convert, kind, direction, path)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
             }

@@ -5,6 +5,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Terminal.h"
 #include "engine/FileConversion.h"
+#include "engine/InstructionSet.h"
 #include "morvantel/Version.h"
 #include "res/Texts.h"
 
@@ -104,6 +105,12 @@ int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messag
 // Everything after the program's name, as UTF-8 on every system.
 int RunCommandLine(const std::vector<std::string>& arguments) {
     using morvantel::cli::Request;
+    // A form forced through the environment that cannot run here ends the program before it
+    // does anything, so that no measurement quietly runs another form.
+    if (const std::string refusal = morvantel::InstructionSetRefusal(); !refusal.empty()) {
+        WriteText(StandardText::Error, Prefixed(refusal));
+        return kExitUsage;
+    }
     const morvantel::cli::ParseResult parsed = morvantel::cli::ParseCommandLine(arguments);
     if (!parsed.ok) {
         // Nothing is left to tell the user with when standard error itself fails.

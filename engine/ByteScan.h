@@ -14,9 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#include "engine/GroupBits.h"
+#include "engine/InstructionSet.h"
+
+#if MORVANTEL_X86_FORMS
 #include <emmintrin.h>
-#define MORVANTEL_SCAN_SSE2 1
 #endif
 
 namespace morvantel {
@@ -33,8 +35,6 @@ enum class ScanSet {
 // loads from any position up to the sentinel, and the fixed 64-byte copies that the converter
 // makes from the same buffer.
 inline constexpr std::size_t kScanOverread = 64;
-
-inline constexpr std::size_t kScanWidth = 64;
 
 inline constexpr char kScanSentinel = '\x1A';
 
@@ -64,7 +64,7 @@ ByteClasses ClassifyPortable(const char* p) {
         return (highBits >> 7) * 0x0102040810204080u >> 56;
     };
     ByteClasses classes;
-    for (std::size_t i = 0; i < kScanWidth; i += 8) {
+    for (std::size_t i = 0; i < kGroupSize; i += 8) {
         // Byte k of the group goes to bits 8k to 8k + 7 on every processor; compilers turn this
         // into one load where the byte order already agrees.
         std::uint64_t word = 0;
@@ -85,7 +85,7 @@ ByteClasses ClassifyPortable(const char* p) {
     return classes;
 }
 
-#if MORVANTEL_SCAN_SSE2
+#if MORVANTEL_X86_FORMS
 // The same with SSE2, which every x86-64 processor has: sixteen bytes per comparison.
 template <ScanSet kSet>
 ByteClasses ClassifySse2(const char* p) {
@@ -98,7 +98,7 @@ ByteClasses ClassifySse2(const char* p) {
         return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
     };
     ByteClasses classes;
-    for (std::size_t i = 0; i < kScanWidth; i += 16) {
+    for (std::size_t i = 0; i < kGroupSize; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i tabs = _mm_cmpeq_epi8(bytes, tab);
         const __m128i lineFeeds = _mm_cmpeq_epi8(bytes, lf);
@@ -116,14 +116,18 @@ ByteClasses ClassifySse2(const char* p) {
 }
 #endif
 
-// The classification the converter uses: the fastest one this build has.
+// The classification the converter's steps use: the portable one for the portable form, which
+// must not depend on any vector instructions, and SSE2 for every other form.
 template <ScanSet kSet>
-inline ByteClasses Classify(const char* p) {
-#if MORVANTEL_SCAN_SSE2
-    return ClassifySse2<kSet>(p);
+inline ByteClasses Classify(InstructionSet set, const char* p) {
+#if MORVANTEL_X86_FORMS
+    if (set != InstructionSet::Portable) {
+        return ClassifySse2<kSet>(p);
+    }
 #else
-    return ClassifyPortable<kSet>(p);
+    (void)set;
 #endif
+    return ClassifyPortable<kSet>(p);
 }
 
 }  // namespace morvantel

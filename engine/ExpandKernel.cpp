@@ -5,18 +5,15 @@
 #include <cstring>
 
 #include "engine/ByteScan.h"
+#include "engine/ByteShuffles.h"
+#include "engine/GroupBits.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if MORVANTEL_X86_FORMS
 #include <immintrin.h>
-#define MORVANTEL_EXPAND_AVX512 1
-#define MORVANTEL_AVX512_TARGET \
-    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt")))
 #endif
 
 namespace morvantel {
 namespace {
-
-constexpr std::size_t kGroup = 64;
 
 // The SPACEs of a row of TABs are written as a fixed copy of this many, of which only as many as
 // needed are kept; a line end is written the same way. Longer rows take more copies.
@@ -49,15 +46,6 @@ inline char* PutFill(char* out, const char* fill, std::size_t count) {
     return out + count;
 }
 
-// The position of the highest bit of a nonzero word.
-inline unsigned HighestBit(std::uint64_t word) {
-#if defined(__GNUC__) || defined(__clang__)
-    return 63u ^ static_cast<unsigned>(__builtin_clzll(word));  // no case for zero
-#else
-    return 63u ^ static_cast<unsigned>(std::countl_zero(word));
-#endif
-}
-
 // What a group's conversion reads of the tables, in a local copy: the output is written through
 // char pointers, which as far as the compiler knows may point at the tables, so that it would
 // read them again after every write.
@@ -83,7 +71,7 @@ Shape ShapeOf(const ExpandKernel::Tables& tables) {
 template <bool kCrLf>
 [[gnu::always_inline]] inline char* ConvertEvents(const Shape& shapeGiven, const char* group,
                                                   std::uint64_t tabs, std::uint64_t resets,
-                                                  std::uint64_t loudLineFeeds,
+                                                  std::uint64_t rewrittenLineFeeds,
                                                   std::uint32_t startColumn, char* out) {
     const Shape shape = shapeGiven;
     const char* from = group;
@@ -97,10 +85,10 @@ template <bool kCrLf>
         return static_cast<std::size_t>(shape.tabWidthAt[distance]) + (row - 1) * shape.width;
     };
     const auto copyUpTo = [&](unsigned at) {
-        std::memcpy(out, from, kGroup);
+        std::memcpy(out, from, kGroupSize);
         out += group + at - from;
     };
-    std::uint64_t events = (tabs & ~(tabs << 1)) | loudLineFeeds;
+    std::uint64_t events = (tabs & ~(tabs << 1)) | rewrittenLineFeeds;
     // The first event is the only one that may have no reset before it in the group.
     const auto first = static_cast<unsigned>(std::countr_zero(events));
     const std::uint64_t prior = resets & (events - 1) & ~events;
@@ -121,7 +109,7 @@ template <bool kCrLf>
     const auto distanceTo = [&](unsigned at) {
         return at - 1 - HighestBit(resets & (events - 1) & ~events);
     };
-    if (loudLineFeeds == 0) {
+    if (rewrittenLineFeeds == 0) {
         // Only TABs, as in every file whose line ends are already the chosen ones.
         for (; events != 0; events &= events - 1) {
             const auto at = static_cast<unsigned>(std::countr_zero(events));
@@ -149,24 +137,24 @@ template <bool kCrLf>
             from = group + at + row + (isTab ^ 1);
         }
     }
-    copyUpTo(kGroup);
+    copyUpTo(kGroupSize);
     return out;
 }
 
-// The baseline form converts the groups with events out of line: with its narrower registers, the
-// loop over the groups would otherwise keep fewer of its values in registers.
+// The portable and SSE2 forms convert the groups with events out of line: with their narrower
+// registers, the loop over the groups would otherwise keep fewer of its values in registers.
 template <bool kCrLf>
 [[gnu::noinline]] char* ConvertEventsOutOfLine(const Shape& shape, const char* group,
                                                std::uint64_t tabs, std::uint64_t resets,
-                                               std::uint64_t loudLineFeeds,
+                                               std::uint64_t rewrittenLineFeeds,
                                                std::uint32_t startColumn, char* out) {
-    return ConvertEvents<kCrLf>(shape, group, tabs, resets, loudLineFeeds, startColumn, out);
+    return ConvertEvents<kCrLf>(shape, group, tabs, resets, rewrittenLineFeeds, startColumn, out);
 }
 
 // Converts the group at `group`, whose TABs, LFs and CRs the masks mark, and returns the output's
 // new end. afterCr tells whether the byte before the group is a CR, and column is the group's
 // column; both are updated for the next group.
-template <bool kCrLf, bool kOutOfLine>
+template <bool kCrLf, typename Form>
 [[gnu::always_inline]] inline char* ConvertGroup(const Shape& shape, const char* group,
                                                  std::uint64_t tabs, std::uint64_t lineFeeds,
                                                  std::uint64_t returns, char* out,
@@ -174,15 +162,20 @@ template <bool kCrLf, bool kOutOfLine>
     const std::uint64_t crBefore = (returns << 1) | afterCr;
     afterCr = returns >> 63;
     const std::uint64_t resets = tabs | lineFeeds;
-    const std::uint64_t loudLineFeeds = lineFeeds & (kCrLf ? ~crBefore : crBefore);
-    if ((tabs | loudLineFeeds) == 0) {
-        std::memcpy(out, group, kGroup);
-        out += kGroup;
+    const std::uint64_t rewrittenLineFeeds = lineFeeds & (kCrLf ? ~crBefore : crBefore);
+    if (Form::kShuffles && kCrLf && tabs == 0) {
+        // No TABs, and LFs that get a CR, as in every line of prose read with LF line ends: a
+        // shuffle per eight bytes, for every such group whether it has an LF or not, costs less
+        // than a step per line end and a branch that random line lengths make mispredict.
+        out = Form::CopyWithReturns(group, rewrittenLineFeeds, out);
+    } else if ((tabs | rewrittenLineFeeds) == 0) {
+        std::memcpy(out, group, kGroupSize);
+        out += kGroupSize;
     } else {
-        out = kOutOfLine
-                  ? ConvertEventsOutOfLine<kCrLf>(shape, group, tabs, resets, loudLineFeeds, column,
-                                                  out)
-                  : ConvertEvents<kCrLf>(shape, group, tabs, resets, loudLineFeeds, column, out);
+        out = Form::kOutOfLine ? ConvertEventsOutOfLine<kCrLf>(shape, group, tabs, resets,
+                                                               rewrittenLineFeeds, column, out)
+                               : ConvertEvents<kCrLf>(shape, group, tabs, resets,
+                                                      rewrittenLineFeeds, column, out);
     }
     // The column behind the last reset, or the group's own column carried over the whole group,
     // both found before one of them is chosen.
@@ -205,118 +198,188 @@ ExpandKernel::Position Stop(const ExpandKernel::Tables& tables, const char* in, 
     return {in, out, column};
 }
 
-// The TABs, LFs and CRs of the group at `group`; returns whether it holds a 0x1A.
-inline bool ClassifyBaseline(const char* group, std::uint64_t& tabs, std::uint64_t& lineFeeds,
-                             std::uint64_t& returns) {
-#if MORVANTEL_SCAN_SSE2
-    // Only these four comparisons, rather than ByteScan's full classification: leaving out the
-    // SPACEs measured about a fifth faster on every corpus.
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i sentinel = _mm_set1_epi8(kScanSentinel);
-    const auto bitsOf = [](__m128i hits) {
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
-    };
-    tabs = lineFeeds = returns = 0;
-    __m128i ends = _mm_setzero_si128();
-    for (std::size_t i = 0; i < kGroup; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + i));
-        tabs |= bitsOf(_mm_cmpeq_epi8(bytes, tab)) << i;
-        lineFeeds |= bitsOf(_mm_cmpeq_epi8(bytes, lf)) << i;
-        returns |= bitsOf(_mm_cmpeq_epi8(bytes, cr)) << i;
-        ends = _mm_or_si128(ends, _mm_cmpeq_epi8(bytes, sentinel));
+// The classifications of the forms: each finds a group's TABs, LFs and CRs and whether it holds
+// a 0x1A. Only these four comparisons, rather than ByteScan's full classification: leaving out
+// the SPACEs measured about a fifth faster on every corpus.
+struct GroupMasks {
+    std::uint64_t tabs = 0;
+    std::uint64_t lineFeeds = 0;
+    std::uint64_t returns = 0;
+    bool ends = false;  // a 0x1A
+};
+
+// Without a byte shuffle, a form converts every line end that it rewrites as an event.
+struct NoShuffles {
+    static constexpr bool kShuffles = false;
+    static char* CopyWithReturns(const char*, std::uint64_t, char* out) { return out; }
+};
+
+struct PortableForm : NoShuffles {
+    static constexpr bool kOutOfLine = true;
+
+    static GroupMasks Classify(const char* group) {
+        const ByteClasses classes = ClassifyPortable<ScanSet::Everything>(group);
+        const std::uint64_t tabs = classes.specials & classes.blanks;
+        return {tabs, classes.lineFeeds, classes.returns,
+                (classes.specials & ~tabs & ~classes.lineFeeds) != 0};
     }
-    return bitsOf(ends) != 0;
-#else
-    const ByteClasses classes = Classify<ScanSet::Everything>(group);
-    tabs = classes.specials & classes.blanks;
-    lineFeeds = classes.lineFeeds;
-    returns = classes.returns;
-    return (classes.specials & ~classes.blanks & ~classes.lineFeeds) != 0;
+};
+
+#if MORVANTEL_X86_FORMS
+struct Sse2Form : NoShuffles {
+    static constexpr bool kOutOfLine = true;
+
+    static GroupMasks Classify(const char* group) {
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i sentinel = _mm_set1_epi8(kScanSentinel);
+        const auto bitsOf = [](__m128i hits) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
+        };
+        GroupMasks masks;
+        __m128i ends = _mm_setzero_si128();
+        for (std::size_t i = 0; i < kGroupSize; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + i));
+            masks.tabs |= bitsOf(_mm_cmpeq_epi8(bytes, tab)) << i;
+            masks.lineFeeds |= bitsOf(_mm_cmpeq_epi8(bytes, lf)) << i;
+            masks.returns |= bitsOf(_mm_cmpeq_epi8(bytes, cr)) << i;
+            ends = _mm_or_si128(ends, _mm_cmpeq_epi8(bytes, sentinel));
+        }
+        masks.ends = bitsOf(ends) != 0;
+        return masks;
+    }
+};
+
+// The bytes of a group equal to value, one bit each, from its two halves. (A lambda would not
+// take the target attribute of the function around it.)
+[[gnu::always_inline]] MORVANTEL_TARGET_AVX2 inline std::uint64_t EqualBitsAvx2(__m256i low,
+                                                                                __m256i high,
+                                                                                char value) {
+    const __m256i wanted = _mm256_set1_epi8(value);
+    const auto lowBits =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
+    const auto highBits =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
+    return (std::uint64_t{highBits} << 32) | lowBits;
+}
+
+// Copies the group with a CR put before each LF marked in lineFeeds, eight bytes at a time. Where
+// each eight go follows from the LFs before them, not from the store before, so that the stores
+// need not wait for each other.
+MORVANTEL_TARGET_AVX2 inline char* CopyWithReturnsAvx2(const char* group, std::uint64_t lineFeeds,
+                                                       char* out) {
+    const __m128i returns = _mm_set1_epi8('\r');
+    for (std::size_t i = 0; i < kGroupSize; i += 8) {
+        const auto marks = static_cast<std::uint32_t>((lineFeeds >> i) & 0xFF);
+        const __m128i bytes = _mm_unpacklo_epi64(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(group + i)), returns);
+        const std::size_t at =
+            i + static_cast<std::size_t>(std::popcount(lineFeeds & BitsBelow(i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                         _mm_shuffle_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                     kReturnTable[marks].index))));
+    }
+    return out + kGroupSize + std::popcount(lineFeeds);
+}
+
+struct Avx2Form {
+    static constexpr bool kOutOfLine = false;
+    static constexpr bool kShuffles = true;
+
+    MORVANTEL_TARGET_AVX2 static inline char* CopyWithReturns(const char* group,
+                                                              std::uint64_t lineFeeds, char* out) {
+        return CopyWithReturnsAvx2(group, lineFeeds, out);
+    }
+
+    MORVANTEL_TARGET_AVX2 static inline GroupMasks Classify(const char* group) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + 32));
+        return {EqualBitsAvx2(low, high, '\t'), EqualBitsAvx2(low, high, '\n'),
+                EqualBitsAvx2(low, high, '\r'), EqualBitsAvx2(low, high, kScanSentinel) != 0};
+    }
+};
+
+struct Avx512Form {
+    static constexpr bool kOutOfLine = false;
+    static constexpr bool kShuffles = true;
+
+    MORVANTEL_TARGET_AVX512 static inline char* CopyWithReturns(const char* group,
+                                                                std::uint64_t lineFeeds,
+                                                                char* out) {
+        return CopyWithReturnsAvx2(group, lineFeeds, out);
+    }
+
+    MORVANTEL_TARGET_AVX512 static inline GroupMasks Classify(const char* group) {
+        const __m512i bytes = _mm512_loadu_si512(group);
+        return {_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\t')),
+                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')),
+                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')),
+                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(kScanSentinel)) != 0};
+    }
+};
 #endif
+
+// The loop over the groups, the same for every form. It classifies each group one group ahead, so
+// that the branches that depend on its masks, whether it has events and how many, are decided
+// early: a mispredicted branch then costs less of the work that follows it. The narrower forms
+// convert the groups with events out of line: with their narrower registers, the loop would
+// otherwise keep fewer of its values in registers.
+template <bool kCrLf, typename Form>
+[[gnu::always_inline]] inline ExpandKernel::Position RunGroups(const ExpandKernel::Tables& tables,
+                                                               ExpandKernel::Position at,
+                                                               const char* outLimit) {
+    const Shape shape = ShapeOf(tables);
+    const char* in = at.in;
+    char* out = at.out;
+    std::uint32_t column = at.column;
+    std::uint64_t afterCr = 0;
+    GroupMasks masks = Form::Classify(in);
+    while (!masks.ends && out <= outLimit) {
+        // A group without a 0x1A lies before the sentinel, so the next one can be read.
+        const GroupMasks next = Form::Classify(in + kGroupSize);
+        out = ConvertGroup<kCrLf, Form>(shape, in, masks.tabs, masks.lineFeeds, masks.returns, out,
+                                        afterCr, column);
+        in += kGroupSize;
+        masks = next;
+    }
+    return Stop(tables, in, out, afterCr, column);
 }
 
-// Both forms of the loop over the groups classify each group one group ahead, so that the
-// branches that depend on its masks, whether it has events and how many, are decided early: a
-// mispredicted branch then costs less of the work that follows it.
+// One function per form, each compiled for its own instructions.
 template <bool kCrLf>
-ExpandKernel::Position RunBaseline(const ExpandKernel::Tables& tables, ExpandKernel::Position at,
+ExpandKernel::Position RunPortable(const ExpandKernel::Tables& tables, ExpandKernel::Position at,
                                    const char* outLimit) {
-    const Shape shape = ShapeOf(tables);
-    const char* in = at.in;
-    char* out = at.out;
-    std::uint32_t column = at.column;
-    std::uint64_t afterCr = 0;
-    std::uint64_t tabs = 0;
-    std::uint64_t lineFeeds = 0;
-    std::uint64_t returns = 0;
-    bool ends = ClassifyBaseline(in, tabs, lineFeeds, returns);
-    while (!ends && out <= outLimit) {
-        // A group without a 0x1A lies before the sentinel, so the next one can be read.
-        std::uint64_t nextTabs = 0;
-        std::uint64_t nextLineFeeds = 0;
-        std::uint64_t nextReturns = 0;
-        const bool nextEnds = ClassifyBaseline(in + kGroup, nextTabs, nextLineFeeds, nextReturns);
-        out = ConvertGroup<kCrLf, true>(shape, in, tabs, lineFeeds, returns, out, afterCr, column);
-        in += kGroup;
-        tabs = nextTabs;
-        lineFeeds = nextLineFeeds;
-        returns = nextReturns;
-        ends = nextEnds;
-    }
-    return Stop(tables, in, out, afterCr, column);
+    return RunGroups<kCrLf, PortableForm>(tables, at, outLimit);
 }
 
-#if MORVANTEL_EXPAND_AVX512
-// The TABs, LFs and CRs of the group at `group`; returns its 0x1A bytes.
-[[gnu::always_inline]] MORVANTEL_AVX512_TARGET inline std::uint64_t ClassifyAvx512(
-    const char* group, std::uint64_t& tabs, std::uint64_t& lineFeeds, std::uint64_t& returns) {
-    const __m512i bytes = _mm512_loadu_si512(group);
-    tabs = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\t'));
-    lineFeeds = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
-    returns = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r'));
-    return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(kScanSentinel));
+#if MORVANTEL_X86_FORMS
+template <bool kCrLf>
+ExpandKernel::Position RunSse2(const ExpandKernel::Tables& tables, ExpandKernel::Position at,
+                               const char* outLimit) {
+    return RunGroups<kCrLf, Sse2Form>(tables, at, outLimit);
 }
 
 template <bool kCrLf>
-MORVANTEL_AVX512_TARGET ExpandKernel::Position RunAvx512(const ExpandKernel::Tables& tables,
-                                                         ExpandKernel::Position at,
-                                                         const char* outLimit) {
-    const Shape shape = ShapeOf(tables);
-    const char* in = at.in;
-    char* out = at.out;
-    std::uint32_t column = at.column;
-    std::uint64_t afterCr = 0;
-    std::uint64_t tabs = 0;
-    std::uint64_t lineFeeds = 0;
-    std::uint64_t returns = 0;
-    std::uint64_t ends = ClassifyAvx512(in, tabs, lineFeeds, returns);
-    while (ends == 0 && out <= outLimit) {
-        // A group without a 0x1A lies before the sentinel, so the next one can be read.
-        std::uint64_t nextTabs = 0;
-        std::uint64_t nextLineFeeds = 0;
-        std::uint64_t nextReturns = 0;
-        const std::uint64_t nextEnds =
-            ClassifyAvx512(in + kGroup, nextTabs, nextLineFeeds, nextReturns);
-        out = ConvertGroup<kCrLf, false>(shape, in, tabs, lineFeeds, returns, out, afterCr, column);
-        in += kGroup;
-        tabs = nextTabs;
-        lineFeeds = nextLineFeeds;
-        returns = nextReturns;
-        ends = nextEnds;
-    }
-    return Stop(tables, in, out, afterCr, column);
+[[gnu::flatten]] MORVANTEL_TARGET_AVX2 ExpandKernel::Position RunAvx2(
+    const ExpandKernel::Tables& tables, ExpandKernel::Position at, const char* outLimit) {
+    return RunGroups<kCrLf, Avx2Form>(tables, at, outLimit);
+}
+
+template <bool kCrLf>
+[[gnu::flatten]] MORVANTEL_TARGET_AVX512 ExpandKernel::Position RunAvx512(
+    const ExpandKernel::Tables& tables, ExpandKernel::Position at, const char* outLimit) {
+    return RunGroups<kCrLf, Avx512Form>(tables, at, outLimit);
 }
 #endif
 
 }  // namespace
 
-ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, bool avx512)
-    : m_avx512(avx512),
+ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set)
+    : m_set(set),
       m_crLf(lineEnding == LineEnding::CrLf),
-      m_groupOutputBound(kGroup * std::max<std::size_t>(width, 2) + kFill),
-      m_tables{width, static_cast<std::uint32_t>(kGroup % width), {}, {}} {
+      m_groupOutputBound(kGroupSize * std::max<std::size_t>(width, 2) + kFill),
+      m_tables{width, static_cast<std::uint32_t>(kGroupSize % width), {}, {}} {
     for (std::size_t distance = 0; distance < m_tables.columnAt.size(); ++distance) {
         m_tables.columnAt[distance] = static_cast<std::uint8_t>(distance % width);
         m_tables.tabWidthAt[distance] = static_cast<std::uint8_t>(width - distance % width);
@@ -324,14 +387,22 @@ ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, bool avx5
 }
 
 ExpandKernel::Position ExpandKernel::Run(Position at, const char* outLimit) const {
-#if MORVANTEL_EXPAND_AVX512
-    if (m_avx512) {
-        return m_crLf ? RunAvx512<true>(m_tables, at, outLimit)
-                      : RunAvx512<false>(m_tables, at, outLimit);
-    }
+    switch (m_set) {
+#if MORVANTEL_X86_FORMS
+        case InstructionSet::Avx512:
+            return m_crLf ? RunAvx512<true>(m_tables, at, outLimit)
+                          : RunAvx512<false>(m_tables, at, outLimit);
+        case InstructionSet::Avx2:
+            return m_crLf ? RunAvx2<true>(m_tables, at, outLimit)
+                          : RunAvx2<false>(m_tables, at, outLimit);
+        case InstructionSet::Sse2:
+            return m_crLf ? RunSse2<true>(m_tables, at, outLimit)
+                          : RunSse2<false>(m_tables, at, outLimit);
 #endif
-    return m_crLf ? RunBaseline<true>(m_tables, at, outLimit)
-                  : RunBaseline<false>(m_tables, at, outLimit);
+        default:
+            return m_crLf ? RunPortable<true>(m_tables, at, outLimit)
+                          : RunPortable<false>(m_tables, at, outLimit);
+    }
 }
 
 }  // namespace morvantel

@@ -12,13 +12,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
 
 namespace morvantel {
 
 class ExpandKernel {
 public:
-    ExpandKernel(std::uint32_t width, LineEnding lineEnding, bool avx512);
+    // The set must be one that the processor runs.
+    ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set);
 
     // Where the conversion stands: the next byte to read, the next byte to write, and the column
     // of that input byte modulo the tab width.
@@ -48,7 +50,7 @@ public:
     };
 
 private:
-    bool m_avx512;
+    InstructionSet m_set;
     bool m_crLf;
     std::size_t m_groupOutputBound;
     Tables m_tables;

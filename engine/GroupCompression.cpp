@@ -4,37 +4,27 @@
 #include <cstring>
 
 #include "engine/ByteScan.h"
+#include "engine/ByteShuffles.h"
+#include "engine/GroupBits.h"
 
-#if MORVANTEL_AVX512_KERNELS
+#if MORVANTEL_X86_FORMS
 #include <immintrin.h>
 #endif
 
 namespace morvantel {
 namespace {
 
-constexpr std::uint32_t kGroup = 64;
+constexpr std::uint32_t kGroup = kGroupSize;
 
 // The most that one group writes: a run left open by the group before, a CR, and the group with
-// a CR added before every byte.
+// a CR added before every byte. The last store of the AVX2 form may reach 16 bytes past the last
+// 8 bytes it takes from the group, which stays inside this.
 constexpr std::uint32_t kGroupOutput = 32 + 1 + 2 * kGroup;
 
 // Up to this width, the last columns are found one remainder by the width at a time.
 constexpr std::uint32_t kFewRemainders = 8;
 
 constexpr char kSpaces[32 + 1] = "                                ";
-
-// The bits for the first count bytes of a group.
-constexpr std::uint64_t BitsBelow(std::uint32_t count) {
-    return count >= kGroup ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-}
-
-// The bits up to and including the lowest one set; all of them when none is.
-constexpr std::uint64_t UpToLowest(std::uint64_t bits) { return bits ^ (bits - 1); }
-
-// The stop pattern moved up by first bits: a bit at first and every width after it.
-constexpr std::uint64_t PatternFrom(const GroupCompressionPlan& plan, std::uint32_t first) {
-    return first < kGroup ? plan.stopPattern << first : 0;
-}
 
 // The bytes of a group that matter, one bit per byte.
 struct GroupBytes {
@@ -49,11 +39,11 @@ struct GroupBytes {
 
 // What to write for a group.
 struct GroupOutput {
-    std::uint32_t spacesBefore = 0;     // SPACEs of a run that the group before left open
-    std::uint32_t returnBefore = 0;     // 1 for a CR that the group before left open
-    std::uint64_t kept = 0;             // the group's bytes that are written
-    std::uint64_t tabs = 0;             // of those, the SPACEs that are written as TABs
-    std::uint64_t lonelyLineFeeds = 0;  // the LFs that are written with a CR before them
+    std::uint32_t spacesBefore = 0;        // SPACEs of a run that the group before left open
+    std::uint32_t returnBefore = 0;        // 1 for a CR that the group before left open
+    std::uint64_t kept = 0;                // the group's bytes that are written
+    std::uint64_t tabs = 0;                // of those, the SPACEs that are written as TABs
+    std::uint64_t rewrittenLineFeeds = 0;  // the LFs that are written with a CR before them
 };
 
 // The last columns of the tab cells that begin behind a TAB or LF (resets) in a group, for a
@@ -78,7 +68,7 @@ inline std::uint64_t LastColumnsByReset(std::uint64_t resets, const GroupCompres
     std::uint64_t marks = 0;
     for (; resets != 0; resets &= resets - 1) {
         const auto at = static_cast<std::uint32_t>(std::countr_zero(resets));
-        marks = (marks & BitsBelow(at)) | PatternFrom(plan, at + plan.width);
+        marks = (marks & BitsBelow(at)) | PatternFrom(plan.stopPattern, at + plan.width);
     }
     return marks;
 }
@@ -103,7 +93,7 @@ public:
         // that the group before ended in.
         const std::uint64_t lastColumns =
             lastColumnsBehindResets |
-            (PatternFrom(m_plan, m_width - 1 - m_column) & UpToLowest(resets));
+            (PatternFrom(m_plan.stopPattern, m_width - 1 - m_column) & UpToLowest(resets));
         const std::uint64_t spaces = bytes.spaces;
         const std::uint64_t tabs = bytes.tabs;
 
@@ -160,7 +150,7 @@ public:
         const std::uint64_t lastReturn = bytes.returns & (std::uint64_t{1} << 63);
         output.kept = ~dropped & ~open & ~lastReturn;
         output.tabs = spaces & replacedEnds;
-        output.lonelyLineFeeds =
+        output.rewrittenLineFeeds =
             m_crLf ? bytes.lineFeeds & ~((bytes.returns << 1) | (m_afterCr ? 1 : 0)) : 0;
 
         m_pending = static_cast<std::uint32_t>(std::popcount(open));
@@ -209,9 +199,7 @@ inline bool RoomForGroup(const char* pos, const char* end, const char* out, cons
 GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, bool crLf) {
     GroupCompressionPlan plan;
     plan.width = width;
-    for (std::uint32_t bit = 0; bit < kGroup; bit += width) {
-        plan.stopPattern |= std::uint64_t{1} << bit;
-    }
+    plan.stopPattern = StopPattern(width);
     // A run before a cell's last byte holds at most width - 2 SPACEs behind its top one.
     for (std::uint32_t covered = 0; covered + 2 < width; covered = 2 * covered + 1) {
         ++plan.spreadSteps;
@@ -223,66 +211,195 @@ GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, bool crLf) {
     return plan;
 }
 
-GroupsCompressed CompressGroupsBaseline(const char* from, const char* end, std::uint32_t column,
-                                        const GroupCompressionPlan& plan, char* out, char* outEnd) {
+namespace {
+
+// The pieces that differ between the forms: how a group's bytes are classified, how the last
+// columns are found at widths above kFewRemainders, and how the group's output is written. The
+// loop in CompressWith joins them.
+
+// Classifies the group at pos; returns false when it holds a 0x1A.
+inline bool BytesFromClasses(const ByteClasses& classes, GroupBytes& bytes) {
+    bytes.spaces = classes.blanks & ~classes.specials;
+    bytes.tabs = classes.blanks & classes.specials;
+    bytes.lineFeeds = classes.lineFeeds;
+    bytes.returns = classes.returns;
+    return (classes.specials & ~bytes.tabs & ~bytes.lineFeeds) == 0;
+}
+
+// Writes the group's bytes that output keeps, with TABs and added CRs, eight bytes at a time where
+// all of them are written as they are; elsewhere byte by byte, each written and then kept or
+// overwritten, with no branch that depends on the text: where blanks are dense, such branches
+// would be mispredicted at most of them.
+inline char* WriteByteByByte(const char* pos, const GroupOutput& output, char* out) {
+    char group[kGroup];
+    std::memcpy(group, pos, kGroup);
+    for (std::uint64_t tabs = output.tabs; tabs != 0; tabs &= tabs - 1) {
+        group[std::countr_zero(tabs)] = '\t';
+    }
+    if (output.kept == ~std::uint64_t{0} && output.rewrittenLineFeeds == 0) {
+        std::memcpy(out, group, kGroup);  // the most common group in most text
+        return out + kGroup;
+    }
+    for (std::uint32_t i = 0; i < kGroup; i += 8) {
+        if (((output.kept >> i) & 0xFF) == 0xFF && ((output.rewrittenLineFeeds >> i) & 0xFF) == 0) {
+            std::memcpy(out, group + i, 8);
+            out += 8;
+            continue;
+        }
+        for (std::uint32_t at = i; at < i + 8; ++at) {
+            *out = '\r';
+            out += (output.rewrittenLineFeeds >> at) & 1;
+            *out = group[at];
+            out += (output.kept >> at) & 1;
+        }
+    }
+    return out;
+}
+
+struct PortableForm {
+    static bool Classify(const char* pos, GroupBytes& bytes) {
+        return BytesFromClasses(ClassifyPortable<ScanSet::Everything>(pos), bytes);
+    }
+    static std::uint64_t LastColumns(std::uint64_t resets, const GroupCompressionPlan& plan) {
+        return LastColumnsByReset(resets, plan);
+    }
+    static char* Write(const char* pos, const GroupOutput& output, char* out) {
+        return WriteByteByByte(pos, output, out);
+    }
+};
+
+// Compresses whole groups with the given form; CompressGroups says what it does.
+template <typename Form>
+[[gnu::always_inline]] inline GroupsCompressed CompressWith(const char* from, const char* end,
+                                                            std::uint32_t column,
+                                                            const GroupCompressionPlan& plan,
+                                                            char* out, char* outEnd) {
     GroupDecider decider(plan, column);
     const char* pos = from;
+    // Each group starts a whole group after the one before, whatever that one's outcome, so
+    // that its bytes are loaded and classified while the one before is still being worked on.
     for (; RoomForGroup(pos, end, out, outEnd); pos += kGroup) {
-        const ByteClasses classes = Classify<ScanSet::Everything>(pos);
         GroupBytes bytes;
-        bytes.spaces = classes.blanks & ~classes.specials;
-        bytes.tabs = classes.blanks & classes.specials;
-        bytes.lineFeeds = classes.lineFeeds;
-        bytes.returns = classes.returns;
-        if ((classes.specials & ~bytes.tabs & ~bytes.lineFeeds) != 0) {
+        if (!Form::Classify(pos, bytes)) {
             break;  // a 0x1A: the end of the input or of the block, the caller's part
         }
         const std::uint64_t resets = bytes.Resets();
         const GroupOutput output =
             decider.Next(bytes, plan.width <= kFewRemainders ? LastColumnsByRemainder(resets, plan)
-                                                             : LastColumnsByReset(resets, plan));
+                                                             : Form::LastColumns(resets, plan));
         std::memcpy(out, kSpaces, 32);
         out += output.spacesBefore;
         *out = '\r';
         out += output.returnBefore;
-
-        char group[kGroup];
-        std::memcpy(group, pos, kGroup);
-        for (std::uint64_t tabs = output.tabs; tabs != 0; tabs &= tabs - 1) {
-            group[std::countr_zero(tabs)] = '\t';
-        }
-        if (output.kept == ~std::uint64_t{0} && output.lonelyLineFeeds == 0) {
-            std::memcpy(out, group, kGroup);  // the most common group in most text
-            out += kGroup;
-            continue;
-        }
-        // Eight bytes at a time where all of them are written as they are; elsewhere byte by
-        // byte, each written and then kept or overwritten, with no branch that depends on the
-        // text: where blanks are dense, such branches would be mispredicted at most of them.
-        for (std::uint32_t i = 0; i < kGroup; i += 8) {
-            if (((output.kept >> i) & 0xFF) == 0xFF &&
-                ((output.lonelyLineFeeds >> i) & 0xFF) == 0) {
-                std::memcpy(out, group + i, 8);
-                out += 8;
-                continue;
-            }
-            for (std::uint32_t at = i; at < i + 8; ++at) {
-                *out = '\r';
-                out += (output.lonelyLineFeeds >> at) & 1;
-                *out = group[at];
-                out += (output.kept >> at) & 1;
-            }
-        }
+        out = Form::Write(pos, output, out);
     }
     return decider.HandBack(pos, out);
 }
 
-#if MORVANTEL_AVX512_KERNELS
+#if MORVANTEL_X86_FORMS
 
-#define MORVANTEL_AVX512_TARGET \
-    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
+struct Sse2Form : PortableForm {
+    static bool Classify(const char* pos, GroupBytes& bytes) {
+        return BytesFromClasses(ClassifySse2<ScanSet::Everything>(pos), bytes);
+    }
+};
 
-namespace {
+// All ones in the bytes whose bit is set in bits, for 32 bytes.
+[[gnu::always_inline]] MORVANTEL_TARGET_AVX2 inline __m256i BytesOfBits(std::uint32_t bits) {
+    // Each byte takes the byte of bits that holds its bit, then tests its own bit.
+    const __m256i spread =
+        _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
+                            _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
+                                             2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
+}
+
+// The bytes of a group equal to value, one bit each, from its two halves. (A lambda would not
+// take the target attribute of the function around it.)
+[[gnu::always_inline]] MORVANTEL_TARGET_AVX2 inline std::uint64_t EqualBitsAvx2(__m256i low,
+                                                                                __m256i high,
+                                                                                char value) {
+    const __m256i wanted = _mm256_set1_epi8(value);
+    const auto lowBits =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
+    const auto highBits =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
+    return (std::uint64_t{highBits} << 32) | lowBits;
+}
+
+// The kept bytes (a bit each) of the eight at p, moved together at the bottom, with CRs behind.
+[[gnu::always_inline]] MORVANTEL_TARGET_AVX2 inline __m128i CompactAvx2(const char* p,
+                                                                        std::uint32_t kept) {
+    const __m128i bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                             _mm_set1_epi8('\r'));
+    return _mm_shuffle_epi8(
+        bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(kCompactTable[kept].index)));
+}
+
+struct Avx2Form {
+    MORVANTEL_TARGET_AVX2 static inline bool Classify(const char* pos, GroupBytes& bytes) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos + 32));
+        bytes.spaces = EqualBitsAvx2(low, high, ' ');
+        bytes.tabs = EqualBitsAvx2(low, high, '\t');
+        bytes.lineFeeds = EqualBitsAvx2(low, high, '\n');
+        bytes.returns = EqualBitsAvx2(low, high, '\r');
+        return EqualBitsAvx2(low, high, kScanSentinel) == 0;
+    }
+
+    static std::uint64_t LastColumns(std::uint64_t resets, const GroupCompressionPlan& plan) {
+        return LastColumnsByReset(resets, plan);
+    }
+
+    // Each eight bytes are moved together with one byte shuffle, chosen by which of them are
+    // kept, and stored whole; the output then moves on by the number kept, so that the next store
+    // overwrites the rest. An LF that gets a CR takes a second shuffle.
+    MORVANTEL_TARGET_AVX2 static inline char* Write(const char* pos, const GroupOutput& output,
+                                                    char* out) {
+        __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos));
+        __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos + 32));
+        if (output.tabs != 0) {
+            const __m256i tab = _mm256_set1_epi8('\t');
+            low =
+                _mm256_blendv_epi8(low, tab, BytesOfBits(static_cast<std::uint32_t>(output.tabs)));
+            high = _mm256_blendv_epi8(high, tab,
+                                      BytesOfBits(static_cast<std::uint32_t>(output.tabs >> 32)));
+        }
+        if (output.kept == ~std::uint64_t{0} && output.rewrittenLineFeeds == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), low);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), high);
+            return out + kGroup;
+        }
+        alignas(32) char group[kGroup];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(group), low);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(group + 32), high);
+        // Where each eight go follows from the bytes kept and the CRs added before them, not from
+        // the store before, so that the stores need not wait for each other.
+        if (output.rewrittenLineFeeds == 0) {
+            for (std::uint32_t i = 0; i < kGroup; i += 8) {
+                const auto kept = static_cast<std::uint32_t>((output.kept >> i) & 0xFF);
+                const auto at = std::popcount(output.kept & BitsBelow(i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                                 CompactAvx2(group + i, kept));
+            }
+            return out + std::popcount(output.kept);
+        }
+        for (std::uint32_t i = 0; i < kGroup; i += 8) {
+            const auto kept = static_cast<std::uint32_t>((output.kept >> i) & 0xFF);
+            // The LFs that get a CR, among the bytes kept: every such LF is kept.
+            const auto lineFeeds = static_cast<std::uint32_t>(_pext_u32(
+                static_cast<std::uint32_t>((output.rewrittenLineFeeds >> i) & 0xFF), kept));
+            const auto at = std::popcount(output.kept & BitsBelow(i)) +
+                            std::popcount(output.rewrittenLineFeeds & BitsBelow(i));
+            const __m128i withReturns = _mm_shuffle_epi8(
+                CompactAvx2(group + i, kept),
+                _mm_load_si128(reinterpret_cast<const __m128i*>(kReturnTable[lineFeeds].index)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), withReturns);
+        }
+        return out + std::popcount(output.kept) + std::popcount(output.rewrittenLineFeeds);
+    }
+};
 
 // Each byte's own position in a group.
 alignas(64) constexpr char kPositions[kGroup] = {
@@ -290,33 +407,10 @@ alignas(64) constexpr char kPositions[kGroup] = {
     22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
     44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
 
-// LastColumnsByRemainder for a wider width: every byte finds the last reset before it at once.
-// It holds the position of the last one up to the byte before it (a running maximum over the
-// group, in six doubling steps), and its distance from there gives its column. Where there is no
-// reset before a byte, its distance is above 127 and marks nothing.
-MORVANTEL_AVX512_TARGET std::uint64_t LastColumnsAvx512(std::uint64_t resets,
-                                                        const GroupCompressionPlan& plan) {
-    const __m512i positions = _mm512_load_si512(kPositions);
-    const __m512i none = _mm512_set1_epi8(-128);
-    __m512i last = _mm512_mask_permutexvar_epi8(none, ~std::uint64_t{1},
-                                                _mm512_sub_epi8(positions, _mm512_set1_epi8(1)),
-                                                _mm512_mask_mov_epi8(none, resets, positions));
-    for (std::uint32_t shift = 1; shift < kGroup; shift *= 2) {
-        const __m512i earlier = _mm512_mask_permutexvar_epi8(
-            none, ~std::uint64_t{0} << shift,
-            _mm512_sub_epi8(positions, _mm512_set1_epi8(static_cast<char>(shift))), last);
-        last = _mm512_max_epi8(last, earlier);
-    }
-    const __m512i distance = _mm512_sub_epi8(positions, last);
-    const __m512i marks = _mm512_permutex2var_epi8(_mm512_load_si512(plan.lastColumnAt), distance,
-                                                   _mm512_load_si512(plan.lastColumnAt + 64));
-    return _mm512_test_epi8_mask(marks, marks) & ~UpToLowest(resets);
-}
-
 // Writes the count bytes of written with a CR before each LF marked in lineFeeds, where the line
 // ends are to be CR LF and the input has a lone LF. The bytes are spread over two vectors: CRs go
 // to the places left free, the k-th of them right before the k-th LF.
-MORVANTEL_AVX512_TARGET char* AddReturns(__m512i written, std::uint32_t count,
+MORVANTEL_TARGET_AVX512 char* AddReturns(__m512i written, std::uint32_t count,
                                          std::uint64_t lineFeeds, char* out) {
     std::uint64_t returnsLow = 0;
     std::uint64_t returnsHigh = 0;
@@ -340,48 +434,96 @@ MORVANTEL_AVX512_TARGET char* AddReturns(__m512i written, std::uint32_t count,
     return out + count + added;
 }
 
-}  // namespace
-
-MORVANTEL_AVX512_TARGET GroupsCompressed CompressGroupsAvx512(const char* from, const char* end,
-                                                              std::uint32_t column,
-                                                              const GroupCompressionPlan& plan,
-                                                              char* out, char* outEnd) {
-    GroupDecider decider(plan, column);
-    const char* pos = from;
-    // Each group starts a whole group after the one before, whatever that one's outcome, so
-    // that its bytes are loaded and classified while the one before is still being worked on.
-    for (; RoomForGroup(pos, end, out, outEnd); pos += kGroup) {
+struct Avx512Form {
+    MORVANTEL_TARGET_AVX512 static inline bool Classify(const char* pos, GroupBytes& bytes) {
         const __m512i group = _mm512_loadu_si512(pos);
-        if (_mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8('\x1A')) != 0) {
-            break;  // the end of the input or of the block: the caller's part
-        }
-        GroupBytes bytes;
         bytes.spaces = _mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8(' '));
         bytes.tabs = _mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8('\t'));
         bytes.lineFeeds = _mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8('\n'));
         bytes.returns = _mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8('\r'));
-        const std::uint64_t resets = bytes.Resets();
-        const GroupOutput output =
-            decider.Next(bytes, plan.width <= kFewRemainders ? LastColumnsByRemainder(resets, plan)
-                                                             : LastColumnsAvx512(resets, plan));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_set1_epi8(' '));
-        out += output.spacesBefore;
-        *out = '\r';
-        out += output.returnBefore;
+        return _mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8('\x1A')) == 0;
+    }
 
+    // LastColumnsByRemainder for a wider width: every byte finds the last reset before it at
+    // once. It holds the position of the last one up to the byte before it (a running maximum
+    // over the group, in six doubling steps), and its distance from there gives its column. Where
+    // there is no reset before a byte, its distance is above 127 and marks nothing.
+    MORVANTEL_TARGET_AVX512 static inline std::uint64_t LastColumns(
+        std::uint64_t resets, const GroupCompressionPlan& plan) {
+        const __m512i positions = _mm512_load_si512(kPositions);
+        const __m512i none = _mm512_set1_epi8(-128);
+        __m512i last = _mm512_mask_permutexvar_epi8(none, ~std::uint64_t{1},
+                                                    _mm512_sub_epi8(positions, _mm512_set1_epi8(1)),
+                                                    _mm512_mask_mov_epi8(none, resets, positions));
+        for (std::uint32_t shift = 1; shift < kGroup; shift *= 2) {
+            const __m512i earlier = _mm512_mask_permutexvar_epi8(
+                none, ~std::uint64_t{0} << shift,
+                _mm512_sub_epi8(positions, _mm512_set1_epi8(static_cast<char>(shift))), last);
+            last = _mm512_max_epi8(last, earlier);
+        }
+        const __m512i distance = _mm512_sub_epi8(positions, last);
+        const __m512i marks =
+            _mm512_permutex2var_epi8(_mm512_load_si512(plan.lastColumnAt), distance,
+                                     _mm512_load_si512(plan.lastColumnAt + 64));
+        return _mm512_test_epi8_mask(marks, marks) & ~UpToLowest(resets);
+    }
+
+    // The kept bytes are moved together with one compress instruction.
+    MORVANTEL_TARGET_AVX512 static inline char* Write(const char* pos, const GroupOutput& output,
+                                                      char* out) {
+        const __m512i group = _mm512_loadu_si512(pos);
         const __m512i converted = _mm512_mask_mov_epi8(group, output.tabs, _mm512_set1_epi8('\t'));
         const __m512i written = _mm512_maskz_compress_epi8(output.kept, converted);
         const auto count = static_cast<std::uint32_t>(std::popcount(output.kept));
-        if (output.lonelyLineFeeds == 0) {
+        if (output.rewrittenLineFeeds == 0) {
             _mm512_storeu_si512(out, written);
-            out += count;
-        } else {
-            out = AddReturns(written, count, _pext_u64(output.lonelyLineFeeds, output.kept), out);
+            return out + count;
         }
+        return AddReturns(written, count, _pext_u64(output.rewrittenLineFeeds, output.kept), out);
     }
-    return decider.HandBack(pos, out);
+};
+
+GroupsCompressed CompressSse2(const char* from, const char* end, std::uint32_t column,
+                              const GroupCompressionPlan& plan, char* out, char* outEnd) {
+    return CompressWith<Sse2Form>(from, end, column, plan, out, outEnd);
+}
+
+[[gnu::flatten]] MORVANTEL_TARGET_AVX2 GroupsCompressed
+CompressAvx2(const char* from, const char* end, std::uint32_t column,
+             const GroupCompressionPlan& plan, char* out, char* outEnd) {
+    return CompressWith<Avx2Form>(from, end, column, plan, out, outEnd);
+}
+
+[[gnu::flatten]] MORVANTEL_TARGET_AVX512 GroupsCompressed
+CompressAvx512(const char* from, const char* end, std::uint32_t column,
+               const GroupCompressionPlan& plan, char* out, char* outEnd) {
+    return CompressWith<Avx512Form>(from, end, column, plan, out, outEnd);
 }
 
 #endif
+
+GroupsCompressed CompressPortable(const char* from, const char* end, std::uint32_t column,
+                                  const GroupCompressionPlan& plan, char* out, char* outEnd) {
+    return CompressWith<PortableForm>(from, end, column, plan, out, outEnd);
+}
+
+}  // namespace
+
+GroupsCompressed CompressGroups(InstructionSet set, const char* from, const char* end,
+                                std::uint32_t column, const GroupCompressionPlan& plan, char* out,
+                                char* outEnd) {
+    switch (set) {
+#if MORVANTEL_X86_FORMS
+        case InstructionSet::Avx512:
+            return CompressAvx512(from, end, column, plan, out, outEnd);
+        case InstructionSet::Avx2:
+            return CompressAvx2(from, end, column, plan, out, outEnd);
+        case InstructionSet::Sse2:
+            return CompressSse2(from, end, column, plan, out, outEnd);
+#endif
+        default:
+            return CompressPortable(from, end, column, plan, out, outEnd);
+    }
+}
 
 }  // namespace morvantel

@@ -12,9 +12,7 @@
 
 #include <cstdint>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define MORVANTEL_AVX512_KERNELS 1
-#endif
+#include "engine/InstructionSet.h"
 
 namespace morvantel {
 
@@ -39,17 +37,12 @@ struct GroupsCompressed {
 };
 
 // Compresses the bytes from `from` on, whole groups of 64 bytes, as long as they lie before end
-// and the output from out has room before outEnd. The bytes begin at column (below the width),
-// outside any run and not behind a replaced run or between the CR and the LF of a line end. It
-// stops at a group that holds a 0x1A, and hands back a run or a CR at the end that later bytes
-// decide: the conversion goes on at stop.
-GroupsCompressed CompressGroupsBaseline(const char* from, const char* end, std::uint32_t column,
-                                        const GroupCompressionPlan& plan, char* out, char* outEnd);
-
-// The same with the 512-bit byte instructions, for processors that have them.
-#if MORVANTEL_AVX512_KERNELS
-GroupsCompressed CompressGroupsAvx512(const char* from, const char* end, std::uint32_t column,
-                                      const GroupCompressionPlan& plan, char* out, char* outEnd);
-#endif
+// and the output from out has room before outEnd, with the given form, which the processor must
+// run. The bytes begin at column (below the width), outside any run and not behind a replaced
+// run or between the CR and the LF of a line end. It stops at a group that holds a 0x1A, and
+// hands back a run or a CR at the end that later bytes decide: the conversion goes on at stop.
+GroupsCompressed CompressGroups(InstructionSet set, const char* from, const char* end,
+                                std::uint32_t column, const GroupCompressionPlan& plan, char* out,
+                                char* outEnd);
 
 }  // namespace morvantel

@@ -7,10 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace morvantel {
+#include "engine/TabWidth.h"  // the bounds that both front ends check
 
-inline constexpr int kMinTabWidth = 1;
-inline constexpr int kMaxTabWidth = 80;
+namespace morvantel {
 
 // Only this many bytes of a field's text are looked at; whatever follows is ignored.
 inline constexpr std::size_t kIntegerFieldLimit = 31;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "engine/ByteStream.h"
+#include "engine/TabWidth.h"
 
 namespace morvantel {
 
@@ -22,6 +23,9 @@ enum class Direction {
     SpaceToTab,  // every run of SPACEs that reaches a tab stop becomes one TAB
 };
 
+// How line ends are written. A line end whose written form differs from how it was read, a lone
+// LF written as CR LF or a CR LF written as a lone LF, is a rewritten line end: the fast paths
+// must step in at those, while every other line end stays in the stretches they copy unchanged.
 enum class LineEnding {
     CrLf,  // the program's own files: CR LF after every line
     Lf,    // a lone LF, for tools that expect Unix text
@@ -44,7 +48,7 @@ enum class Scope {
 
 struct ConversionOptions {
     Direction direction = Direction::TabToSpace;
-    int tabWidth = 4;  // 1 to 80, as the front ends accept it; the conversion relies on that
+    int tabWidth = 4;  // kMinTabWidth to kMaxTabWidth, as the front ends accept it
     LineEnding lineEnding = LineEnding::CrLf;
     Scope scope = Scope::All;
 };
@@ -55,14 +59,9 @@ enum class StreamOutcome {
     WriteFailed,  // writing failed; the output is incomplete
 };
 
-// Converts everything that source delivers into sink, in fixed buffers. This is the conversion
-// that the programs use; it scans for the few bytes that matter many at a time and copies the
-// rest in bulk. It does so for every scope of the whole line and for line ends written as CR LF
-// or LF; kept line ends and a narrower scope go through ConvertStreamReference.
-StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options);
-
 // The same conversion, one byte at a time, as plainly as a streaming conversion can be written.
-// It gives exactly the same output and outcome as ConvertStream and is kept to check it against.
+// It gives exactly the same output and outcome as ConvertStream (ConvertStream.h) and is kept to
+// check it against.
 StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
                                      const ConversionOptions& options);
 
@@ -73,3 +72,7 @@ StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
 std::string ConvertTextReference(std::string_view fileBytes, const ConversionOptions& options);
 
 }  // namespace morvantel
+
+// The file conversion reaches ConvertStream through this header; ConvertStream.h, which needs the
+// types above, declares it.
+#include "engine/ConvertStream.h"  // IWYU pragma: export

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ConvertStream.h"
 #include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
 #include "fuzz/FuzzSupport.h"
@@ -54,14 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             Require(ConvertStreamReference(again, plain, options) == StreamOutcome::Done &&
                         plain.text == expected,
                     "the byte-at-a-time stream agrees too");
-            // ConvertStream uses the widest instructions the processor has; the baseline form
+            // ConvertStream uses the widest form the processor runs; every other form it runs
             // must agree as well.
-            CutSource third(text, cuts);
-            StringSink baseline;
-            Require(ConvertStreamUsing(InstructionSet::Baseline, third, baseline, options) ==
-                            StreamOutcome::Done &&
-                        baseline.text == expected,
-                    "the baseline instructions agree too");
+            for (const InstructionSet set : morvantel::kInstructionSets) {
+                if (!morvantel::CanRun(set)) {
+                    continue;
+                }
+                CutSource formSource(text, cuts);
+                StringSink form;
+                Require(ConvertStreamUsing(set, formSource, form, options) == StreamOutcome::Done &&
+                            form.text == expected,
+                        "every form agrees");
+            }
             if (options.scope != Scope::All) {
                 // Converting one part of each line and then the other, the second pass keeping
                 // the line ends that the first wrote, gives what converting everything gives.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "engine/InstructionSet.h"
+#include "platform/MessageBox.h"
 #include "ui/MorvantelDlg.h"
 
 namespace morvantel {
@@ -14,6 +16,12 @@ bool CMorvantelApp::OnCmdMsg(int id) {
 }
 
 bool CMorvantelApp::InitInstance() {
+    // Checked before anything else, so that no measurement quietly runs another form.
+    if (const std::string refusal = InstructionSetRefusal(); !refusal.empty()) {
+        platform::AfxMessageBox(refusal, platform::MB_ICONERROR);
+        m_exitStatus = 2;
+        return false;
+    }
     // Nothing to switch on where the toolkit draws three-dimensional controls itself.
     Enable3dControlsStatic();
 
@@ -25,6 +33,11 @@ bool CMorvantelApp::InitInstance() {
     // must not outlive it.
     m_pMainWnd = nullptr;
     return false;
+}
+
+int CMorvantelApp::ExitInstance() {
+    const int status = CWinApp::ExitInstance();
+    return status != 0 ? status : m_exitStatus;
 }
 
 }  // namespace morvantel

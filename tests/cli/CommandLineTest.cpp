@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/InstructionSet.h"
 #include "tests/support/ScratchDir.h"
 
 #if defined(_WIN32)
@@ -273,6 +274,70 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
         EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')), c.firstLine);
         EXPECT_EQ(outcome.out, "");
     }
+}
+
+// Sets an environment variable for the programs that a test starts, and removes it afterwards.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : m_name(name) {
+#if defined(_WIN32)
+        ::_putenv_s(name, value.c_str());
+#else
+        ::setenv(name, value.c_str(), 1);
+#endif
+    }
+    ~ScopedVariable() {
+#if defined(_WIN32)
+        ::_putenv_s(m_name, "");
+#else
+        ::unsetenv(m_name);
+#endif
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+};
+
+// MORVANTEL_ISA forces a form of the vector loops. Every form that the processor runs writes the
+// same bytes; one that it cannot run, or a name that is no form, ends the program with status 2
+// before it reads anything, so that a measurement never runs another form than the one named.
+TEST_F(CommandLineTest, ForcedFormsConvertAlikeAndOthersAreRefused) {
+    std::string text;
+    for (int line = 0; line < 200; ++line) {
+        text += std::string(static_cast<std::size_t>(line % 9), ' ') + "x\ty" +
+                std::string(static_cast<std::size_t>(line % 5), '\t') + "z   w\n";
+    }
+    const std::string input = Write("in.txt", text);
+    for (const char* direction : {"--to-tabs", "--to-spaces"}) {
+        const Outcome usual = Run({direction, input, "-"});
+        ASSERT_EQ(usual.status, 0);
+        for (const morvantel::InstructionSet set : morvantel::kInstructionSets) {
+            const std::string name(morvantel::NameOf(set));
+            SCOPED_TRACE(std::string(direction) + " " + name);
+            const ScopedVariable forced("MORVANTEL_ISA", name);
+            const Outcome outcome = Run({direction, input, "-"});
+            if (morvantel::CanRun(set)) {
+                EXPECT_EQ(outcome.status, 0);
+                EXPECT_EQ(outcome.out, usual.out);
+                EXPECT_EQ(outcome.err, "");
+            } else {
+                EXPECT_EQ(outcome.status, 2);
+                EXPECT_EQ(outcome.out, "");
+                EXPECT_EQ(outcome.err,
+                          "morvantel-cli: 環境変数 MORVANTEL_ISA で指定された命令セット " + name +
+                              " は、このプロセッサーでは実行できません。\n");
+            }
+        }
+    }
+    const ScopedVariable unknown("MORVANTEL_ISA", "AVX2");
+    const Outcome outcome = Run({"--version"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err,
+              "morvantel-cli: 環境変数 MORVANTEL_ISA には avx512、avx2、sse2、portable のどれかを"
+              "指定してください: AVX2\n");
 }
 
 TEST_F(CommandLineTest, FailedConversionsExitWithOne) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
@@ -12,10 +13,16 @@
 
 #include "bench/Corpus.h"
 #include "engine/ByteScan.h"
+#include "engine/ConvertStream.h"
 #include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
 
 namespace morvantel {
+
+// Names the form in gtest's messages instead of showing its bytes; found there by the type's
+// namespace.
+void PrintTo(InstructionSet set, std::ostream* stream) { *stream << NameOf(set); }
+
 namespace {
 
 // Hands out its text in pieces of random size, mostly tiny ones, so that read boundaries fall
@@ -95,35 +102,8 @@ Result RunFast(InstructionSet set, ByteSource& source, const ConversionOptions& 
     return {outcome, std::move(sink.text)};
 }
 
-// Every form of the fast conversion, each tested on its own and named in the test's name.
-constexpr InstructionSet kInstructionSets[] = {InstructionSet::Baseline, InstructionSet::Avx512};
-
-const char* NameOf(InstructionSet set) {
-    return set == InstructionSet::Baseline ? "baseline" : "avx512";
-}
-
-// Whether this processor can run the form. The conversion runs the baseline form in place of one
-// it cannot run, so that form's tests would pass without trying it: they are skipped instead.
-bool ProcessorRuns(InstructionSet set) {
-    return set == InstructionSet::Baseline || set == BestInstructionSet();
-}
-
-class FastConversion : public testing::TestWithParam<InstructionSet> {
-protected:
-    void SetUp() override {
-        if (!ProcessorRuns(GetParam())) {
-            GTEST_SKIP() << "this processor cannot run the " << NameOf(GetParam()) << " form";
-        }
-    }
-};
-
-INSTANTIATE_TEST_SUITE_P(Forms, FastConversion, testing::ValuesIn(kInstructionSets),
-                         [](const testing::TestParamInfo<InstructionSet>& set) {
-                             return std::string(NameOf(set.param));
-                         });
-
-// One form of the fast conversion against the reference, with the text handed over in reads as
-// large as the converter asks for.
+// The form against the reference, with the text handed over in reads as large as the converter
+// asks for.
 void ExpectFormMatchesTheReference(InstructionSet set, std::string_view text,
                                    const ConversionOptions& options) {
     WholeSource referenceSource(text);
@@ -156,6 +136,23 @@ void ExpectSameAsReference(InstructionSet set, std::string_view text, std::uint3
         }
     }
 }
+
+// Each test runs once per form of the fast conversion, named after it, and reports itself as
+// skipped on a processor that cannot run that form.
+class FastConversion : public testing::TestWithParam<InstructionSet> {
+protected:
+    void SetUp() override {
+        if (!CanRun(GetParam())) {
+            GTEST_SKIP() << "this processor cannot run the " << NameOf(GetParam()) << " form";
+        }
+    }
+};
+
+std::string FormName(const testing::TestParamInfo<InstructionSet>& set) {
+    return std::string(NameOf(set.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FastConversion, testing::ValuesIn(kInstructionSets), FormName);
 
 // Text in which every feature that the fast path treats on its own meets every other: runs of
 // SPACEs of every length around tab stops, TABs inside and behind runs, CR LF, lone CR and LF,
@@ -290,31 +287,26 @@ TEST_P(FastConversion, KeepsACrLfTogetherWhereTheConversionPauses) {
     }
 }
 
-// Each form on each kind of corpus.
 class FastConversionOnCorpus
-    : public testing::TestWithParam<std::tuple<InstructionSet, bench::CorpusKind>> {
-protected:
-    void SetUp() override {
-        const InstructionSet set = std::get<0>(GetParam());
-        if (!ProcessorRuns(set)) {
-            GTEST_SKIP() << "this processor cannot run the " << NameOf(set) << " form";
-        }
-    }
-};
+    : public testing::TestWithParam<std::tuple<bench::CorpusKind, InstructionSet>> {};
 
 TEST_P(FastConversionOnCorpus, MatchesTheReference) {
+    const auto [kind, set] = GetParam();
+    if (!CanRun(set)) {
+        GTEST_SKIP() << "this processor cannot run the " << NameOf(set) << " form";
+    }
     // Large enough that a long line spans several read blocks.
-    const std::string text = bench::GenerateCorpus(std::get<1>(GetParam()), 200'000, 7);
-    ExpectSameAsReference(std::get<0>(GetParam()), text, 99);
+    const std::string text = bench::GenerateCorpus(kind, 200'000, 7);
+    ExpectSameAsReference(set, text, 99);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    FormsAndKinds, FastConversionOnCorpus,
-    testing::Combine(testing::ValuesIn(kInstructionSets), testing::ValuesIn(bench::kCorpusKinds)),
-    [](const testing::TestParamInfo<std::tuple<InstructionSet, bench::CorpusKind>>& param) {
-        std::string name(bench::CorpusName(std::get<1>(param.param)));
+    KindsAndForms, FastConversionOnCorpus,
+    testing::Combine(testing::ValuesIn(bench::kCorpusKinds), testing::ValuesIn(kInstructionSets)),
+    [](const testing::TestParamInfo<std::tuple<bench::CorpusKind, InstructionSet>>& param) {
+        std::string name(bench::CorpusName(std::get<0>(param.param)));
         name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-        return name + '_' + NameOf(std::get<0>(param.param));
+        return name + "_" + std::string(NameOf(std::get<1>(param.param)));
     });
 
 // The classification must mark exactly the right bytes, whatever lies around them, in every
@@ -324,10 +316,10 @@ TEST(Classify, MarksExactlyTheSpecialBytesAndTheBlanks) {
     // Mostly bytes next to the special values, where a wrong comparison or a borrow between
     // neighbouring bytes would show.
     static const char kBytes[] = "\t\n\r\x1A \x08\x0B\x19\x1B\x1F\x21\x00\x01\x89\x8A\x9A\xA0\xFF";
-    std::vector<char> group(kScanWidth);
+    std::vector<char> group(kGroupSize);
     for (int round = 0; round < 5000; ++round) {
         ByteClasses expected;
-        for (std::size_t i = 0; i < kScanWidth; ++i) {
+        for (std::size_t i = 0; i < kGroupSize; ++i) {
             const char byte = random() % 4 != 0 ? kBytes[random() % (sizeof kBytes - 1)]
                                                 : static_cast<char>(random() % 256);
             group[i] = byte;
@@ -355,14 +347,17 @@ TEST(Classify, MarksExactlyTheSpecialBytesAndTheBlanks) {
         EXPECT_EQ(portableEnds.specials, expected.specials);
         EXPECT_EQ(portableEnds.lineFeeds, expected.lineFeeds);
         EXPECT_EQ(portableEnds.returns, expected.returns);
-        const ByteClasses usedEnds = Classify<ScanSet::SpecialsAndLineEnds>(group.data());
+        const ByteClasses usedEnds =
+            Classify<ScanSet::SpecialsAndLineEnds>(InstructionSet::Sse2, group.data());
         EXPECT_EQ(usedEnds.specials, expected.specials);
         EXPECT_EQ(usedEnds.lineFeeds, expected.lineFeeds);
         EXPECT_EQ(usedEnds.returns, expected.returns);
-        const ByteClasses used = Classify<ScanSet::SpecialsAndBlanks>(group.data());
+        const ByteClasses used =
+            Classify<ScanSet::SpecialsAndBlanks>(InstructionSet::Sse2, group.data());
         EXPECT_EQ(used.specials, expected.specials);
         EXPECT_EQ(used.blanks, expected.blanks);
-        EXPECT_EQ(Classify<ScanSet::Specials>(group.data()).specials, expected.specials);
+        EXPECT_EQ(Classify<ScanSet::Specials>(InstructionSet::Sse2, group.data()).specials,
+                  expected.specials);
     }
 }
 

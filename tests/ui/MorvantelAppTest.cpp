@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,37 @@ TEST_F(MorvantelAppTest, InitInstanceRunsTheDialogAsMainWindowAndEndsTheProgram)
     EXPECT_TRUE(sawMainWindow);
     EXPECT_EQ(app.m_pMainWnd, nullptr);
     EXPECT_TRUE(user.messageBoxes.empty());
+}
+
+TEST_F(MorvantelAppTest, FormThatCannotRunIsRefusedBeforeTheDialogOpens) {
+    // A name that is no form stands for every refusal: whether a real form runs depends on the
+    // processor.
+#if defined(_WIN32)
+    ::_putenv_s("MORVANTEL_ISA", "avx3");
+#else
+    ::setenv("MORVANTEL_ISA", "avx3", 1);
+#endif
+    bool dialogOpened = false;
+    drive::WhenModal([&](CDialog& dialog) {
+        dialogOpened = true;
+        drive::PressKey(dialog, drive::Key::Escape);
+    });
+    const bool goesOn = app.InitInstance();
+    const int status = app.ExitInstance();
+#if defined(_WIN32)
+    ::_putenv_s("MORVANTEL_ISA", "");
+#else
+    ::unsetenv("MORVANTEL_ISA");
+#endif
+    EXPECT_FALSE(goesOn);
+    EXPECT_FALSE(dialogOpened);
+    EXPECT_EQ(status, 2);
+    ASSERT_EQ(user.messageBoxes.size(), 1u);
+    EXPECT_EQ(
+        user.messageBoxes[0].text,
+        "環境変数 MORVANTEL_ISA には avx512、avx2、sse2、portable のどれかを指定してください: "
+        "avx3");
+    EXPECT_EQ(user.messageBoxes[0].type & MB_ICONMASK, MB_ICONERROR);
 }
 
 TEST_F(MorvantelAppTest, F1WithoutModifiersOpensTheDialogsTopic) {

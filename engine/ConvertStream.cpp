@@ -1,0 +1,50 @@
+// The conversion that the programs run: ConvertStream.
+//
+// It produces exactly the bytes of ConvertStreamReference, which looks at one byte at a time, but
+// works on whole groups of 64 bytes, described by bit masks of their TABs, SPACEs and line ends
+// (GroupBits.h). The input is read in blocks and the output written in blocks (StreamBlock.h), so
+// memory is fixed whatever the file or line length. Which path converts which bytes:
+//
+//   options                          path
+//   -------------------------------  ------------------------------------------------------------
+//   kept line ends, or a scope       ConvertStreamReference, as a whole
+//   narrower than the whole line
+//   TABs into SPACEs, any width      StreamExpansion.cpp: ExpandKernel.h takes whole groups; the
+//                                    scan steps take the group that holds the block's end or a
+//                                    0x1A, and the one that the kernel hands back behind a CR
+//   SPACEs into TABs, width 2 to 32  StreamCompression.cpp: GroupCompression.h takes whole groups
+//                                    before the block's end; the steps below take the rest
+//   SPACEs into TABs, width 1, or    StreamCompression.cpp, steps only: per run where blanks are
+//   33 to 80, and what the kernel    sparse, byte by byte where at least half a group needs a
+//   leaves                           look
+//
+// The steps only stop at the bytes that can change the output: each group is classified at once
+// (ByteScan.h), only the bytes whose bits remain are dealt with one by one, and the bytes between
+// them are copied in one piece. Columns are not counted either: the column of a byte is its
+// distance from the last point whose column is known, taken modulo the tab width only where a TAB
+// or SPACE needs it.
+//
+// Every kernel has a form for each set of vector instructions (InstructionSet.h); the steps use
+// SSE2, or plain C++ in the portable form.
+#include "engine/ConvertStream.h"
+
+#include "engine/StreamBlock.h"
+
+namespace morvantel {
+
+StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options) {
+    return ConvertStreamUsing(ChosenInstructionSet(), source, sink, options);
+}
+
+StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSink& sink,
+                                 const ConversionOptions& options) {
+    assert(CanRun(set));
+    if (options.lineEnding == LineEnding::Keep || options.scope != Scope::All) {
+        return ConvertStreamReference(source, sink, options);
+    }
+    return options.direction == Direction::TabToSpace
+               ? stream::ExpandStream(set, source, sink, options)
+               : stream::CompressStream(set, source, sink, options);
+}
+
+}  // namespace morvantel

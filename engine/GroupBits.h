@@ -1,0 +1,46 @@
+// Bit masks over a group of 64 bytes, shared by the classification and both kernels.
+//
+// The fast conversion looks at its input a group at a time and describes each group by 64-bit
+// masks, bit i for the byte at offset i: its TABs, its line ends, the bytes in the last column of
+// a tab cell. These are the helpers that every user of such masks needs.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace morvantel {
+
+// The bytes of one group: one bit each in a 64-bit mask.
+inline constexpr std::size_t kGroupSize = 64;
+
+// The bits for the first count bytes of a group; all of them for count 64 or more.
+constexpr std::uint64_t BitsBelow(std::size_t count) {
+    return count >= kGroupSize ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+}
+
+// The bits up to and including the lowest one set; all of them when none is.
+constexpr std::uint64_t UpToLowest(std::uint64_t bits) { return bits ^ (bits - 1); }
+
+// The position of the highest bit of a nonzero mask.
+inline unsigned HighestBit(std::uint64_t bits) {
+    return 63u ^ static_cast<unsigned>(std::countl_zero(bits));
+}
+
+// A bit at every multiple of the tab width within a group. Moved up by the distance to the next
+// last column of a tab cell, it marks every last column up to the next TAB or line end.
+constexpr std::uint64_t StopPattern(std::uint32_t width) {
+    std::uint64_t pattern = 0;
+    for (std::size_t bit = 0; bit < kGroupSize; bit += width) {
+        pattern |= std::uint64_t{1} << bit;
+    }
+    return pattern;
+}
+
+// The stop pattern moved up by first bits: a bit at first and every tab width after it, none when
+// first lies behind the group.
+constexpr std::uint64_t PatternFrom(std::uint64_t stopPattern, std::size_t first) {
+    return first < kGroupSize ? stopPattern << first : 0;
+}
+
+}  // namespace morvantel

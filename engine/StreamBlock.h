@@ -1,0 +1,333 @@
+// What the two directions of ConvertStream share: the blocks that the input is read in and the
+// output is written in, the positions inside a block, and the loop that feeds the blocks through
+// a converter. Private to ConvertStream.cpp, StreamExpansion.cpp and StreamCompression.cpp.
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "engine/ByteScan.h"
+#include "engine/ConvertStream.h"
+#include "engine/TabWidth.h"
+
+namespace morvantel::stream {
+
+inline constexpr char kTab = '\t';
+inline constexpr char kSpace = ' ';
+inline constexpr char kLf = '\n';
+inline constexpr char kCr = '\r';
+
+// Large enough that a read or write system call costs little per byte, small enough that both
+// blocks together stay in the processor's second-level cache and the whole process well within a
+// few megabytes.
+inline constexpr std::size_t kReadBlockSize = 128 * 1024;
+inline constexpr std::size_t kWriteBlockSize = 128 * 1024;
+
+// Stretches up to this long are copied as a fixed number of bytes, in a few vector moves.
+inline constexpr std::size_t kShortCopy = kScanOverread;
+
+// The most that one small write may put behind the write block's nominal end: a fixed copy of
+// SPACEs or of a short stretch.
+inline constexpr std::size_t kWriteSlack =
+    std::max(static_cast<std::size_t>(kMaxTabWidth), kShortCopy);
+
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Uint128;
+#endif
+
+// x mod width for the widths of a conversion, without a division: Lemire's method with a
+// precomputed reciprocal. It is exact for every x and width below 2^32; x here is at most a read
+// block plus one tab width.
+class Modulus {
+public:
+    explicit Modulus(std::uint32_t width) : m_width(width), m_reciprocal(UINT64_MAX / width + 1) {}
+
+    std::uint32_t Of(std::uint32_t x) const {
+#if defined(__SIZEOF_INT128__)
+        const std::uint64_t fraction = m_reciprocal * x;
+        return static_cast<std::uint32_t>((static_cast<Uint128>(fraction) * m_width) >> 64);
+#else
+        return x % m_width;
+#endif
+    }
+
+private:
+    std::uint32_t m_width;
+    std::uint64_t m_reciprocal;
+};
+
+// Collects the output and hands it to the sink in blocks. Small writes need no room check of
+// their own: the block keeps kWriteSlack bytes behind its nominal end, and each small write first
+// makes sure it starts before that end. After the sink has failed once, further bytes are dropped;
+// the caller learns of it after the current read block.
+class BlockWriter {
+public:
+    explicit BlockWriter(ByteSink& sink)
+        : m_sink(sink),
+          m_block(std::make_unique_for_overwrite<char[]>(kWriteBlockSize + kWriteSlack)),
+          m_pos(m_block.get()),
+          m_end(m_block.get() + kWriteBlockSize) {}
+
+    // Copies size bytes. The kShortCopy bytes from the first one must be readable: short copies
+    // move that fixed number of bytes, which is cheaper than a call that copies exactly.
+    void Append(const char* bytes, std::size_t size) {
+        MakeRoom();
+        if (size <= kShortCopy) {
+            std::memcpy(m_pos, bytes, kShortCopy);
+            m_pos += size;
+            return;
+        }
+        for (;;) {
+            const auto room = static_cast<std::size_t>(m_end - m_pos);
+            if (size <= room) {
+                std::memcpy(m_pos, bytes, size);
+                m_pos += size;
+                return;
+            }
+            std::memcpy(m_pos, bytes, room);
+            m_pos += room;
+            Flush();
+            bytes += room;
+            size -= room;
+        }
+    }
+
+    void Put(char byte) {
+        MakeRoom();
+        *m_pos++ = byte;
+    }
+
+    // Room for size bytes (at most kWriteBlockSize) written directly, ended by Release with the
+    // new end of the output.
+    char* Claim(std::size_t size) {
+        if (m_pos >= m_end || static_cast<std::size_t>(m_end + kWriteSlack - m_pos) < size) {
+            Flush();
+        }
+        return m_pos;
+    }
+
+    void Release(char* end) { m_pos = end; }
+
+    // The end of the room that Claim hands out.
+    const char* ClaimLimit() const { return m_end + kWriteSlack; }
+
+    void PutLineEnd(LineEnding lineEnding) {
+        MakeRoom();
+        if (lineEnding == LineEnding::CrLf) {
+            *m_pos++ = kCr;
+        }
+        *m_pos++ = kLf;
+    }
+
+    void PutSpaces(std::size_t count) {
+        static constexpr std::size_t kFill = kMaxTabWidth;
+        static constexpr char kSpaces[kFill + 1] =
+            "                                                                                ";
+        for (;;) {
+            MakeRoom();
+            // A fixed-size copy; the bytes behind count are overwritten by what follows.
+            std::memcpy(m_pos, kSpaces, kFill);
+            if (count <= kFill) {
+                m_pos += count;
+                return;
+            }
+            m_pos += kFill;
+            count -= kFill;
+        }
+    }
+
+    bool Flush() {
+        if (m_pos != m_block.get() && !m_failed) {
+            m_failed =
+                !m_sink.Write({m_block.get(), static_cast<std::size_t>(m_pos - m_block.get())});
+        }
+        m_pos = m_block.get();
+        return !m_failed;
+    }
+
+    bool Failed() const { return m_failed; }
+
+private:
+    void MakeRoom() {
+        if (m_pos >= m_end) {
+            Flush();
+        }
+    }
+
+    ByteSink& m_sink;
+    std::unique_ptr<char[]> m_block;
+    char* m_pos;
+    char* const m_end;
+    bool m_failed = false;
+};
+
+// One read block as a converter works through it. Three positions describe the work: `copyFrom`,
+// the first byte not yet written out (the bytes from there on are copied together once something
+// else must be written), `next`, where the scan for a special byte resumes, and `origin`, a
+// position whose column, `originColumn`, is known. The column of any later byte of the same
+// stretch follows from its distance to origin, since every byte that is not a TAB spans one
+// column.
+struct Block {
+    char* begin;
+    char* end;
+    char* copyFrom;
+    char* next;
+    char* origin;
+    std::uint32_t originColumn;  // always below the tab width
+
+    // Everything before position is dealt with, and position is at column 0: the start of a
+    // line, or the tab stop after a TAB or a replaced run.
+    void Restart(char* position) {
+        copyFrom = next = origin = position;
+        originColumn = 0;
+    }
+};
+
+// What both directions keep across blocks, the column and a CR that may yet turn out to begin a
+// CR LF, and the steps that both take at line ends and block ends.
+class BlockConverter {
+protected:
+    BlockConverter(const ConversionOptions& options, InstructionSet set, BlockWriter& out)
+        : m_set(set),
+          m_lineEnding(options.lineEnding),
+          m_width(static_cast<std::uint32_t>(options.tabWidth)),
+          m_modulus(m_width),
+          m_out(out) {
+        assert(options.tabWidth >= kMinTabWidth && options.tabWidth <= kMaxTabWidth);
+    }
+
+    // The block data[0, size), with a CR held back from the block before dealt with.
+    Block StartBlock(char* data, std::size_t size) {
+        Block block{data, data + size, data, data, data, m_column};
+        if (m_pendingCr) {
+            m_pendingCr = false;
+            if (*data == kLf) {
+                m_out.PutLineEnd(m_lineEnding);
+                block.Restart(data + 1);
+            } else {
+                // A CR not followed by LF is ordinary text of one column.
+                m_out.Put(kCr);
+                block.originColumn = Advance(m_column, 1);
+            }
+        }
+        return block;
+    }
+
+    // The input has ended: a CR at its very end is an ordinary byte.
+    void FinishLine() {
+        if (m_pendingCr) {
+            m_pendingCr = false;
+            m_out.Put(kCr);
+        }
+    }
+
+    std::uint32_t Advance(std::uint32_t column, std::uint32_t distance) const {
+        const std::uint32_t sum = column + distance;
+        return sum < m_width ? sum : m_modulus.Of(sum);
+    }
+
+    std::uint32_t ColumnAt(const Block& block, const char* position) const {
+        return Advance(block.originColumn, static_cast<std::uint32_t>(position - block.origin));
+    }
+
+    void CopyUpTo(Block& block, char* position) {
+        m_out.Append(block.copyFrom, static_cast<std::size_t>(position - block.copyFrom));
+        block.copyFrom = position;
+    }
+
+    // An LF at lf ends a line, and so does a CR LF pair (its CR directly before lf). Both are
+    // written as the chosen line end; when the input already has that line end, nothing has to be
+    // written now, and the bytes stay in the stretch that is copied later.
+    void EndLine(Block& block, char* lf) {
+        const bool afterCr = lf != block.begin && lf[-1] == kCr;
+        if (m_lineEnding == LineEnding::CrLf) {
+            if (!afterCr) {
+                CopyUpTo(block, lf);
+                m_out.Put(kCr);
+            }
+        } else if (afterCr) {
+            // The CR is part of the line end, which is written as the LF alone.
+            m_out.Append(block.copyFrom, static_cast<std::size_t>(lf - 1 - block.copyFrom));
+            block.copyFrom = lf;
+        }
+        block.origin = block.next = lf + 1;
+        block.originColumn = 0;
+    }
+
+    // The block is used up. A CR as its last byte is held back: only the next byte tells whether
+    // it is ordinary text or the first half of a line end.
+    void EndBlock(Block& block) {
+        char* end = block.end;
+        if (block.copyFrom != end && end[-1] == kCr) {
+            m_pendingCr = true;
+            --end;
+        }
+        CopyUpTo(block, end);
+        m_column = ColumnAt(block, end);
+    }
+
+    // Copies what is left before the 0x1A that ends the input; a CR right before it is a lone CR.
+    void EndInput(Block& block, char* endOfText) { CopyUpTo(block, endOfText); }
+
+    // The form of the kernels and of the classification, one that the processor runs.
+    const InstructionSet m_set;
+    const LineEnding m_lineEnding;
+    const std::uint32_t m_width;
+    const Modulus m_modulus;
+    BlockWriter& m_out;
+
+    // The column at the start of the next block, modulo the tab width: only the distance from the
+    // last tab stop matters, so lines of any length cannot make it overflow.
+    std::uint32_t m_column = 0;
+    bool m_pendingCr = false;
+};
+
+// Feeds everything that source delivers through a Converter, block by block, into sink. A
+// Converter is built from (options, set, writer) and has
+//   bool Feed(char* data, std::size_t size): converts data[0, size), size at least 1, and may
+//     change those bytes while it does so. data[size] holds kScanSentinel with kScanOverread
+//     readable bytes behind it. Returns false once a 0x1A has ended the input.
+//   void Finish(): the input has ended; writes what is still held back.
+template <typename Converter>
+StreamOutcome ConvertBlocks(InstructionSet set, ByteSource& source, ByteSink& sink,
+                            const ConversionOptions& options) {
+    BlockWriter out(sink);
+    Converter converter(options, set, out);
+    const auto block = std::make_unique_for_overwrite<char[]>(kReadBlockSize + 1 + kScanOverread);
+    for (;;) {
+        const ReadResult read = source.Read(block.get(), kReadBlockSize);
+        if (read.failed) {
+            // Keep what was converted so far: it is correct, only incomplete.
+            converter.Finish();
+            out.Flush();
+            return StreamOutcome::ReadFailed;
+        }
+        if (read.count == 0) {
+            break;
+        }
+        block[read.count] = kScanSentinel;
+        // The bytes that a scan loads behind the sentinel never decide anything, but they are
+        // given a value all the same, so that no checking tool reports a use of undefined memory.
+        std::memset(block.get() + read.count + 1, 0, kScanOverread);
+        const bool goesOn = converter.Feed(block.get(), read.count);
+        if (out.Failed()) {
+            return StreamOutcome::WriteFailed;
+        }
+        if (!goesOn) {
+            break;
+        }
+    }
+    converter.Finish();
+    return out.Flush() ? StreamOutcome::Done : StreamOutcome::WriteFailed;
+}
+
+// The two directions, each in its own file.
+StreamOutcome ExpandStream(InstructionSet set, ByteSource& source, ByteSink& sink,
+                           const ConversionOptions& options);
+StreamOutcome CompressStream(InstructionSet set, ByteSource& source, ByteSink& sink,
+                             const ConversionOptions& options);
+
+}  // namespace morvantel::stream

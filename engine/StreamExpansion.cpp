@@ -1,0 +1,116 @@
+// TABs into SPACEs for ConvertStream: StreamExpansion.
+#include <algorithm>
+#include <bit>
+
+#include "engine/ExpandKernel.h"
+#include "engine/GroupBits.h"
+#include "engine/StreamBlock.h"
+
+namespace morvantel::stream {
+namespace {
+
+// Expands block by block. Most of a block goes through ExpandKernel, whole groups of 64 bytes at a
+// time; the steps below take the group that holds the block's end or a 0x1A, and the group that
+// the kernel hands back behind a CR.
+class StreamExpansion : BlockConverter {
+public:
+    StreamExpansion(const ConversionOptions& options, InstructionSet set, BlockWriter& out)
+        : BlockConverter(options, set, out), m_expandKernel(m_width, m_lineEnding, set) {}
+
+    bool Feed(char* data, std::size_t size) {
+        Block block = StartBlock(data, size);
+        return ExpandBlock(block);
+    }
+
+    void Finish() { FinishLine(); }
+
+private:
+    // Expanding stops at every TAB and at each line end that must be written differently from
+    // how it is read. The other line ends, the common case of a file whose line ends already are
+    // the chosen ones, need no step of their own: a TAB finds the start of its line from the last
+    // of them before it.
+    bool ExpandBlock(Block& block) {
+        ExpandWholeGroups(block);
+        for (;;) {
+            char* group = block.next;
+            const ByteClasses classes = Classify<ScanSet::SpecialsAndLineEnds>(m_set, group);
+            const std::uint64_t afterCr =
+                (classes.returns << 1) |
+                static_cast<std::uint64_t>(group != block.begin && group[-1] == kCr);
+            // Only the rewritten line ends need a step; the others stay in the copied stretches.
+            const std::uint64_t rewrittenLineFeeds =
+                classes.lineFeeds & (m_lineEnding == LineEnding::CrLf ? ~afterCr : afterCr);
+            const std::uint64_t otherLineFeeds = classes.lineFeeds & ~rewrittenLineFeeds;
+            const auto startLinesBefore = [&](std::uint64_t below) {
+                const std::uint64_t ends = otherLineFeeds & below;
+                if (ends != 0) {
+                    char* lineStart =
+                        group + (kGroupSize - static_cast<std::size_t>(std::countl_zero(ends)));
+                    if (lineStart > block.origin) {
+                        block.origin = lineStart;
+                        block.originColumn = 0;
+                    }
+                }
+            };
+            std::uint64_t specials = classes.specials & ~otherLineFeeds;
+            for (; specials != 0; specials &= specials - 1) {
+                char* special = group + std::countr_zero(specials);
+                if (special < block.next) {
+                    continue;  // taken in already, as one of a row of TABs
+                }
+                startLinesBefore(BitsBelow(static_cast<std::size_t>(special - group)));
+                if (*special == kTab) {
+                    // Indentation often holds several TABs in a row; they are expanded together.
+                    char* behind = special + 1;
+                    while (*behind == kTab) {
+                        ++behind;
+                    }
+                    const std::uint32_t column = ColumnAt(block, special);
+                    CopyUpTo(block, special);
+                    m_out.PutSpaces(static_cast<std::size_t>(behind - special) * m_width - column);
+                    block.Restart(behind);
+                } else if (*special == kLf) {
+                    EndLine(block, special);
+                } else if (special == block.end) {
+                    EndBlock(block);
+                    return true;
+                } else {
+                    EndInput(block, special);
+                    return false;
+                }
+            }
+            startLinesBefore(~std::uint64_t{0});
+            block.next = std::max(block.next, group + kGroupSize);
+        }
+    }
+
+    // Most of a block goes through the kernel, group by group; it stops at the group that holds
+    // the block's end or a 0x1A, which the loop above finishes. It starts where nothing is left
+    // to write and the column is known, as at the start of every block.
+    void ExpandWholeGroups(Block& block) {
+        const std::size_t bound = m_expandKernel.GroupOutputBound();
+        ExpandKernel::Position at{block.next, nullptr, block.originColumn};
+        for (;;) {
+            at.out = m_out.Claim(bound);
+            const char* const outLimit = m_out.ClaimLimit() - bound;
+            at = m_expandKernel.Run(at, outLimit);
+            m_out.Release(at.out);
+            if (at.out <= outLimit) {
+                break;
+            }
+        }
+        block.Restart(block.begin + (at.in - block.begin));
+        block.originColumn = at.column;
+    }
+
+    const ExpandKernel m_expandKernel;
+};
+
+}  // namespace
+
+StreamOutcome ExpandStream(InstructionSet set, ByteSource& source, ByteSink& sink,
+                           const ConversionOptions& options) {
+    return ConvertBlocks<StreamExpansion>(set, source, sink, options);
+}
+
+}  // namespace morvantel::stream
