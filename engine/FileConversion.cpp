@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/ConvertStream.h"
 #include "engine/FileSystem.h"
 #include "res/Texts.h"
 

@@ -72,7 +72,3 @@ StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
 std::string ConvertTextReference(std::string_view fileBytes, const ConversionOptions& options);
 
 }  // namespace morvantel
-
-// The file conversion reaches ConvertStream through this header; ConvertStream.h, which needs the
-// types above, declares it.
-#include "engine/ConvertStream.h"  // IWYU pragma: export

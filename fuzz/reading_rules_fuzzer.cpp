@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ConvertStream.h"
 #include "engine/FileConversion.h"
 #include "engine/LineConversion.h"
 #include "engine/TextConversion.h"

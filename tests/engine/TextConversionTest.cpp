@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ConvertStream.h"
 #include "engine/TextConversion.h"
 
 namespace morvantel {
