@@ -122,18 +122,14 @@ std::optional<FileStatus> File::Status() const {
     if (type != FILE_TYPE_DISK) {
         return status;  // a console, pipe or device such as NUL
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(m_native, &info)) {
-        return std::nullopt;
-    }
-    status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory
-                                                                          : FileKind::Regular;
-    status.links = info.nNumberOfLinks;
-    status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    // The 128-bit identifier is what names a file on ReFS, where the 64-bit file index can be
-    // ambiguous; Windows 7 lacks it, and the 64-bit index serves there.
+    // The 128-bit identifier is what names a file on ReFS, where the 64-bit file index of
+    // GetFileInformationByHandle can be ambiguous; Windows 7 lacks it, hence the second way.
+    // Wine answers only the first way for a file that a Unix shell redirected to a standard
+    // stream.
     FILE_ID_INFO id{};
-    if (::GetFileInformationByHandleEx(m_native, FileIdInfo, &id, sizeof id)) {
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandleEx(m_native, FileIdInfo, &id, sizeof id) &&
+        ::GetFileInformationByHandleEx(m_native, FileBasicInfo, &basic, sizeof basic)) {
         static_assert(sizeof id.FileId.Identifier == 2 * sizeof(std::uint64_t));
         std::memcpy(&status.identity.index, id.FileId.Identifier, sizeof(std::uint64_t));
         std::memcpy(&status.identity.indexHigh, id.FileId.Identifier + sizeof(std::uint64_t),
@@ -142,10 +138,26 @@ std::optional<FileStatus> File::Status() const {
         // Wine gives 0 for a handle inherited from a Unix shell, whose volume it cannot find;
         // Windows gives every volume a serial number.
         status.identity.volumeKnown = id.VolumeSerialNumber != 0;
+        status.kind = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory
+                                                                             : FileKind::Regular;
+        FILE_STANDARD_INFO standard{};
+        if (::GetFileInformationByHandleEx(m_native, FileStandardInfo, &standard,
+                                           sizeof standard)) {
+            status.links = standard.NumberOfLinks;
+            status.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+        }
         return status;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(m_native, &info)) {
+        return std::nullopt;
     }
     status.identity.volume = info.dwVolumeSerialNumber;
     status.identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory
+                                                                          : FileKind::Regular;
+    status.links = info.nNumberOfLinks;
+    status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     return status;
 }
 
