@@ -75,6 +75,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             request.options.scope = Scope::Indent;
         } else if (arg == "--scope=alignment") {
             request.options.scope = Scope::Alignment;
+        } else if (arg == "--columns=bytes") {
+            request.options.columns = ColumnModel::Bytes;
+        } else if (arg == "--columns=utf-8") {
+            request.options.columns = ColumnModel::Utf8;
+        } else if (arg == "--columns=utf-8-cjk") {
+            request.options.columns = ColumnModel::Utf8Cjk;
+        } else if (arg.starts_with("--columns")) {
+            return Fail("--columns には bytes、utf-8、utf-8-cjk のどれかを指定してください: " +
+                        arg);
         } else if (arg.starts_with("--scope")) {
             return Fail("--scope には all、indent、alignment のどれかを指定してください: " + arg);
         } else if (arg.starts_with("--eol")) {
@@ -158,6 +167,17 @@ std::string HelpText() {
                       だけを変換する
   --scope=alignment   行頭の空白はそのまま残し、その後ろだけを変換する。
                       桁は行頭から数える
+  --columns=bytes     1 バイトを 1 桁と数える (既定)。Shift_JIS (CP932) など
+                      UTF-8 でないファイルに使う
+  --columns=utf-8     UTF-8 として読み、文字の表示幅で数える。漢字、かな、
+                      全角記号は 2 桁、結合文字は 0 桁、半角カナと幅が
+                      あいまいな文字 (○ ※ ギリシャ文字など) は 1 桁。
+                      UTF-8 のファイルに使う
+  --columns=utf-8-cjk
+                      utf-8 と同じだが、幅があいまいな文字を 2 桁と数える。
+                      日本語の端末やエディターで見るファイルに使う。
+                      UTF-8 として正しくないバイトは、どちらも 1 バイト
+                      1 桁と数えてそのまま写す
   --in-place          FILE をそれぞれ変換して置き換える。内容が変わる
                       ファイルだけを書き、ほかは更新日時も変えない
   --check             何も変えず、変換で内容が変わる FILE の名前を
@@ -186,6 +206,8 @@ INPUT と OUTPUT に - を指定すると標準入力と標準出力を使いま
       行頭のスペースのインデントを TAB にし、途中の桁そろえは変えない
   git ls-files -z '*.c' | xargs -0 morvantel-cli --in-place --to-tabs -w 8
       リポジトリの C ソースすべてで、スペースを幅 8 の TAB にする
+  morvantel-cli --to-spaces --columns=utf-8 main.c main-spaces.c
+      日本語のコメントがある UTF-8 のソースで、TAB の後ろの桁をそろえる
   morvantel-cli --check --to-spaces --scope=indent src/*.py
       行頭に TAB が残っているファイルの名前を表示する (あれば終了コード 1)
 

@@ -4,6 +4,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Terminal.h"
+#include "engine/CharacterWidth.h"
 #include "engine/FileConversion.h"
 #include "engine/InstructionSet.h"
 #include "morvantel/Version.h"
@@ -129,6 +130,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
             std::string line(kProgram);
             line += ' ';
             line += morvantel::version::kVersion;
+            line += "\n文字幅のデータ: Unicode ";
+            line += morvantel::UnicodeVersion();
             line += '\n';
             return WriteText(StandardText::Output, line) ? 0 : kExitFailure;
         }

@@ -17,25 +17,34 @@ std::size_t NextTabStop(std::size_t column, std::size_t tabWidth) {
 
 }  // namespace
 
-void ExpandTabs(std::string& line, int tabWidth) {
+void ExpandTabs(std::string& line, int tabWidth, ColumnModel columns) {
     assert(tabWidth >= 1);
     const auto width = static_cast<std::size_t>(tabWidth);
+    const std::string_view text = line;
     std::string result;
     result.reserve(line.size());
-    for (char byte : line) {
-        if (byte == kTab) {
-            // The result is exactly as long as the column reached, so its length is the column.
-            result.append(NextTabStop(result.size(), width) - result.size(), kSpace);
+    std::size_t column = 0;
+    std::size_t read = 0;
+    while (read < text.size()) {
+        if (text[read] == kTab) {
+            const std::size_t stop = NextTabStop(column, width);
+            result.append(stop - column, kSpace);
+            column = stop;
+            ++read;
         } else {
-            result.push_back(byte);
+            const MeasuredCharacter character = MeasureCharacter(text.substr(read), columns);
+            result.append(text.substr(read, character.length));
+            column += static_cast<std::size_t>(character.width);
+            read += character.length;
         }
     }
     line.swap(result);
 }
 
-void CompressSpaces(std::string& line, int tabWidth) {
+void CompressSpaces(std::string& line, int tabWidth, ColumnModel columns) {
     assert(tabWidth >= 1);
     const auto width = static_cast<std::size_t>(tabWidth);
+    const std::string_view text = line;
     std::string result;
     result.reserve(line.size());
     std::size_t column = 0;
@@ -57,15 +66,23 @@ void CompressSpaces(std::string& line, int tabWidth) {
                 if (read == line.size()) {
                     break;
                 }
-                // The byte behind a replaced run is copied below without being examined as the
-                // start of a run. Converters of this kind have always done so, and files made
+                // The character behind a replaced run is copied below without being examined as
+                // the start of a run. Converters of this kind have always done so, and files made
                 // with it rely on the exact bytes; every byte still keeps its column.
             }
         }
-        const char byte = line[read];
-        column = byte == kTab ? NextTabStop(column, width) : column + 1;
-        result.push_back(byte);
-        ++read;
+        if (line[read] == kTab) {
+            column = NextTabStop(column, width);
+            result.push_back(kTab);
+            ++read;
+        } else {
+            // A character of several bytes is copied whole: none of its bytes is a blank, and
+            // it moves the column by its width once.
+            const MeasuredCharacter character = MeasureCharacter(text.substr(read), columns);
+            result.append(text.substr(read, character.length));
+            column += static_cast<std::size_t>(character.width);
+            read += character.length;
+        }
     }
     line.swap(result);
 }

@@ -71,12 +71,18 @@ private:
 // Reads raw file bytes, applies the reading rules, converts, and writes with the chosen line end,
 // one byte at a time with all state kept between calls, so that a buffer boundary can fall
 // anywhere: between CR and LF, inside a run of blanks, or in a line of any length.
+//
+// Kept line ends and the narrower scopes come this way in the bytes model too, where it is the
+// conversion that the programs run; so the bytes model gets a form of its own, byCharacter false,
+// that spends nothing on the UTF-8 models' bookkeeping.
+template <bool byCharacter>
 class StreamConverter {
 public:
     StreamConverter(const ConversionOptions& options, OutputBuffer& out)
         : m_direction(options.direction),
           m_lineEnding(options.lineEnding),
           m_scope(options.scope),
+          m_columns(options.columns),
           m_width(static_cast<std::size_t>(options.tabWidth)),
           m_out(out) {
         assert(options.tabWidth >= 1);
@@ -116,6 +122,9 @@ public:
             m_pendingCr = false;
             Decoded(kCr);
         }
+        if constexpr (byCharacter) {
+            SettleCharacter();
+        }
         if (m_runSpaces > 0) {
             m_out.PutRepeated(kSpace, m_runSpaces);
             m_runSpaces = 0;
@@ -125,6 +134,14 @@ public:
 private:
     // One byte as the conversion sees it, after the reading rules.
     void Decoded(char byte) {
+        if constexpr (byCharacter) {
+            if (!m_character.empty() && static_cast<unsigned char>(byte) < 0x80) {
+                // An ASCII byte never continues a character, so one that was waiting for more
+                // bytes is cut off here, and the column must be known before a blank or a line
+                // end.
+                SettleCharacter();
+            }
+        }
         if (m_scope != Scope::All) {
             const bool blank = byte == kTab || byte == kSpace;
             m_inIndent = m_inIndent && blank;
@@ -188,7 +205,8 @@ private:
     }
 
     // Copies a byte and advances the column. A line end starts the leading blanks of the next
-    // line.
+    // line. In the UTF-8 models the byte of a character that needs more bytes is copied at once,
+    // since every byte is copied unchanged; only the column waits for the whole character.
     void Copy(char byte) {
         if (byte == kLf) {
             if (m_lineEnding == LineEnding::CrLf ||
@@ -198,15 +216,51 @@ private:
             m_out.Put(kLf);
             m_column = 0;
             m_inIndent = true;
-        } else {
+        } else if (!byCharacter || byte == kTab) {
             m_out.Put(byte);
             m_column = byte == kTab || m_column + 1 == m_width ? 0 : m_column + 1;
+        } else {
+            m_out.Put(byte);
+            m_character.push_back(byte);
+            MeasurePending();
         }
+    }
+
+    void Advance(int columns) {
+        m_column = (m_column + static_cast<std::size_t>(columns)) % m_width;
+    }
+
+    // Takes the width of every character that the waiting bytes complete. A first byte that turns
+    // out not to begin a valid sequence takes one column, and the bytes after it are looked at
+    // again, as if it had never begun anything.
+    void MeasurePending() {
+        while (!m_character.empty()) {
+            const Utf8Sequence sequence = DecodeUtf8(m_character);
+            if (sequence.status == Utf8Sequence::Status::Incomplete) {
+                return;
+            }
+            if (sequence.status == Utf8Sequence::Status::Complete) {
+                Advance(CharacterWidth(sequence.codePoint, m_columns));
+                m_character.erase(0, sequence.length);
+            } else {
+                Advance(1);
+                m_character.erase(0, 1);
+            }
+        }
+    }
+
+    // The input or an ASCII byte has cut off the character that the waiting bytes began: each of
+    // them takes one column. They are a lead byte and its continuation bytes, none of which can
+    // begin a character of its own.
+    void SettleCharacter() {
+        Advance(static_cast<int>(m_character.size()));
+        m_character.clear();
     }
 
     const Direction m_direction;
     const LineEnding m_lineEnding;
     const Scope m_scope;
+    const ColumnModel m_columns;
     const std::size_t m_width;
     OutputBuffer& m_out;
 
@@ -223,15 +277,18 @@ private:
     std::size_t m_runSpaces = 0;
     std::size_t m_runEnd = 0;
     bool m_copyNext = false;
+    // The first bytes of a UTF-8 character, copied already, whose width is not known yet: at most
+    // three, since a fourth would complete or break it.
+    std::string m_character;
 };
 
 // Converts one line, without its line end, as the options ask.
 std::string ConvertLine(std::string line, const ConversionOptions& options) {
     const auto convert = [&](std::string& part) {
         if (options.direction == Direction::TabToSpace) {
-            ExpandTabs(part, options.tabWidth);
+            ExpandTabs(part, options.tabWidth, options.columns);
         } else {
-            CompressSpaces(part, options.tabWidth);
+            CompressSpaces(part, options.tabWidth, options.columns);
         }
     };
     if (options.scope == Scope::All) {
@@ -245,8 +302,8 @@ std::string ConvertLine(std::string line, const ConversionOptions& options) {
         return indent + line.substr(indentEnd);
     }
     // The rest is converted at the column where the leading blanks end: it goes behind as many
-    // ordinary bytes as they span, which the conversion copies as they are and which are then
-    // taken off again.
+    // ordinary bytes as they span (one column each in every model), which the conversion copies as
+    // they are and which are then taken off again.
     std::string spanned = indent;
     ExpandTabs(spanned, options.tabWidth);
     std::string rest = std::string(spanned.size(), 'x') + line.substr(indentEnd);
@@ -254,12 +311,11 @@ std::string ConvertLine(std::string line, const ConversionOptions& options) {
     return indent + rest.substr(spanned.size());
 }
 
-}  // namespace
-
-StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
-                                     const ConversionOptions& options) {
+template <bool byCharacter>
+StreamOutcome ConvertStreamOneByOne(ByteSource& source, ByteSink& sink,
+                                    const ConversionOptions& options) {
     OutputBuffer out(sink);
-    StreamConverter converter(options, out);
+    StreamConverter<byCharacter> converter(options, out);
     const auto block = std::make_unique_for_overwrite<char[]>(kReadBlockSize);
     for (;;) {
         const ReadResult read = source.Read(block.get(), kReadBlockSize);
@@ -282,6 +338,15 @@ StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
     }
     converter.Finish();
     return out.Flush() ? StreamOutcome::Done : StreamOutcome::WriteFailed;
+}
+
+}  // namespace
+
+StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
+                                     const ConversionOptions& options) {
+    return options.columns == ColumnModel::Bytes
+               ? ConvertStreamOneByOne<false>(source, sink, options)
+               : ConvertStreamOneByOne<true>(source, sink, options);
 }
 
 std::string ConvertTextReference(std::string_view fileBytes, const ConversionOptions& options) {

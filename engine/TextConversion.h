@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "engine/ByteStream.h"
+#include "engine/CharacterWidth.h"
 #include "engine/TabWidth.h"
 
 namespace morvantel {
@@ -51,6 +52,9 @@ struct ConversionOptions {
     int tabWidth = 4;  // kMinTabWidth to kMaxTabWidth, as the front ends accept it
     LineEnding lineEnding = LineEnding::CrLf;
     Scope scope = Scope::All;
+    // How far each character moves the column. Only the column changes with it, never which bytes
+    // are blanks or how they are converted.
+    ColumnModel columns = ColumnModel::Bytes;
 };
 
 enum class StreamOutcome {

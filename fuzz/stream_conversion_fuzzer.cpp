@@ -13,6 +13,7 @@
 
 namespace {
 
+using morvantel::ColumnModel;
 using morvantel::ConversionOptions;
 using morvantel::ConvertStream;
 using morvantel::ConvertStreamReference;
@@ -35,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     options.tabWidth = data.ConsumeIntegralInRange(1, 80);
     options.lineEnding = morvantel::fuzz::TakeLineEnding(data);
     options.scope = data.PickValueInArray({Scope::All, Scope::Indent, Scope::Alignment});
+    options.columns =
+        data.PickValueInArray({ColumnModel::Bytes, ColumnModel::Utf8, ColumnModel::Utf8Cjk});
     const auto cuts = morvantel::fuzz::TakeCuts(data, 16);
     const auto scenario = data.ConsumeIntegral<std::uint8_t>();
     const auto failAt = data.ConsumeIntegral<std::uint16_t>();

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Morvantel needs to build, run and test on Debian or Ubuntu, then configures and
 # builds one preset. Packages already present are left alone, so a second run costs little.
+# unicode-data holds the Unicode files that the engine's width table is made from; the tests make
+# the table again from them and compare it with the engine's widths.
 #   scripts/setup.sh [PRESET]    (default: release)
 # Every preset also gets what makes and checks the Debian package, its manual pages and its
 # completions. The preset windows also installs the MinGW-w64 cross compiler, wine to run the
@@ -19,7 +21,7 @@ packages=(
     qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
     xvfb xdotool xauth x11-utils imagemagick desktop-file-utils appstream
     clang-14 lld-14 libfuzzer-14-dev libclang-rt-14-dev clang-format
-    python3 dpkg-dev file lintian man-db bash-completion zsh strace
+    python3 dpkg-dev file lintian man-db bash-completion zsh strace unicode-data
 )
 if [ "$preset" = windows ]; then
     packages+=(

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CharacterWidth.h"
 #include "engine/InstructionSet.h"
 #include "tests/support/ScratchDir.h"
 
@@ -256,6 +257,12 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
          "--scope=tabs"},
         {{"--scope", "indent", "-", "-"},
          "morvantel-cli: --scope には all、indent、alignment のどれかを指定してください: --scope"},
+        {{"--columns=utf8", "-", "-"},
+         "morvantel-cli: --columns には bytes、utf-8、utf-8-cjk のどれかを指定してください: "
+         "--columns=utf8"},
+        {{"--columns", "utf-8", "-", "-"},
+         "morvantel-cli: --columns には bytes、utf-8、utf-8-cjk のどれかを指定してください: "
+         "--columns"},
         {{"--bogus", "-", "-"}, "morvantel-cli: 不明なオプションです: --bogus"},
         {{"-"}, "morvantel-cli: 入力ファイルと出力ファイルを指定してください。"},
         {{"a", "b", "c"}, "morvantel-cli: 余分な引数があります: c"},
@@ -338,6 +345,51 @@ TEST_F(CommandLineTest, ForcedFormsConvertAlikeAndOthersAreRefused) {
     EXPECT_EQ(outcome.err,
               "morvantel-cli: 環境変数 MORVANTEL_ISA には avx512、avx2、sse2、portable のどれかを"
               "指定してください: AVX2\n");
+}
+
+// The column model reaches the conversion in every mode: files, standard streams, files
+// converted in place and files checked.
+TEST_F(CommandLineTest, ColumnsCountUtf8Characters) {
+    // ○ is one column in utf-8 and two in utf-8-cjk; 漢 is two in both; the bytes model counts
+    // three bytes for each.
+    const std::string text = "\xE2\x97\x8B\tx\n\xE6\xBC\xA2\ty\n";
+    const struct {
+        Arguments arguments;
+        std::string expected;  // with the line ends kept
+    } cases[] = {
+        {{}, "\xE2\x97\x8B x\n\xE6\xBC\xA2 y\n"},
+        {{"--columns=bytes"}, "\xE2\x97\x8B x\n\xE6\xBC\xA2 y\n"},
+        {{"--columns=utf-8"}, "\xE2\x97\x8B   x\n\xE6\xBC\xA2  y\n"},
+        {{"--columns=utf-8-cjk"}, "\xE2\x97\x8B  x\n\xE6\xBC\xA2  y\n"},
+        {{"--columns=utf-8-cjk", "--columns=utf-8"}, "\xE2\x97\x8B   x\n\xE6\xBC\xA2  y\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const std::string input = Write("in.c", text);
+        const Outcome toFile = Run(c.arguments + Arguments{"--eol=lf", input, Path("out.c")});
+        EXPECT_EQ(toFile.status, 0);
+        EXPECT_EQ(toFile.err, "");
+        EXPECT_EQ(Read(Path("out.c")), c.expected);
+
+        const Outcome filter = Run(c.arguments + Arguments{"--eol=lf", "-", "-"}, input);
+        EXPECT_EQ(filter.status, 0);
+        EXPECT_EQ(filter.out, c.expected);
+
+        const Outcome inPlace = Run(Arguments{"--in-place"} + c.arguments + Arguments{input});
+        EXPECT_EQ(inPlace.status, 0);
+        EXPECT_EQ(inPlace.err, "");
+        EXPECT_EQ(Read(input), c.expected);
+    }
+
+    // After 漢 a SPACE reaches a tab stop by itself when bytes are counted, and falls one column
+    // short of it when characters are.
+    const std::string aligned = Write("aligned.c", "\xE6\xBC\xA2 y\n");
+    const Outcome bytes = Run({"--check", "--to-tabs", aligned});
+    EXPECT_EQ(bytes.status, 1);
+    EXPECT_EQ(bytes.out, aligned + "\n");
+    const Outcome characters = Run({"--check", "--to-tabs", "--columns=utf-8", aligned});
+    EXPECT_EQ(characters.status, 0);
+    EXPECT_EQ(characters.out, "");
 }
 
 TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
@@ -552,7 +604,8 @@ TEST_F(CommandLineTest, NamesWithBlanksAndJapanese) {
 TEST_F(CommandLineTest, HelpAndVersion) {
     const Outcome version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "morvantel-cli 1.0.0.1\n");
+    EXPECT_EQ(version.out, "morvantel-cli 1.0.0.1\n文字幅のデータ: Unicode " +
+                               std::string(morvantel::UnicodeVersion()) + "\n");
 
     const Outcome help = Run({"--help"});
     EXPECT_EQ(help.status, 0);

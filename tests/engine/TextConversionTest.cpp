@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,11 +16,13 @@ namespace morvantel {
 namespace {
 
 // Hands out its text in pieces of the sizes it is told, so that buffer boundaries fall where a
-// test wants them; it can also fail after a given number of bytes.
+// test wants them; it can also fail after a given number of bytes. With a random generator, each
+// read takes a random number of bytes up to maxPiece.
 class ChunkedSource final : public ByteSource {
 public:
-    ChunkedSource(std::string text, std::mt19937* random, std::size_t failAfter = SIZE_MAX)
-        : m_text(std::move(text)), m_random(random), m_failAfter(failAfter) {}
+    ChunkedSource(std::string text, std::mt19937* random, std::size_t failAfter = SIZE_MAX,
+                  std::size_t maxPiece = SIZE_MAX)
+        : m_text(std::move(text)), m_random(random), m_failAfter(failAfter), m_maxPiece(maxPiece) {}
 
     ReadResult Read(char* buffer, std::size_t capacity) override {
         if (m_offset >= m_failAfter) {
@@ -26,7 +30,8 @@ public:
         }
         std::size_t count = std::min({capacity, m_text.size() - m_offset, m_failAfter - m_offset});
         if (m_random != nullptr && count > 1) {
-            count = std::uniform_int_distribution<std::size_t>(1, count)(*m_random);
+            count = std::uniform_int_distribution<std::size_t>(
+                1, std::min(count, m_maxPiece))(*m_random);
         }
         std::memcpy(buffer, m_text.data() + m_offset, count);
         m_offset += count;
@@ -37,6 +42,7 @@ private:
     std::string m_text;
     std::mt19937* m_random;
     std::size_t m_failAfter;
+    std::size_t m_maxPiece;
     std::size_t m_offset = 0;
 };
 
@@ -318,6 +324,86 @@ TEST(ConvertStream, LeadingBlanksThenTheRestEqualsEverything) {
                 ASSERT_EQ(alignmentLines[i].first, lines[i].first) << "line " << i;
             }
         }
+    }
+}
+
+// Japanese text, with each kind of character that the column models tell apart and UTF-8 broken
+// in each way, among blanks and line ends.
+std::string RandomJapaneseText(std::mt19937& random, std::size_t pieces) {
+    static const char* const kPieces[] = {
+        " ",
+        " ",
+        " ",
+        " ",
+        "\t",
+        "\t",
+        "a",
+        "=",
+        "\n",
+        "\r\n",
+        "\r",
+        "\xE6\xBC\xA2",      // 漢, wide
+        "\xE3\x81\x82",      // あ, wide
+        "\xEF\xBD\xB1",      // ｱ, half-width
+        "\xCC\x81",          // a combining accent
+        "\xEF\xBB\xBF",      // a byte order mark, of no width
+        "\xE2\x97\x8B",      // ○, ambiguous
+        "\xE3\x80\x80",      // the ideographic space
+        "\xF0\x9F\x98\x80",  // an emoji, wide
+        "\x80",
+        "\xBF",  // stray continuation bytes
+        "\xE6",
+        "\xE6\xBC",
+        "\xF0\x9F\x98",  // cut sequences
+        "\xC0\xAF",
+        "\xE0\x80\xAF",  // overlong forms
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "\xFF",
+        "\x1A",
+    };
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+    std::uniform_int_distribution<int> rare(0, 399);
+    std::string text;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        std::string_view piece;
+        do {
+            piece = kPieces[pick(random)];
+        } while (piece == "\x1A" && rare(random) != 0);  // keep most texts long after 0x1A
+        text += piece;
+    }
+    return text;
+}
+
+// Every column model, in every direction, scope and line end, with reads that cut characters of
+// several bytes anywhere: the streaming conversions must give the whole-text reference's bytes.
+TEST(ConvertStream, ColumnModelsMatchTheReferenceWhereverReadsCutCharacters) {
+    std::mt19937 random(12261);
+    std::uniform_int_distribution<std::size_t> pieces(0, 400);
+    std::uniform_int_distribution<std::size_t> maxPiece(1, 9);
+    const ColumnModel models[] = {ColumnModel::Utf8, ColumnModel::Utf8Cjk, ColumnModel::Bytes};
+    const LineEnding lineEnds[] = {LineEnding::CrLf, LineEnding::Lf, LineEnding::Keep};
+    const Scope scopes[] = {Scope::All, Scope::Indent, Scope::Alignment};
+    for (int round = 0; round < 3000; ++round) {
+        ConversionOptions options =
+            Options(round % 2 == 0 ? Direction::TabToSpace : Direction::SpaceToTab,
+                    1 + (round / 2) % 12, lineEnds[round % 3]);
+        options.columns = models[(round / 18) % 3];
+        options.scope = scopes[(round / 6) % 3];
+        const std::string text = RandomJapaneseText(random, pieces(random));
+        SCOPED_TRACE(testing::Message() << "round " << round << ", width " << options.tabWidth
+                                        << ", model " << static_cast<int>(options.columns));
+        const std::string expected = ConvertTextReference(text, options);
+        const std::size_t piece = maxPiece(random);
+        ChunkedSource source(text, &random, SIZE_MAX, piece);
+        StringSink sink;
+        ASSERT_EQ(ConvertStream(source, sink, options), StreamOutcome::Done);
+        ASSERT_EQ(sink.text, expected);
+        ChunkedSource referenceSource(text, &random, SIZE_MAX, piece);
+        StringSink referenceSink;
+        ASSERT_EQ(ConvertStreamReference(referenceSource, referenceSink, options),
+                  StreamOutcome::Done);
+        ASSERT_EQ(referenceSink.text, expected);
     }
 }
 

@@ -42,9 +42,10 @@ for option in $parser_options; do
         fail "the parser accepts $option, but --help (and so the manual page and the completion) does not list it"
 done
 
-# The choices of an option as --help lists them: --eol=crlf|lf|keep, or one line per choice.
+# The choices of an option as --help lists them: --eol=crlf|lf|keep, or one line per choice. A
+# choice may hold digits and hyphens after its first letter, as utf-8-cjk does.
 choices_of() {
-    { grep -oE -- "$1=[a-z][a-z|]*" <<<"$help" || true; } | sed "s/^$1=//" | tr '|' ' ' | sorted
+    { grep -oE -- "$1=[a-z][a-z0-9|-]*" <<<"$help" || true; } | sed "s/^$1=//" | tr '|' ' ' | sorted
 }
 
 # Whether the program takes the arguments, with --help to stop it before it converts anything.

@@ -91,7 +91,9 @@ for option in $("$cli" --help | options_in_help); do
 done
 
 echo "== the unpacked morvantel-cli"
-[ "$("$cli" --version)" = "morvantel-cli $version" ] || fail "the unpacked cli says $("$cli" --version)"
+# The first line names the program and its version; the next one the Unicode version of its widths.
+said=$("$cli" --version | head -n 1)
+[ "$said" = "morvantel-cli $version" ] || fail "the unpacked cli says $said"
 converted=$(printf 'a\tb\n' | "$cli" --to-spaces -w 4 --eol=lf - - | od -An -c | tr -s ' ')
 [ "$converted" = " a b \n" ] || fail "the unpacked cli converts 'a<TAB>b' to '$converted'"
 

@@ -1,0 +1,64 @@
+// How many columns the characters of a text take, for each way of counting columns.
+//
+// The widths come from the Unicode Character Database (CharacterWidthTable.h): East Asian Wide and
+// Fullwidth characters take two columns; nonspacing and enclosing marks and format characters,
+// but for the soft hyphen, take none; every other character takes one. Ambiguous characters take
+// one column, or two when the text is counted for a Japanese terminal or editor.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace morvantel {
+
+// How far each character of the text moves the column. Only the columns differ between the
+// models: TAB (0x09) and SPACE (0x20) are the only blanks in every one, and every byte is copied
+// as it is. ASCII text counts one byte, one column in all three.
+enum class ColumnModel {
+    // One byte, one column: right for single-byte and Shift_JIS text, whose double-byte
+    // characters are as many columns wide as they are bytes long.
+    Bytes,
+    // The text is UTF-8, and each character takes its display width. A byte that does not begin
+    // a complete, valid UTF-8 sequence takes one column of its own.
+    Utf8,
+    // As Utf8, but East Asian Ambiguous characters (○, ※, Greek, Cyrillic, box drawing) take two
+    // columns, as Japanese terminals and editors usually show them.
+    Utf8Cjk,
+};
+
+// The version of Unicode whose data gives the widths, such as "15.0.0".
+std::string_view UnicodeVersion();
+
+// The columns that one code point takes: 0, 1 or 2. model must be Utf8 or Utf8Cjk, and codePoint
+// at most U+10FFFF.
+int CharacterWidth(char32_t codePoint, ColumnModel model);
+
+// What a UTF-8 decoder can tell from the first bytes of a sequence.
+struct Utf8Sequence {
+    enum class Status {
+        Complete,    // the first length bytes are one valid character, codePoint
+        Incomplete,  // every byte given so far is right, but the character needs more
+        Invalid,     // the first byte does not begin a valid sequence with the bytes that follow
+    };
+    Status status = Status::Invalid;
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+};
+
+// Decodes the character that begins bytes, which must not be empty. Only well-formed sequences
+// are Complete: an overlong form, a surrogate, a value past U+10FFFF, a stray continuation byte
+// and a lead byte followed by something other than its continuation bytes are all Invalid.
+Utf8Sequence DecodeUtf8(std::string_view bytes);
+
+// One character of a text: how many bytes it takes and how many columns.
+struct MeasuredCharacter {
+    std::size_t length = 1;
+    int width = 1;
+};
+
+// Measures the character that begins text, which must not be empty. In the Bytes model, and for a
+// byte that does not begin a complete valid sequence (one that text cuts off included), that is
+// one byte of one column.
+MeasuredCharacter MeasureCharacter(std::string_view text, ColumnModel model);
+
+}  // namespace morvantel
