@@ -67,12 +67,12 @@ def parse_help(text):
 
     options = OrderedDict()
     described = []  # (the spellings as printed, description lines) for the manual page
-    for spec, description in entries:
+    for printed, description in entries:
         spellings = []
-        for form in spec.split(", "):
+        for form in printed.split(", "):
             match = re.match(r"^(-{1,2}[A-Za-z0-9][A-Za-z0-9-]*)(?:([= ])(\S+))?$", form.strip())
             if not match:
-                sys.exit(f"cannot read the option spelling '{form}' in: {spec}")
+                sys.exit(f"cannot read the option spelling '{form}' in: {printed}")
             spellings.append(match.groups())
         # "-w, --tab-width=N": the short spelling takes the same value, as the next word.
         shared = next((s[2] for s in spellings if s[2] is not None and s[2].isupper()), None)
@@ -280,7 +280,7 @@ _morvantel_cli() {{
 
 
 def zsh_quote(text):
-    """Text inside a single-quoted _arguments spec: brackets and colons escaped for _arguments,
+    """Text inside a single-quoted _arguments description: brackets and colons escaped for _arguments,
     single quotes closed and reopened for the shell."""
     for char in "\\[]:":
         text = text.replace(char, "\\" + char)
