@@ -288,20 +288,20 @@ def zsh_quote(text):
 
 
 def zsh_completion(options):
-    specs = []
+    argument_lines = []
     for option in options.values():
         description = zsh_quote(option.description)
         if option.choices:
             choices = " / ".join(option.choices)
             action = f":{option.name.lstrip('-')}:({' '.join(option.choices)})"
-            specs.append(f"'{option.name}=[{zsh_quote(choices)}]{action}'")
+            argument_lines.append(f"'{option.name}=[{zsh_quote(choices)}]{action}'")
         elif option.placeholder:
             marker = "=" if option.attached else ("+" if not option.name.startswith("--") else "")
             files = "_files" if option.placeholder == "FILE" else " "
-            specs.append(f"'{option.name}{marker}[{description}]:{option.placeholder}:{files}'")
+            argument_lines.append(f"'{option.name}{marker}[{description}]:{option.placeholder}:{files}'")
         else:
-            specs.append(f"'{option.name}[{description}]'")
-    lines = " \\\n    ".join(specs + ["'*:file:_files'"])
+            argument_lines.append(f"'{option.name}[{description}]'")
+    lines = " \\\n    ".join(argument_lines + ["'*:file:_files'"])
     return f"""#compdef morvantel-cli
 # zsh completion for morvantel-cli. Made from the program's --help at build time.
 _arguments -s -S \\
