@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/GroupBits.h"
 #include "engine/InstructionSet.h"
@@ -128,6 +129,74 @@ inline ByteClasses Classify(InstructionSet set, const char* p) {
     (void)set;
 #endif
     return ClassifyPortable<kSet>(p);
+}
+
+// The bytes of a 64-byte group that UTF-8 text needs a look at: every byte from 0x80 on (outside
+// ASCII, where a byte and a column may part), and among them the lead bytes 0xC0 to 0xFF, the only
+// ones that can begin a character of several bytes. A continuation byte (0x80 to 0xBF) belongs to
+// the character before it, or is a stray byte of one column of its own.
+struct NonAsciiBytes {
+    std::uint64_t any = 0;
+    std::uint64_t leads = 0;
+};
+
+inline NonAsciiBytes FindNonAsciiPortable(const char* p) {
+    NonAsciiBytes found;
+    for (std::size_t i = 0; i < kGroupSize; ++i) {
+        const auto byte = static_cast<unsigned char>(p[i]);
+        found.any |= std::uint64_t{byte >= 0x80} << i;
+        found.leads |= std::uint64_t{byte >= 0xC0} << i;
+    }
+    return found;
+}
+
+// Whether a group holds any byte from 0x80 on: eight bytes at a time.
+inline bool HasNonAsciiPortable(const char* p) {
+    std::uint64_t high = 0;
+    for (std::size_t i = 0; i < kGroupSize; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        high |= word;
+    }
+    return (high & 0x8080808080808080u) != 0;
+}
+
+#if MORVANTEL_X86_FORMS
+inline NonAsciiBytes FindNonAsciiSse2(const char* p) {
+    // As signed bytes, the bytes from 0x80 on are the negative ones, and the lead bytes among them
+    // those above -65 (0xBF).
+    const __m128i lastContinuation = _mm_set1_epi8(static_cast<char>(0xBF));
+    NonAsciiBytes found;
+    for (std::size_t i = 0; i < kGroupSize; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const auto any = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        const auto aboveContinuation =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, lastContinuation)));
+        found.any |= std::uint64_t{any} << i;
+        found.leads |= std::uint64_t{any & aboveContinuation} << i;
+    }
+    return found;
+}
+
+inline bool HasNonAsciiSse2(const char* p) {
+    const auto load = [p](std::size_t i) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    };
+    const __m128i high =
+        _mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)));
+    return _mm_movemask_epi8(high) != 0;
+}
+#endif
+
+inline NonAsciiBytes FindNonAscii(InstructionSet set, const char* p) {
+#if MORVANTEL_X86_FORMS
+    if (set != InstructionSet::Portable) {
+        return FindNonAsciiSse2(p);
+    }
+#else
+    (void)set;
+#endif
+    return FindNonAsciiPortable(p);
 }
 
 }  // namespace morvantel

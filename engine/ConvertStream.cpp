@@ -7,9 +7,8 @@
 //
 //   options                          path
 //   -------------------------------  ------------------------------------------------------------
-//   kept line ends, a scope          ConvertStreamReference, as a whole
-//   narrower than the whole line,
-//   or a UTF-8 column model
+//   kept line ends, or a scope       ConvertStreamReference, as a whole
+//   narrower than the whole line
 //   TABs into SPACEs, any width      StreamExpansion.cpp: ExpandKernel.h takes whole groups; the
 //                                    scan steps take the group that holds the block's end or a
 //                                    0x1A, and the one that the kernel hands back behind a CR
@@ -18,6 +17,11 @@
 //   SPACEs into TABs, width 1, or    StreamCompression.cpp, steps only: per run where blanks are
 //   33 to 80, and what the kernel    sparse, byte by byte where at least half a group needs a
 //   leaves                           look
+//
+// In the UTF-8 column models the kernels take only groups of ASCII bytes, which are one column
+// each as in the byte model; the steps take every other group, and measure each character of
+// several bytes there (StreamBlock.h: StepOverCharacter). A character that a block's end cuts
+// waits for the next block, so that a character is never split, nor counted twice.
 //
 // The steps only stop at the bytes that can change the output: each group is classified at once
 // (ByteScan.h), only the bytes whose bits remain are dealt with one by one, and the bytes between
@@ -40,8 +44,7 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const Conversion
 StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSink& sink,
                                  const ConversionOptions& options) {
     assert(CanRun(set));
-    if (options.lineEnding == LineEnding::Keep || options.scope != Scope::All ||
-        options.columns != ColumnModel::Bytes) {
+    if (options.lineEnding == LineEnding::Keep || options.scope != Scope::All) {
         return ConvertStreamReference(source, sink, options);
     }
     return options.direction == Direction::TabToSpace

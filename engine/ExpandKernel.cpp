@@ -217,6 +217,8 @@ struct NoShuffles {
 struct PortableForm : NoShuffles {
     static constexpr bool kOutOfLine = true;
 
+    static bool HasNonAscii(const char* group) { return HasNonAsciiPortable(group); }
+
     static GroupMasks Classify(const char* group) {
         const ByteClasses classes = ClassifyPortable<ScanSet::Everything>(group);
         const std::uint64_t tabs = classes.specials & classes.blanks;
@@ -226,7 +228,13 @@ struct PortableForm : NoShuffles {
 };
 
 #if MORVANTEL_X86_FORMS
-struct Sse2Form : NoShuffles {
+// The wider forms find a byte from 0x80 on with SSE2 as well: a rare question, asked only in
+// UTF-8 text.
+struct Sse2Nonascii {
+    static bool HasNonAscii(const char* group) { return HasNonAsciiSse2(group); }
+};
+
+struct Sse2Form : NoShuffles, Sse2Nonascii {
     static constexpr bool kOutOfLine = true;
 
     static GroupMasks Classify(const char* group) {
@@ -283,7 +291,7 @@ MORVANTEL_TARGET_AVX2 inline char* CopyWithReturnsAvx2(const char* group, std::u
     return out + kGroupSize + std::popcount(lineFeeds);
 }
 
-struct Avx2Form {
+struct Avx2Form : Sse2Nonascii {
     static constexpr bool kOutOfLine = false;
     static constexpr bool kShuffles = true;
 
@@ -300,7 +308,7 @@ struct Avx2Form {
     }
 };
 
-struct Avx512Form {
+struct Avx512Form : Sse2Nonascii {
     static constexpr bool kOutOfLine = false;
     static constexpr bool kShuffles = true;
 
@@ -325,7 +333,7 @@ struct Avx512Form {
 // early: a mispredicted branch then costs less of the work that follows it. The narrower forms
 // convert the groups with events out of line: with their narrower registers, the loop would
 // otherwise keep fewer of its values in registers.
-template <bool kCrLf, typename Form>
+template <bool kCrLf, bool kAsciiOnly, typename Form>
 [[gnu::always_inline]] inline ExpandKernel::Position RunGroups(const ExpandKernel::Tables& tables,
                                                                ExpandKernel::Position at,
                                                                const char* outLimit) {
@@ -334,10 +342,18 @@ template <bool kCrLf, typename Form>
     char* out = at.out;
     std::uint32_t column = at.column;
     std::uint64_t afterCr = 0;
+    // (No lambda for classifying: it would not take the target attribute of the function around
+    // it, and the form's classification would no longer be inlined.)
     GroupMasks masks = Form::Classify(in);
+    if constexpr (kAsciiOnly) {
+        masks.ends = masks.ends || Form::HasNonAscii(in);
+    }
     while (!masks.ends && out <= outLimit) {
         // A group without a 0x1A lies before the sentinel, so the next one can be read.
-        const GroupMasks next = Form::Classify(in + kGroupSize);
+        GroupMasks next = Form::Classify(in + kGroupSize);
+        if constexpr (kAsciiOnly) {
+            next.ends = next.ends || Form::HasNonAscii(in + kGroupSize);
+        }
         out = ConvertGroup<kCrLf, Form>(shape, in, masks.tabs, masks.lineFeeds, masks.returns, out,
                                         afterCr, column);
         in += kGroupSize;
@@ -347,37 +363,56 @@ template <bool kCrLf, typename Form>
 }
 
 // One function per form, each compiled for its own instructions.
-template <bool kCrLf>
+template <bool kCrLf, bool kAsciiOnly>
 ExpandKernel::Position RunPortable(const ExpandKernel::Tables& tables, ExpandKernel::Position at,
                                    const char* outLimit) {
-    return RunGroups<kCrLf, PortableForm>(tables, at, outLimit);
+    return RunGroups<kCrLf, kAsciiOnly, PortableForm>(tables, at, outLimit);
 }
 
 #if MORVANTEL_X86_FORMS
-template <bool kCrLf>
+template <bool kCrLf, bool kAsciiOnly>
 ExpandKernel::Position RunSse2(const ExpandKernel::Tables& tables, ExpandKernel::Position at,
                                const char* outLimit) {
-    return RunGroups<kCrLf, Sse2Form>(tables, at, outLimit);
+    return RunGroups<kCrLf, kAsciiOnly, Sse2Form>(tables, at, outLimit);
 }
 
-template <bool kCrLf>
+template <bool kCrLf, bool kAsciiOnly>
 [[gnu::flatten]] MORVANTEL_TARGET_AVX2 ExpandKernel::Position RunAvx2(
     const ExpandKernel::Tables& tables, ExpandKernel::Position at, const char* outLimit) {
-    return RunGroups<kCrLf, Avx2Form>(tables, at, outLimit);
+    return RunGroups<kCrLf, kAsciiOnly, Avx2Form>(tables, at, outLimit);
 }
 
-template <bool kCrLf>
+template <bool kCrLf, bool kAsciiOnly>
 [[gnu::flatten]] MORVANTEL_TARGET_AVX512 ExpandKernel::Position RunAvx512(
     const ExpandKernel::Tables& tables, ExpandKernel::Position at, const char* outLimit) {
-    return RunGroups<kCrLf, Avx512Form>(tables, at, outLimit);
+    return RunGroups<kCrLf, kAsciiOnly, Avx512Form>(tables, at, outLimit);
 }
 #endif
 
+template <bool kCrLf, bool kAsciiOnly>
+ExpandKernel::Position RunForm(InstructionSet set, const ExpandKernel::Tables& tables,
+                               ExpandKernel::Position at, const char* outLimit) {
+    switch (set) {
+#if MORVANTEL_X86_FORMS
+        case InstructionSet::Avx512:
+            return RunAvx512<kCrLf, kAsciiOnly>(tables, at, outLimit);
+        case InstructionSet::Avx2:
+            return RunAvx2<kCrLf, kAsciiOnly>(tables, at, outLimit);
+        case InstructionSet::Sse2:
+            return RunSse2<kCrLf, kAsciiOnly>(tables, at, outLimit);
+#endif
+        default:
+            return RunPortable<kCrLf, kAsciiOnly>(tables, at, outLimit);
+    }
+}
+
 }  // namespace
 
-ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set)
+ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set,
+                           bool asciiOnly)
     : m_set(set),
       m_crLf(lineEnding == LineEnding::CrLf),
+      m_asciiOnly(asciiOnly),
       m_groupOutputBound(kGroupSize * std::max<std::size_t>(width, 2) + kFill),
       m_tables{width, static_cast<std::uint32_t>(kGroupSize % width), {}, {}} {
     for (std::size_t distance = 0; distance < m_tables.columnAt.size(); ++distance) {
@@ -387,22 +422,12 @@ ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, Instructi
 }
 
 ExpandKernel::Position ExpandKernel::Run(Position at, const char* outLimit) const {
-    switch (m_set) {
-#if MORVANTEL_X86_FORMS
-        case InstructionSet::Avx512:
-            return m_crLf ? RunAvx512<true>(m_tables, at, outLimit)
-                          : RunAvx512<false>(m_tables, at, outLimit);
-        case InstructionSet::Avx2:
-            return m_crLf ? RunAvx2<true>(m_tables, at, outLimit)
-                          : RunAvx2<false>(m_tables, at, outLimit);
-        case InstructionSet::Sse2:
-            return m_crLf ? RunSse2<true>(m_tables, at, outLimit)
-                          : RunSse2<false>(m_tables, at, outLimit);
-#endif
-        default:
-            return m_crLf ? RunPortable<true>(m_tables, at, outLimit)
-                          : RunPortable<false>(m_tables, at, outLimit);
+    if (m_asciiOnly) {
+        return m_crLf ? RunForm<true, true>(m_set, m_tables, at, outLimit)
+                      : RunForm<false, true>(m_set, m_tables, at, outLimit);
     }
+    return m_crLf ? RunForm<true, false>(m_set, m_tables, at, outLimit)
+                  : RunForm<false, false>(m_set, m_tables, at, outLimit);
 }
 
 }  // namespace morvantel

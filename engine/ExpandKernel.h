@@ -19,8 +19,11 @@ namespace morvantel {
 
 class ExpandKernel {
 public:
-    // The set must be one that the processor runs.
-    ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set);
+    // The set must be one that the processor runs. With asciiOnly, the kernel also stops at a
+    // group that holds a byte from 0x80 on: it counts every byte as one column, which in UTF-8
+    // text only ASCII bytes are sure to be.
+    ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set,
+                 bool asciiOnly = false);
 
     // Where the conversion stands: the next byte to read, the next byte to write, and the column
     // of that input byte modulo the tab width.
@@ -30,11 +33,11 @@ public:
         std::uint32_t column;
     };
 
-    // Converts group after group from at.in, as long as a group holds no 0x1A and the output has
-    // not passed outLimit. Everything before at.in must have been written, and the byte before
-    // at.in must not be a CR that an LF at at.in completes; the position returned meets both
-    // conditions too. Each group may write GroupOutputBound() bytes from where it starts, beyond
-    // the bytes it adds to the output.
+    // Converts group after group from at.in, as long as a group holds no 0x1A (nor, with
+    // asciiOnly, a byte from 0x80 on) and the output has not passed outLimit. Everything before
+    // at.in must have been written, and the byte before at.in must not be a CR that an LF at at.in
+    // completes; the position returned meets both conditions too. Each group may write
+    // GroupOutputBound() bytes from where it starts, beyond the bytes it adds to the output.
     Position Run(Position at, const char* outLimit) const;
 
     std::size_t GroupOutputBound() const { return m_groupOutputBound; }
@@ -52,6 +55,7 @@ public:
 private:
     InstructionSet m_set;
     bool m_crLf;
+    bool m_asciiOnly;
     std::size_t m_groupOutputBound;
     Tables m_tables;
 };

@@ -196,7 +196,7 @@ inline bool RoomForGroup(const char* pos, const char* end, const char* out, cons
 
 }  // namespace
 
-GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, bool crLf) {
+GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, bool crLf, bool asciiOnly) {
     GroupCompressionPlan plan;
     plan.width = width;
     plan.stopPattern = StopPattern(width);
@@ -205,6 +205,7 @@ GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, bool crLf) {
         ++plan.spreadSteps;
     }
     plan.crLf = crLf;
+    plan.asciiOnly = asciiOnly;
     for (std::uint32_t distance = 1; distance < sizeof plan.lastColumnAt; ++distance) {
         plan.lastColumnAt[distance] = distance % width == 0 ? 0xFF : 0;
     }
@@ -260,6 +261,7 @@ struct PortableForm {
     static bool Classify(const char* pos, GroupBytes& bytes) {
         return BytesFromClasses(ClassifyPortable<ScanSet::Everything>(pos), bytes);
     }
+    static bool HasNonAscii(const char* pos) { return HasNonAsciiPortable(pos); }
     static std::uint64_t LastColumns(std::uint64_t resets, const GroupCompressionPlan& plan) {
         return LastColumnsByReset(resets, plan);
     }
@@ -269,7 +271,7 @@ struct PortableForm {
 };
 
 // Compresses whole groups with the given form; CompressGroups says what it does.
-template <typename Form>
+template <typename Form, bool kAsciiOnly>
 [[gnu::always_inline]] inline GroupsCompressed CompressWith(const char* from, const char* end,
                                                             std::uint32_t column,
                                                             const GroupCompressionPlan& plan,
@@ -282,6 +284,11 @@ template <typename Form>
         GroupBytes bytes;
         if (!Form::Classify(pos, bytes)) {
             break;  // a 0x1A: the end of the input or of the block, the caller's part
+        }
+        if constexpr (kAsciiOnly) {
+            if (Form::HasNonAscii(pos)) {
+                break;  // a byte that may not be one column, the caller's part as well
+            }
         }
         const std::uint64_t resets = bytes.Resets();
         const GroupOutput output =
@@ -298,10 +305,12 @@ template <typename Form>
 
 #if MORVANTEL_X86_FORMS
 
+// Every x86 form finds a byte from 0x80 on with SSE2: a rare question, asked only in UTF-8 text.
 struct Sse2Form : PortableForm {
     static bool Classify(const char* pos, GroupBytes& bytes) {
         return BytesFromClasses(ClassifySse2<ScanSet::Everything>(pos), bytes);
     }
+    static bool HasNonAscii(const char* pos) { return HasNonAsciiSse2(pos); }
 };
 
 // All ones in the bytes whose bit is set in bits, for 32 bytes.
@@ -338,6 +347,8 @@ struct Sse2Form : PortableForm {
 }
 
 struct Avx2Form {
+    static bool HasNonAscii(const char* pos) { return HasNonAsciiSse2(pos); }
+
     MORVANTEL_TARGET_AVX2 static inline bool Classify(const char* pos, GroupBytes& bytes) {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos + 32));
@@ -435,6 +446,8 @@ MORVANTEL_TARGET_AVX512 char* AddReturns(__m512i written, std::uint32_t count,
 }
 
 struct Avx512Form {
+    static bool HasNonAscii(const char* pos) { return HasNonAsciiSse2(pos); }
+
     MORVANTEL_TARGET_AVX512 static inline bool Classify(const char* pos, GroupBytes& bytes) {
         const __m512i group = _mm512_loadu_si512(pos);
         bytes.spaces = _mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8(' '));
@@ -485,26 +498,30 @@ struct Avx512Form {
 
 GroupsCompressed CompressSse2(const char* from, const char* end, std::uint32_t column,
                               const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    return CompressWith<Sse2Form>(from, end, column, plan, out, outEnd);
+    return plan.asciiOnly ? CompressWith<Sse2Form, true>(from, end, column, plan, out, outEnd)
+                          : CompressWith<Sse2Form, false>(from, end, column, plan, out, outEnd);
 }
 
 [[gnu::flatten]] MORVANTEL_TARGET_AVX2 GroupsCompressed
 CompressAvx2(const char* from, const char* end, std::uint32_t column,
              const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    return CompressWith<Avx2Form>(from, end, column, plan, out, outEnd);
+    return plan.asciiOnly ? CompressWith<Avx2Form, true>(from, end, column, plan, out, outEnd)
+                          : CompressWith<Avx2Form, false>(from, end, column, plan, out, outEnd);
 }
 
 [[gnu::flatten]] MORVANTEL_TARGET_AVX512 GroupsCompressed
 CompressAvx512(const char* from, const char* end, std::uint32_t column,
                const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    return CompressWith<Avx512Form>(from, end, column, plan, out, outEnd);
+    return plan.asciiOnly ? CompressWith<Avx512Form, true>(from, end, column, plan, out, outEnd)
+                          : CompressWith<Avx512Form, false>(from, end, column, plan, out, outEnd);
 }
 
 #endif
 
 GroupsCompressed CompressPortable(const char* from, const char* end, std::uint32_t column,
                                   const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    return CompressWith<PortableForm>(from, end, column, plan, out, outEnd);
+    return plan.asciiOnly ? CompressWith<PortableForm, true>(from, end, column, plan, out, outEnd)
+                          : CompressWith<PortableForm, false>(from, end, column, plan, out, outEnd);
 }
 
 }  // namespace

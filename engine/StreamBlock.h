@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/ByteScan.h"
+#include "engine/CharacterWidth.h"
 #include "engine/ConvertStream.h"
 #include "engine/TabWidth.h"
 
@@ -186,12 +187,18 @@ struct Block {
     }
 };
 
-// What both directions keep across blocks, the column and a CR that may yet turn out to begin a
-// CR LF, and the steps that both take at line ends and block ends.
+// The most bytes of a UTF-8 character that a block's end can cut off: all but the last of four.
+inline constexpr std::size_t kMaxHeldBytes = 3;
+
+// What both directions keep across blocks, the column, a CR that may yet turn out to begin a
+// CR LF and the first bytes of a UTF-8 character that the block's end cut, and the steps that
+// both take at line ends, block ends and characters of several bytes.
 class BlockConverter {
 protected:
     BlockConverter(const ConversionOptions& options, InstructionSet set, BlockWriter& out)
         : m_set(set),
+          m_columns(options.columns),
+          m_utf8(options.columns != ColumnModel::Bytes),
           m_lineEnding(options.lineEnding),
           m_width(static_cast<std::uint32_t>(options.tabWidth)),
           m_modulus(m_width),
@@ -199,8 +206,16 @@ protected:
         assert(options.tabWidth >= kMinTabWidth && options.tabWidth <= kMaxTabWidth);
     }
 
-    // The block data[0, size), with a CR held back from the block before dealt with.
+    // The block data[0, size), with a CR held back from the block before dealt with. The bytes of
+    // a character held back go in front of data, where ConvertBlocks leaves room for them, so
+    // that the block holds the whole character.
     Block StartBlock(char* data, std::size_t size) {
+        if (m_heldCount != 0) {
+            data -= m_heldCount;
+            size += m_heldCount;
+            std::memcpy(data, m_held, m_heldCount);
+            m_heldCount = 0;
+        }
         Block block{data, data + size, data, data, data, m_column};
         if (m_pendingCr) {
             m_pendingCr = false;
@@ -216,12 +231,62 @@ protected:
         return block;
     }
 
-    // The input has ended: a CR at its very end is an ordinary byte.
+    // The input has ended: a CR at its very end is an ordinary byte, and so is each byte of a
+    // character that it cuts off.
     void FinishLine() {
         if (m_pendingCr) {
             m_pendingCr = false;
             m_out.Put(kCr);
         }
+        for (std::size_t i = 0; i < m_heldCount; ++i) {
+            m_out.Put(m_held[i]);
+        }
+        m_heldCount = 0;
+    }
+
+    static bool IsLeadByte(char byte) { return static_cast<unsigned char>(byte) >= 0xC0; }
+
+    enum class CharacterStep {
+        Measured,  // a character of several bytes; origin and next lie behind it
+        OneByte,   // a byte of one column, like every byte that the origin counts
+        Held,      // cut by the block's end and held back; the block is done
+    };
+
+    // In the UTF-8 column models: deals with the character that begins at lead, a byte from 0xC0
+    // on. A complete, valid character moves the column by its width rather than by its length,
+    // which is told by moving the origin behind it; the scan goes on there too. Any other lead
+    // byte is one column. When the block's end cuts the character, its bytes are held back for
+    // the next block, which tells what they are.
+    CharacterStep StepOverCharacter(Block& block, char* lead) {
+        const Utf8Sequence sequence =
+            DecodeUtf8({lead, static_cast<std::size_t>(block.end - lead)});
+        switch (sequence.status) {
+            case Utf8Sequence::Status::Complete: {
+                const std::uint32_t column = ColumnAt(block, lead);
+                block.origin = block.next = lead + sequence.length;
+                block.originColumn = Advance(column, static_cast<std::uint32_t>(CharacterWidth(
+                                                         sequence.codePoint, m_columns)));
+                return CharacterStep::Measured;
+            }
+            case Utf8Sequence::Status::Incomplete:
+                HoldCharacter(block, lead, ColumnAt(block, lead));
+                return CharacterStep::Held;
+            case Utf8Sequence::Status::Invalid:
+                break;
+        }
+        return CharacterStep::OneByte;
+    }
+
+    // The block ends inside a character that begins at `from`, at the given column: everything
+    // before it is written, and its bytes wait for the next block.
+    void HoldCharacter(Block& block, char* from, std::uint32_t column) {
+        assert(block.end - from > 0 &&
+               block.end - from <= static_cast<std::ptrdiff_t>(kMaxHeldBytes));
+        CopyUpTo(block, from);
+        m_heldCount = static_cast<std::size_t>(block.end - from);
+        std::memcpy(m_held, from, m_heldCount);
+        block.copyFrom = block.next = block.end;
+        m_column = column;
     }
 
     std::uint32_t Advance(std::uint32_t column, std::uint32_t distance) const {
@@ -274,6 +339,10 @@ protected:
 
     // The form of the kernels and of the classification, one that the processor runs.
     const InstructionSet m_set;
+    const ColumnModel m_columns;
+    // The text is counted as UTF-8: the bytes from 0x80 on need a look of their own, and the
+    // kernels, which count a byte as a column, take only groups without them.
+    const bool m_utf8;
     const LineEnding m_lineEnding;
     const std::uint32_t m_width;
     const Modulus m_modulus;
@@ -283,22 +352,28 @@ protected:
     // last tab stop matters, so lines of any length cannot make it overflow.
     std::uint32_t m_column = 0;
     bool m_pendingCr = false;
+    // The first bytes of a UTF-8 character that the block before ended in.
+    char m_held[kMaxHeldBytes] = {};
+    std::size_t m_heldCount = 0;
 };
 
 // Feeds everything that source delivers through a Converter, block by block, into sink. A
 // Converter is built from (options, set, writer) and has
 //   bool Feed(char* data, std::size_t size): converts data[0, size), size at least 1, and may
 //     change those bytes while it does so. data[size] holds kScanSentinel with kScanOverread
-//     readable bytes behind it. Returns false once a 0x1A has ended the input.
+//     readable bytes behind it, and the kMaxHeldBytes bytes before data are its own to write.
+//     Returns false once a 0x1A has ended the input.
 //   void Finish(): the input has ended; writes what is still held back.
 template <typename Converter>
 StreamOutcome ConvertBlocks(InstructionSet set, ByteSource& source, ByteSink& sink,
                             const ConversionOptions& options) {
     BlockWriter out(sink);
     Converter converter(options, set, out);
-    const auto block = std::make_unique_for_overwrite<char[]>(kReadBlockSize + 1 + kScanOverread);
+    const auto buffer =
+        std::make_unique_for_overwrite<char[]>(kMaxHeldBytes + kReadBlockSize + 1 + kScanOverread);
+    char* const block = buffer.get() + kMaxHeldBytes;
     for (;;) {
-        const ReadResult read = source.Read(block.get(), kReadBlockSize);
+        const ReadResult read = source.Read(block, kReadBlockSize);
         if (read.failed) {
             // Keep what was converted so far: it is correct, only incomplete.
             converter.Finish();
@@ -311,8 +386,8 @@ StreamOutcome ConvertBlocks(InstructionSet set, ByteSource& source, ByteSink& si
         block[read.count] = kScanSentinel;
         // The bytes that a scan loads behind the sentinel never decide anything, but they are
         // given a value all the same, so that no checking tool reports a use of undefined memory.
-        std::memset(block.get() + read.count + 1, 0, kScanOverread);
-        const bool goesOn = converter.Feed(block.get(), read.count);
+        std::memset(block + read.count + 1, 0, kScanOverread);
+        const bool goesOn = converter.Feed(block, read.count);
         if (out.Failed()) {
             return StreamOutcome::WriteFailed;
         }

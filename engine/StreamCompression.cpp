@@ -25,7 +25,7 @@ public:
         : BlockConverter(options, set, out),
           m_stopPattern(StopPattern(m_width)),
           m_wholeGroups(m_width >= 2 && m_width <= kGroupSize / 2),
-          m_plan(MakeGroupCompressionPlan(m_width, m_lineEnding == LineEnding::CrLf)) {}
+          m_plan(MakeGroupCompressionPlan(m_width, m_lineEnding == LineEnding::CrLf, m_utf8)) {}
 
     bool Feed(char* data, std::size_t size) {
         Block block = StartBlock(data, size);
@@ -89,18 +89,23 @@ private:
     // The SPACEs that reach a stop lie a whole tab width apart from the first one behind the last
     // TAB, line end or replaced run, so one shifted bit pattern marks them in a whole group.
     bool CompressBlock(Block& block) {
+        // Where the kernel last stopped. In UTF-8 text it stops at each group that holds a byte
+        // from 0x80 on, and asking it again there would only repeat the answer.
+        const char* kernelStop = nullptr;
         for (;;) {
             char* group = block.next;
             // The kernel needs a whole group before the block's end. A group that begins between
             // the CR and the LF of a line end is left to the steps below, which deal with the
             // line end as a whole.
             if (m_wholeGroups && block.end - group >= static_cast<std::ptrdiff_t>(kGroupSize) &&
-                !(*group == kLf && group != block.begin && group[-1] == kCr)) {
+                !(*group == kLf && group != block.begin && group[-1] == kCr) &&
+                !(m_utf8 && group == kernelStop)) {
                 CopyUpTo(block, group);
                 char* const out = m_out.Claim(kVectorOutput);
                 const GroupsCompressed done =
                     CompressGroups(m_set, group, block.end, ColumnAt(block, group), m_plan, out,
                                    out + kVectorOutput);
+                kernelStop = done.stop;
                 if (done.stop != group) {
                     m_out.Release(done.out);
                     char* const rest = group + (done.stop - group);
@@ -118,6 +123,8 @@ private:
                 }
             }
             const ByteClasses classes = Classify<ScanSet::SpecialsAndBlanks>(m_set, group);
+            // In UTF-8 text, each character of several bytes moves the stops behind it.
+            const std::uint64_t leads = m_utf8 ? FindNonAscii(m_set, group).leads : 0;
             const std::uint64_t spacesOnly = classes.blanks & ~classes.specials;
             // A blank follows. For the last byte of the group, and for the last byte of the
             // block, that is not known yet, so they are looked at.
@@ -139,8 +146,8 @@ private:
                     firstStopSpace < kGroupSize ? m_stopPattern << firstStopSpace : 0;
                 const std::uint64_t ahead = ~BitsBelow(static_cast<std::size_t>(from - group));
                 lone = loneSpaces & stopSpaces & ahead;
-                return (classes.specials | (classes.blanks & (blankFollows | stopSpaces))) & ahead &
-                       ~lone;
+                return (classes.specials | leads | (classes.blanks & (blankFollows | stopSpaces))) &
+                       ahead & ~lone;
             };
             // The stops are known only up to the next byte that may move them, so the lone
             // SPACEs before a byte are replaced before that byte is dealt with.
@@ -234,6 +241,18 @@ private:
                 } else if (*special == kLf) {
                     EndLine(block, special);
                     bits = wanted(static_cast<std::size_t>(special - group) + m_width, block.next);
+                } else if (IsLeadByte(*special)) {
+                    switch (StepOverCharacter(block, special)) {
+                        case CharacterStep::Measured:
+                            bits = wanted(static_cast<std::size_t>(block.origin - group) + m_width -
+                                              1 - block.originColumn,
+                                          block.next);
+                            break;
+                        case CharacterStep::OneByte:
+                            break;
+                        case CharacterStep::Held:
+                            return true;
+                    }
                 } else if (special == block.end) {
                     EndBlock(block);
                     return true;
@@ -336,6 +355,22 @@ private:
                 p += byte == kCr ? 1 : 0;
                 m_out.PutLineEnd(m_lineEnding);
                 column = 0;
+            } else if (m_utf8 && IsLeadByte(byte)) {
+                char* const lead = p - 1;
+                const Utf8Sequence sequence =
+                    DecodeUtf8({lead, static_cast<std::size_t>(block.end - lead)});
+                if (sequence.status == Utf8Sequence::Status::Incomplete) {
+                    block.copyFrom = lead;  // everything before it is written
+                    HoldCharacter(block, lead, column);
+                    return Progress::BlockDone;
+                }
+                const bool whole = sequence.status == Utf8Sequence::Status::Complete;
+                const std::size_t length = whole ? sequence.length : 1;
+                m_out.Append(lead, length);
+                p = lead + length;
+                column = whole ? Advance(column, static_cast<std::uint32_t>(
+                                                     CharacterWidth(sequence.codePoint, m_columns)))
+                               : nextColumn(column);
             } else {
                 m_out.Put(byte);
                 column = nextColumn(column);

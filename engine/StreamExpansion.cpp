@@ -10,12 +10,12 @@ namespace morvantel::stream {
 namespace {
 
 // Expands block by block. Most of a block goes through ExpandKernel, whole groups of 64 bytes at a
-// time; the steps below take the group that holds the block's end or a 0x1A, and the group that
-// the kernel hands back behind a CR.
+// time; the steps below take the group that holds the block's end or a 0x1A, the group that the
+// kernel hands back behind a CR, and in UTF-8 text each group with a byte from 0x80 on.
 class StreamExpansion : BlockConverter {
 public:
     StreamExpansion(const ConversionOptions& options, InstructionSet set, BlockWriter& out)
-        : BlockConverter(options, set, out), m_expandKernel(m_width, m_lineEnding, set) {}
+        : BlockConverter(options, set, out), m_expandKernel(m_width, m_lineEnding, set, m_utf8) {}
 
     bool Feed(char* data, std::size_t size) {
         Block block = StartBlock(data, size);
@@ -28,12 +28,14 @@ private:
     // Expanding stops at every TAB and at each line end that must be written differently from
     // how it is read. The other line ends, the common case of a file whose line ends already are
     // the chosen ones, need no step of their own: a TAB finds the start of its line from the last
-    // of them before it.
+    // of them before it. In UTF-8 text it stops at each character of several bytes as well, and
+    // goes back to the kernel behind each group that holds one.
     bool ExpandBlock(Block& block) {
         ExpandWholeGroups(block);
         for (;;) {
             char* group = block.next;
             const ByteClasses classes = Classify<ScanSet::SpecialsAndLineEnds>(m_set, group);
+            const NonAsciiBytes nonAscii = m_utf8 ? FindNonAscii(m_set, group) : NonAsciiBytes{};
             const std::uint64_t afterCr =
                 (classes.returns << 1) |
                 static_cast<std::uint64_t>(group != block.begin && group[-1] == kCr);
@@ -52,7 +54,7 @@ private:
                     }
                 }
             };
-            std::uint64_t specials = classes.specials & ~otherLineFeeds;
+            std::uint64_t specials = (classes.specials & ~otherLineFeeds) | nonAscii.leads;
             for (; specials != 0; specials &= specials - 1) {
                 char* special = group + std::countr_zero(specials);
                 if (special < block.next) {
@@ -71,6 +73,10 @@ private:
                     block.Restart(behind);
                 } else if (*special == kLf) {
                     EndLine(block, special);
+                } else if (IsLeadByte(*special)) {
+                    if (StepOverCharacter(block, special) == CharacterStep::Held) {
+                        return true;
+                    }
                 } else if (special == block.end) {
                     EndBlock(block);
                     return true;
@@ -81,12 +87,33 @@ private:
             }
             startLinesBefore(~std::uint64_t{0});
             block.next = std::max(block.next, group + kGroupSize);
+            if (nonAscii.any != 0) {
+                ResumeWholeGroups(block);
+            }
         }
     }
 
+    // The kernel stopped at a group for its bytes from 0x80 on, which the steps have taken; it
+    // takes over again behind them. It is left out where the block has less than a group left,
+    // of which it could take nothing (and whose last byte may be a CR that must be held back),
+    // and where the next byte is the LF of a CR LF, which the steps deal with as a whole.
+    void ResumeWholeGroups(Block& block) {
+        char* const from = block.next;
+        if (block.end - from < static_cast<std::ptrdiff_t>(kGroupSize) ||
+            (*from == kLf && from[-1] == kCr)) {
+            return;
+        }
+        const std::uint32_t column = ColumnAt(block, from);
+        CopyUpTo(block, from);
+        block.Restart(from);
+        block.originColumn = column;
+        ExpandWholeGroups(block);
+    }
+
     // Most of a block goes through the kernel, group by group; it stops at the group that holds
-    // the block's end or a 0x1A, which the loop above finishes. It starts where nothing is left
-    // to write and the column is known, as at the start of every block.
+    // the block's end or a 0x1A, or in UTF-8 text a byte from 0x80 on, which the loop above
+    // finishes. It starts where nothing is left to write and the column is known, as at the start
+    // of every block.
     void ExpandWholeGroups(Block& block) {
         const std::size_t bound = m_expandKernel.GroupOutputBound();
         ExpandKernel::Position at{block.next, nullptr, block.originColumn};

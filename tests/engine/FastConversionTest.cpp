@@ -115,11 +115,12 @@ void ExpectFormMatchesTheReference(InstructionSet set, std::string_view text,
 
 // Every width, direction and line end, each cut at its own random read boundaries.
 void ExpectSameAsReference(InstructionSet set, std::string_view text, std::uint32_t seed,
-                           std::size_t failAfter = SIZE_MAX) {
+                           std::size_t failAfter = SIZE_MAX,
+                           ColumnModel columns = ColumnModel::Bytes) {
     for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
         for (const LineEnding lineEnding : {LineEnding::CrLf, LineEnding::Lf}) {
             for (int width = 1; width <= 80; ++width) {
-                const ConversionOptions options{direction, width, lineEnding};
+                const ConversionOptions options{direction, width, lineEnding, Scope::All, columns};
                 SCOPED_TRACE(testing::Message()
                              << "width " << width
                              << (direction == Direction::TabToSpace ? ", to spaces" : ", to tabs")
@@ -230,6 +231,67 @@ TEST_P(FastConversion, MatchesTheReferenceOnBlankHeavyTextCutAnywhere) {
         const std::string text = RandomBlankText(random, 500 + random() % 3000);
         SCOPED_TRACE(testing::Message() << "round " << round);
         ExpectSameAsReference(GetParam(), text, static_cast<std::uint32_t>(random()));
+    }
+}
+
+// UTF-8 text as the column models meet it: characters of every length and width (kanji, kana,
+// half-width kana, a combining accent, an ambiguous ○, an emoji, a BOM, the ideographic space),
+// invalid and cut sequences, runs of blanks and line ends between them, and ASCII stretches long
+// enough for whole groups, which the kernels take.
+std::string RandomUtf8Text(std::mt19937& random, std::size_t length) {
+    static constexpr std::string_view kPieces[] = {
+        "\xE6\x97\xA5\xE6\x9C\xAC",  // 日本
+        "\xE3\x81\x8B",              // か
+        "\xEF\xBD\xB6",              // ｶ, half-width
+        "e\xCC\x81",                 // e and a combining acute accent
+        "\xE2\x97\x8B",              // ○, ambiguous
+        "\xF0\x9F\x98\x80",          // an emoji, four bytes
+        "\xEF\xBB\xBF",              // a BOM, no width
+        "\xE3\x80\x80",              // the ideographic space, no blank
+        "\xCE\xB1",                  // α, ambiguous, two bytes
+        "\xE6\x97",                  // cut
+        "\x80",                      // a stray continuation byte
+        "\xC0\xAF",                  // overlong
+        "\xED\xA0\x80",              // a surrogate
+        "\xF4\x90\x80\x80",          // past U+10FFFF
+        "\xFF",
+    };
+    std::string text;
+    while (text.size() < length) {
+        switch (random() % 10) {
+            case 0:
+            case 1:
+                text.append(1 + random() % 9, ' ');
+                break;
+            case 2:
+                text.append(1 + random() % 2, '\t');
+                break;
+            case 3:
+                text += random() % 2 == 0 ? "\r\n" : "\n";
+                break;
+            case 4:
+                text.append(1 + random() % 150, static_cast<char>('a' + random() % 26));
+                break;
+            default:
+                text += kPieces[random() % std::size(kPieces)];
+                break;
+        }
+    }
+    return text;
+}
+
+TEST_P(FastConversion, MatchesTheReferenceOnUtf8TextCutAnywhere) {
+    // The reads cut characters of several bytes anywhere, down to a byte at a time.
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 8; ++round) {
+        const std::string text = RandomUtf8Text(random, 1 + random() % 3000);
+        for (const ColumnModel columns : {ColumnModel::Utf8, ColumnModel::Utf8Cjk}) {
+            SCOPED_TRACE(testing::Message()
+                         << "round " << round
+                         << (columns == ColumnModel::Utf8 ? ", utf-8" : ", utf-8-cjk"));
+            ExpectSameAsReference(GetParam(), text, static_cast<std::uint32_t>(random()), SIZE_MAX,
+                                  columns);
+        }
     }
 }
 
