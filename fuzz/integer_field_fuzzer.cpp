@@ -1,6 +1,7 @@
 // The tab-width parser against a model built on the C library's own number reading, which is what
 // the field's rules are stated in: skip blanks, read as strtol does in base 10 (clamped to 32
 // bits), refuse a zero read from anything but "0", then allow only blanks.
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>

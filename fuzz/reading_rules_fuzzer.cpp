@@ -17,13 +17,15 @@
 #include "engine/LineConversion.h"
 #include "engine/TextConversion.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/StringStreams.h"
 
 namespace {
 
 using namespace morvantel;
-using morvantel::fuzz::CutSource;
 using morvantel::fuzz::Require;
-using morvantel::fuzz::StringSink;
+using morvantel::testsupport::ChunkedSource;
+using morvantel::testsupport::CycledReads;
+using morvantel::testsupport::StringSink;
 
 // Line by line, without the engine's own decoding: cut at the first 0x1A unless line ends are
 // kept, take a CR before an LF into the line end, convert each line, and end each line as asked
@@ -125,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     const std::string expected = ConvertByModel(text, options);
     Require(ConvertTextReference(text, options) == expected, "the reference reads as the model");
-    CutSource source(text, cuts);
+    ChunkedSource source(text, CycledReads(cuts));
     StringSink sink;
     Require(ConvertStream(source, sink, options) == StreamOutcome::Done, "the stream is done");
     Require(sink.text == expected, "the stream reads as the model");

@@ -10,6 +10,7 @@
 #include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/StringStreams.h"
 
 namespace {
 
@@ -23,9 +24,10 @@ using morvantel::InstructionSet;
 using morvantel::LineEnding;
 using morvantel::Scope;
 using morvantel::StreamOutcome;
-using morvantel::fuzz::CutSource;
 using morvantel::fuzz::Require;
-using morvantel::fuzz::StringSink;
+using morvantel::testsupport::ChunkedSource;
+using morvantel::testsupport::CycledReads;
+using morvantel::testsupport::StringSink;
 
 }  // namespace
 
@@ -49,11 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // cuts (none at all reads the input whole) is part of the input like everything else.
     switch (scenario % 3) {
         case 0: {
-            CutSource source(text, cuts);
+            ChunkedSource source(text, CycledReads(cuts));
             StringSink sink;
             Require(ConvertStream(source, sink, options) == StreamOutcome::Done, "done");
             Require(sink.text == expected, "output equals the reference wherever reads are cut");
-            CutSource again(text, cuts);
+            ChunkedSource again(text, CycledReads(cuts));
             StringSink plain;
             Require(ConvertStreamReference(again, plain, options) == StreamOutcome::Done &&
                         plain.text == expected,
@@ -64,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 if (!morvantel::CanRun(set)) {
                     continue;
                 }
-                CutSource formSource(text, cuts);
+                ChunkedSource formSource(text, CycledReads(cuts));
                 StringSink form;
                 Require(ConvertStreamUsing(set, formSource, form, options) == StreamOutcome::Done &&
                             form.text == expected,
@@ -87,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             // A read that fails after `delivered` bytes: everything before it is converted and
             // written, as if the input had ended there, unless a 0x1A came first and ended it.
             const std::size_t delivered = failAt % (text.size() + 1);
-            CutSource source(text, cuts, delivered);
+            ChunkedSource source(text, CycledReads(cuts), delivered);
             StringSink sink;
             const StreamOutcome outcome = ConvertStream(source, sink, options);
             if (options.lineEnding != LineEnding::Keep &&
@@ -103,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
         default: {
             const std::size_t room = capacity % (expected.size() + 2);
-            CutSource source(text, cuts);
+            ChunkedSource source(text, CycledReads(cuts));
             StringSink sink(room);
             const StreamOutcome outcome = ConvertStream(source, sink, options);
             if (expected.size() <= room) {

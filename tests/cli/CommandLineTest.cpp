@@ -273,6 +273,9 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
          "morvantel-cli: --in-place と --check は同時に指定できません。"},
         {{"--force", "a", "b"},
          "morvantel-cli: --force は --in-place か --check と一緒に指定してください。"},
+        // After "--" every word is a file name, however it is spelt, another "--" as well.
+        {{"--", "-w"}, "morvantel-cli: 入力ファイルと出力ファイルを指定してください。"},
+        {{"a", "--", "--bogus", "--"}, "morvantel-cli: 余分な引数があります: --"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -280,6 +283,34 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')), c.firstLine);
         EXPECT_EQ(outcome.out, "");
+    }
+}
+
+TEST_F(CommandLineTest, AfterTheEndOfOptionsNamesMayStartWithADash) {
+    // The program runs in the scratch folder, so that the names reach it as they are written: a
+    // whole path would not start with a dash.
+    struct CurrentDirectory {
+        explicit CurrentDirectory(const fs::path& folder) { fs::current_path(folder); }
+        ~CurrentDirectory() { fs::current_path(before); }
+        fs::path before = fs::current_path();
+    } inScratch(m_scratch.Root());
+    const struct {
+        Arguments arguments;
+        std::string output;  // the file that holds the result
+        std::string expected;
+    } cases[] = {
+        // "--to-tabs" names the output here, so the TABs still become spaces.
+        {{"--", "-w", "--to-tabs"}, "--to-tabs", "a   b\r\n    c\r\n"},
+        {{"--to-tabs", "--", "-w", "--"}, "--", "a\tb\r\n\tc\r\n"},
+        {{"--in-place", "--", "-w"}, "-w", "a   b\n    c\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        Write("-w", "a\tb\n    c\n");
+        const Outcome outcome = Run(c.arguments);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(Read(Path(c.output)), c.expected);
     }
 }
 

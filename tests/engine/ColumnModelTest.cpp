@@ -1,43 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "engine/CharacterWidth.h"
 #include "engine/ConvertStream.h"
 #include "engine/LineConversion.h"
 #include "engine/TextConversion.h"
+#include "tests/support/StringStreams.h"
 
 namespace morvantel {
 namespace {
 
-// Hands its text out one byte per read, so that every character of several bytes is cut by the
-// reads at every place it can be.
-class ByteByByteSource final : public ByteSource {
-public:
-    explicit ByteByByteSource(std::string text) : m_text(std::move(text)) {}
-
-    ReadResult Read(char* buffer, std::size_t capacity) override {
-        const std::size_t count = std::min<std::size_t>({1, capacity, m_text.size() - m_offset});
-        std::memcpy(buffer, m_text.data() + m_offset, count);
-        m_offset += count;
-        return {count, false};
-    }
-
-private:
-    std::string m_text;
-    std::size_t m_offset = 0;
-};
-
-class StringSink final : public ByteSink {
-public:
-    bool Write(std::string_view bytes) override {
-        text += bytes;
-        return true;
-    }
-    std::string text;
-};
+using testsupport::ChunkedSource;
+using testsupport::CycledReads;
+using testsupport::StringSink;
 
 std::string Sp(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
@@ -147,7 +123,9 @@ TEST(ColumnModels, EachRuleInBothDirections) {
         for (Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
             ConversionOptions options{direction, c.width, LineEnding::Lf};
             options.columns = c.model;
-            ByteByByteSource source(c.line);
+            // One byte per read, so that every character of several bytes is cut by the reads
+            // at every place it can be.
+            ChunkedSource source(c.line, CycledReads({1}));
             StringSink sink;
             EXPECT_EQ(ConvertStream(source, sink, options), StreamOutcome::Done);
             EXPECT_EQ(sink.text, direction == Direction::TabToSpace ? c.expanded : c.compressed);

@@ -16,6 +16,7 @@
 #include "engine/ConvertStream.h"
 #include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
+#include "tests/support/StringStreams.h"
 
 namespace morvantel {
 
@@ -25,63 +26,8 @@ void PrintTo(InstructionSet set, std::ostream* stream) { *stream << NameOf(set);
 
 namespace {
 
-// Hands out its text in pieces of random size, mostly tiny ones, so that read boundaries fall
-// between CR and LF, inside runs and right behind replaced runs. It can fail after a given byte.
-class RandomChunkSource final : public ByteSource {
-public:
-    RandomChunkSource(std::string_view text, std::uint32_t seed, std::size_t failAfter = SIZE_MAX)
-        : m_text(text), m_random(seed), m_failAfter(failAfter) {}
-
-    ReadResult Read(char* buffer, std::size_t capacity) override {
-        if (m_offset >= m_failAfter) {
-            return {0, true};
-        }
-        std::size_t count = std::min({capacity, m_text.size() - m_offset, m_failAfter - m_offset});
-        const std::size_t upTo = std::array<std::size_t, 3>{8, 100, count}[m_random() % 3];
-        count = std::min(count, 1 + m_random() % std::max<std::size_t>(upTo, 1));
-        std::memcpy(buffer, m_text.data() + m_offset, count);
-        m_offset += count;
-        return {count, false};
-    }
-
-private:
-    std::string_view m_text;
-    std::mt19937 m_random;
-    std::size_t m_failAfter;
-    std::size_t m_offset = 0;
-};
-
-// Hands out the whole text in reads as large as the caller allows.
-class WholeSource final : public ByteSource {
-public:
-    explicit WholeSource(std::string_view text, std::size_t failAfter = SIZE_MAX)
-        : m_text(text.substr(0, std::min(text.size(), failAfter))),
-          m_fails(failAfter <= text.size()) {}
-
-    ReadResult Read(char* buffer, std::size_t capacity) override {
-        if (m_text.empty()) {
-            return {0, m_fails};
-        }
-        const std::size_t count = std::min(capacity, m_text.size());
-        std::memcpy(buffer, m_text.data(), count);
-        m_text.remove_prefix(count);
-        return {count, false};
-    }
-
-private:
-    std::string_view m_text;
-    bool m_fails;
-};
-
-class StringSink final : public ByteSink {
-public:
-    bool Write(std::string_view bytes) override {
-        text += bytes;
-        return true;
-    }
-
-    std::string text;
-};
+using testsupport::ChunkedSource;
+using testsupport::StringSink;
 
 struct Result {
     StreamOutcome outcome;
@@ -106,10 +52,10 @@ Result RunFast(InstructionSet set, ByteSource& source, const ConversionOptions& 
 // asks for.
 void ExpectFormMatchesTheReference(InstructionSet set, std::string_view text,
                                    const ConversionOptions& options) {
-    WholeSource referenceSource(text);
+    ChunkedSource referenceSource(text);
     const std::string expected =
         RunConversion(ConvertStreamReference, referenceSource, options).output;
-    WholeSource source(text);
+    ChunkedSource source(text);
     ASSERT_EQ(RunFast(set, source, options).output, expected);
 }
 
@@ -125,10 +71,10 @@ void ExpectSameAsReference(InstructionSet set, std::string_view text, std::uint3
                              << "width " << width
                              << (direction == Direction::TabToSpace ? ", to spaces" : ", to tabs")
                              << (lineEnding == LineEnding::CrLf ? ", CR LF" : ", LF"));
-                WholeSource referenceSource(text, failAfter);
+                ChunkedSource referenceSource(text, testsupport::WholeReads(), failAfter);
                 const Result expected =
                     RunConversion(ConvertStreamReference, referenceSource, options);
-                RandomChunkSource source(text, seed++, failAfter);
+                ChunkedSource source(text, testsupport::MostlyTinyReads(seed++), failAfter);
                 const Result actual = RunFast(set, source, options);
                 ASSERT_EQ(actual.outcome, expected.outcome);
                 // Compared as a whole, so that a failure names the first differing byte.

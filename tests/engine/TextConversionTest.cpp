@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <random>
 #include <string>
@@ -11,62 +10,19 @@
 
 #include "engine/ConvertStream.h"
 #include "engine/TextConversion.h"
+#include "tests/support/StringStreams.h"
 
 namespace morvantel {
 namespace {
 
-// Hands out its text in pieces of the sizes it is told, so that buffer boundaries fall where a
-// test wants them; it can also fail after a given number of bytes. With a random generator, each
-// read takes a random number of bytes up to maxPiece.
-class ChunkedSource final : public ByteSource {
-public:
-    ChunkedSource(std::string text, std::mt19937* random, std::size_t failAfter = SIZE_MAX,
-                  std::size_t maxPiece = SIZE_MAX)
-        : m_text(std::move(text)), m_random(random), m_failAfter(failAfter), m_maxPiece(maxPiece) {}
-
-    ReadResult Read(char* buffer, std::size_t capacity) override {
-        if (m_offset >= m_failAfter) {
-            return {0, true};
-        }
-        std::size_t count = std::min({capacity, m_text.size() - m_offset, m_failAfter - m_offset});
-        if (m_random != nullptr && count > 1) {
-            count = std::uniform_int_distribution<std::size_t>(
-                1, std::min(count, m_maxPiece))(*m_random);
-        }
-        std::memcpy(buffer, m_text.data() + m_offset, count);
-        m_offset += count;
-        return {count, false};
-    }
-
-private:
-    std::string m_text;
-    std::mt19937* m_random;
-    std::size_t m_failAfter;
-    std::size_t m_maxPiece;
-    std::size_t m_offset = 0;
-};
-
-class StringSink final : public ByteSink {
-public:
-    explicit StringSink(std::size_t capacity = SIZE_MAX) : m_capacity(capacity) {}
-
-    bool Write(std::string_view bytes) override {
-        if (text.size() + bytes.size() > m_capacity) {
-            return false;  // like a disk that fills up in the middle of a write
-        }
-        text += bytes;
-        return true;
-    }
-
-    std::string text;
-
-private:
-    std::size_t m_capacity;
-};
+using testsupport::ChunkedSource;
+using testsupport::RandomReads;
+using testsupport::StringSink;
+using testsupport::WholeReads;
 
 std::string Convert(const std::string& input, const ConversionOptions& options,
                     std::mt19937* random = nullptr) {
-    ChunkedSource source(input, random);
+    ChunkedSource source(input, random != nullptr ? RandomReads(*random) : WholeReads());
     StringSink sink;
     EXPECT_EQ(ConvertStream(source, sink, options), StreamOutcome::Done);
     return sink.text;
@@ -395,11 +351,11 @@ TEST(ConvertStream, ColumnModelsMatchTheReferenceWhereverReadsCutCharacters) {
                                         << ", model " << static_cast<int>(options.columns));
         const std::string expected = ConvertTextReference(text, options);
         const std::size_t piece = maxPiece(random);
-        ChunkedSource source(text, &random, SIZE_MAX, piece);
+        ChunkedSource source(text, RandomReads(random, piece));
         StringSink sink;
         ASSERT_EQ(ConvertStream(source, sink, options), StreamOutcome::Done);
         ASSERT_EQ(sink.text, expected);
-        ChunkedSource referenceSource(text, &random, SIZE_MAX, piece);
+        ChunkedSource referenceSource(text, RandomReads(random, piece));
         StringSink referenceSink;
         ASSERT_EQ(ConvertStreamReference(referenceSource, referenceSink, options),
                   StreamOutcome::Done);
@@ -408,7 +364,7 @@ TEST(ConvertStream, ColumnModelsMatchTheReferenceWhereverReadsCutCharacters) {
 }
 
 TEST(ConvertStream, ReportsAFailedReadAfterWritingWhatCameBefore) {
-    ChunkedSource source("a\tb\nc\td\n", nullptr, 4);
+    ChunkedSource source("a\tb\nc\td\n", WholeReads(), 4);
     StringSink sink;
     EXPECT_EQ(ConvertStream(source, sink, Options(Direction::TabToSpace, 4)),
               StreamOutcome::ReadFailed);
@@ -418,7 +374,7 @@ TEST(ConvertStream, ReportsAFailedReadAfterWritingWhatCameBefore) {
 TEST(ConvertStream, ReportsAFailedWrite) {
     for (const std::size_t capacity : {std::size_t{0}, std::size_t{1000}, std::size_t{200'000}}) {
         SCOPED_TRACE(capacity);
-        ChunkedSource source(std::string(300'000, '\t'), nullptr);
+        ChunkedSource source(std::string(300'000, '\t'));
         StringSink sink(capacity);
         EXPECT_EQ(ConvertStream(source, sink, Options(Direction::TabToSpace, 4)),
                   StreamOutcome::WriteFailed);

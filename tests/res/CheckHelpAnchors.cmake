@@ -1,45 +1,62 @@
 # Checks that the help file has a topic for every help context the program can ask for, so that
-# F1 never opens it at the wrong place. The contexts are read from the program's own headers:
-# a dialog asks for 0x20000 plus its template number (IDD_...), a message box of the class
-# library for 0x30000 plus its string number (0xF...). The help file marks each topic with
+# F1 never opens it at the wrong place. The contexts are computed from the constants that the
+# program itself uses, read from their definitions: a dialog asks for kHelpBaseResource plus its
+# template number (IDD_...), a message box of the class library for kHelpBasePrompt plus its
+# string number (kIds...). Only definitions count, never a number written in a comment, so that a
+# constant given another value is checked at that value, and a base constant that is renamed or
+# gone stops the check. The help file marks each topic with
 # id="ctx-<context in lowercase hexadecimal>".
 #   cmake -DHELP=<help file> "-DHEADERS=<header>;<header>..." -P CheckHelpAnchors.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(contexts "")
+set(names "")
 foreach(header IN LISTS HEADERS)
-    file(STRINGS "${header}" lines)
+    file(STRINGS "${header}" lines REGEX "^[ \t]*inline constexpr ")
     foreach(line IN LISTS lines)
-        if(line MATCHES "IDD_[A-Z0-9_]+[ =]+([0-9]+)")
-            math(EXPR context "0x20000 + ${CMAKE_MATCH_1}" OUTPUT_FORMAT HEXADECIMAL)
-            list(APPEND contexts ${context})
+        if(line MATCHES "^[ \t]*inline constexpr [A-Za-z0-9_: ]+ ([A-Za-z_][A-Za-z0-9_]*) = (0[xX][0-9a-fA-F]+|[0-9]+);")
+            set(value_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+            list(APPEND names ${CMAKE_MATCH_1})
         endif()
-        # String numbers, whether defined as constants or noted beside the texts they number.
-        string(REGEX MATCHALL "0[xX][fF][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]" numbers "${line}")
-        foreach(number IN LISTS numbers)
-            math(EXPR context "0x30000 + ${number}" OUTPUT_FORMAT HEXADECIMAL)
-            list(APPEND contexts ${context})
-        endforeach()
     endforeach()
 endforeach()
-list(REMOVE_DUPLICATES contexts)
-if(NOT contexts MATCHES "0x200")
-    message(FATAL_ERROR "No dialog template number found in: ${HEADERS}")
+foreach(base IN ITEMS kHelpBaseResource kHelpBasePrompt)
+    if(NOT DEFINED value_${base})
+        message(FATAL_ERROR "No definition of ${base} in: ${HEADERS}")
+    endif()
+endforeach()
+
+set(contexts "")
+set(found "")
+foreach(name IN LISTS names)
+    if(name MATCHES "^IDD_")
+        set(base ${value_kHelpBaseResource})
+    elseif(name MATCHES "^kIds")
+        set(base ${value_kHelpBasePrompt})
+    else()
+        continue()
+    endif()
+    math(EXPR context "${base} + ${value_${name}}" OUTPUT_FORMAT HEXADECIMAL)
+    string(TOLOWER "${context}" context)
+    list(APPEND contexts ${context})
+    list(APPEND found "${name}=${context}")
+endforeach()
+if(NOT names MATCHES "(^|;)IDD_")
+    message(FATAL_ERROR "No dialog template number (IDD_...) defined in: ${HEADERS}")
 endif()
-if(NOT contexts MATCHES "0x3f")
-    message(FATAL_ERROR "No string number found in: ${HEADERS}")
+if(NOT names MATCHES "(^|;)kIds")
+    message(FATAL_ERROR "No string number (kIds...) defined in: ${HEADERS}")
 endif()
 
 file(READ "${HELP}" help)
 set(missing "")
-foreach(context IN LISTS contexts)
-    string(TOLOWER "${context}" context)
-    string(REGEX REPLACE "^0x" "ctx-" anchor "${context}")
+foreach(entry IN LISTS found)
+    string(REGEX REPLACE "^(.*)=0x(.*)$" "\\1" name "${entry}")
+    string(REGEX REPLACE "^(.*)=0x(.*)$" "ctx-\\2" anchor "${entry}")
     if(NOT help MATCHES "id=\"${anchor}\"")
-        list(APPEND missing ${anchor})
+        list(APPEND missing "${anchor} (${name})")
     endif()
 endforeach()
 if(missing)
     message(FATAL_ERROR "${HELP}: no topic for ${missing}")
 endif()
-message(STATUS "${HELP}: a topic for each of ${contexts}")
+message(STATUS "${HELP}: a topic for each of ${found}")

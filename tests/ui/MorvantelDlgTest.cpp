@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/testing/Driver.h"
 #include "platform/testing/FakeUser.h"
@@ -115,9 +116,29 @@ TEST_F(MorvantelDlgTest, ControlsArePlacedInDialogUnitsOfTheFont) {
     Run([&](CMorvantelDlg& dlg) {
         // The template's face is replaced by the installed one designed to the same metrics.
         EXPECT_EQ(drive::DialogFontFamily(dlg), "IPAPGothic");
+#if defined(_WIN32)
+        // Windows maps the dialog units itself, so its own base units are the reference.
         const auto [baseX, baseY] = drive::DialogBaseUnits(dlg);
         ASSERT_GT(baseX, 0);
         ASSERT_GT(baseY, 0);
+#else
+        // The backend computes the base units itself, so they are worked out here by hand from
+        // the font, which would catch a wrong formula. The template asks for 9 points, which
+        // the offscreen platform's 96 dots per inch make 12 pixels. IPAPGothic (ipagp.ttf) has
+        // 2048 units to the em. Across: the advance widths of A-Z and a-z add up to 62998 units,
+        // 62998 * 12 / 2048 = 369.1 pixels (368 with each glyph rounded to whole pixels), so
+        // the average width is 369 / 26 = 14 in whole pixels and the base unit half of that,
+        // rounded: (14 + 1) / 2 = 7. Down: the ascender of 1802 units and the descender of 246
+        // make 10.56 and 1.44 pixels, rounded outwards to 11 + 2 = 13, the font's height.
+        constexpr int baseX = 7;
+        constexpr int baseY = 13;
+        EXPECT_EQ(drive::DialogBaseUnits(dlg), std::make_pair(baseX, baseY));
+        // 193 x 65 dialog units: 193 * 7 / 4 = 337.75 and 65 * 13 / 8 = 105.6 pixels.
+        const drive::Geometry size = drive::ClientGeometry(dlg);
+        EXPECT_EQ(size.width, 338);
+        EXPECT_EQ(size.height, 106);
+#endif
+        // Rounded to the nearest pixel, halves away from zero, as the platform's MulDiv does.
         const auto px = [](int units, int base, int divisor) {
             return (units * base + divisor / 2) / divisor;
         };
