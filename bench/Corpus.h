@@ -115,14 +115,8 @@ inline void AppendIdentifier(Random& random, std::string& text) {
 
 inline void AppendSpaces(std::string& text, std::size_t count) { text.append(count, ' '); }
 
-// One line of program text. style picks the indentation of a whole stretch of lines, as real
-// files are consistent over long stretches: TABs, four SPACEs, two SPACEs, or TABs followed by
-// SPACEs that align a continued line.
-inline void AppendSourceLine(Random& random, std::size_t style, std::string& text) {
-    if (random.Percent(12)) {
-        text.push_back('\n');
-        return;
-    }
+// Leading blanks for one line of program text, in the given style (see AppendSourceLine).
+inline void AppendIndentation(Random& random, std::size_t style, std::string& text) {
     const std::size_t depth = random.Below(6);
     switch (style) {
         case 0:
@@ -139,6 +133,12 @@ inline void AppendSourceLine(Random& random, std::size_t style, std::string& tex
             AppendSpaces(text, random.Below(4));
             break;
     }
+}
+
+// One to ten tokens of a statement: keywords, operators and identifiers.
+template <std::size_t N>
+void AppendTokens(Random& random, const std::array<std::string_view, N>& keywords,
+                  std::string& text) {
     const std::size_t tokens = random.Between(1, 10);
     for (std::size_t i = 0; i < tokens; ++i) {
         if (i > 0) {
@@ -147,7 +147,7 @@ inline void AppendSourceLine(Random& random, std::size_t style, std::string& tex
         }
         switch (random.Below(4)) {
             case 0:
-                text += Pick(random, kKeywords);
+                text += Pick(random, keywords);
                 break;
             case 1:
                 text += Pick(random, kOperators);
@@ -157,6 +157,18 @@ inline void AppendSourceLine(Random& random, std::size_t style, std::string& tex
                 break;
         }
     }
+}
+
+// One line of program text. style picks the indentation of a whole stretch of lines, as real
+// files are consistent over long stretches: TABs, four SPACEs, two SPACEs, or TABs followed by
+// SPACEs that align a continued line.
+inline void AppendSourceLine(Random& random, std::size_t style, std::string& text) {
+    if (random.Percent(12)) {
+        text.push_back('\n');
+        return;
+    }
+    AppendIndentation(random, style, text);
+    AppendTokens(random, kKeywords, text);
     text += random.Percent(70) ? ";" : " {";
     if (random.Percent(25)) {
         // A trailing comment, aligned by a TAB or by SPACEs.
