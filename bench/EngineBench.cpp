@@ -3,6 +3,10 @@
 // with either line end, and through ConvertStreamReference (the byte-at-a-time reference). Bytes
 // per second count input bytes. --benchmark_filter=/avx2/ measures one form.
 //
+// The source corpus and the two Japanese ones also run with the UTF-8 column model (named
+// KIND/DIRECTION/utf-8/FORM/lf, LF line ends only), to set against the same text counted in bytes;
+// --benchmark_filter=/utf-8/ measures those alone.
+//
 // The corpora are generated in memory, MORVANTEL_BENCH_BYTES bytes each (100 MB unless set);
 // only one is held at a time.
 #include <benchmark/benchmark.h>
@@ -77,9 +81,10 @@ struct Path {
 };
 
 void Convert(benchmark::State& state, CorpusKind kind, morvantel::Direction direction,
-             const Path& path) {
+             const Path& path, morvantel::ColumnModel columns) {
     const std::string& text = Corpus(kind);
-    const morvantel::ConversionOptions options{direction, 4, path.lineEnding};
+    morvantel::ConversionOptions options{direction, 4, path.lineEnding};
+    options.columns = columns;
     std::size_t written = 0;
     for (auto _ : state) {
         MemorySource source(text);
@@ -98,6 +103,7 @@ void Convert(benchmark::State& state, CorpusKind kind, morvantel::Direction dire
 }
 
 void RegisterAll() {
+    using morvantel::ColumnModel;
     using morvantel::Direction;
     using morvantel::LineEnding;
     std::vector<Path> paths;
@@ -110,14 +116,29 @@ void RegisterAll() {
     }
     paths.push_back({"reference/lf", std::nullopt, LineEnding::Lf});
     for (const CorpusKind kind : morvantel::bench::kCorpusKinds) {
+        // Plain source shows what counting characters costs where nearly every byte is ASCII.
+        const bool utf8 = kind == CorpusKind::Source || kind == CorpusKind::JapaneseSource ||
+                          kind == CorpusKind::JapaneseProse;
         for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
+            const std::string prefix =
+                std::string(morvantel::bench::CorpusName(kind)) +
+                (direction == Direction::TabToSpace ? "/to-spaces/" : "/to-tabs/");
             for (const Path& path : paths) {
-                const std::string name =
-                    std::string(morvantel::bench::CorpusName(kind)) +
-                    (direction == Direction::TabToSpace ? "/to-spaces/" : "/to-tabs/") + path.name;
-                benchmark::RegisterBenchmark(name.c_str(), Convert, kind, direction, path)
+                benchmark::RegisterBenchmark((prefix + path.name).c_str(), Convert, kind, direction,
+                                             path, ColumnModel::Bytes)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
+            }
+            if (!utf8) {
+                continue;
+            }
+            for (const Path& path : paths) {
+                if (path.lineEnding == LineEnding::Lf) {
+                    benchmark::RegisterBenchmark((prefix + "utf-8/" + path.name).c_str(), Convert,
+                                                 kind, direction, path, ColumnModel::Utf8)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime();
+                }
             }
         }
     }

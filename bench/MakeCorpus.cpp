@@ -2,7 +2,8 @@
 //
 //     morvantel-corpus KIND BYTES OUTPUT
 //
-// KIND is source, prose, blank-heavy or long-lines. The same arguments always give the same file.
+// KIND is source, prose, blank-heavy, long-lines, japanese-source or japanese-prose. The same
+// arguments always give the same file.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,7 +13,8 @@
 int main(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr,
-                     "usage: morvantel-corpus source|prose|blank-heavy|long-lines BYTES OUTPUT\n");
+                     "usage: morvantel-corpus source|prose|blank-heavy|long-lines|japanese-source|"
+                     "japanese-prose BYTES OUTPUT\n");
         return 2;
     }
     const auto kind = morvantel::bench::CorpusKindNamed(argv[1]);
