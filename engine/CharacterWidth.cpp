@@ -21,15 +21,8 @@ WidthClass ClassOf(char32_t codePoint) {
     return static_cast<WidthClass>(*(next - 1) & 3U);
 }
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
-
-}  // namespace
-
-std::string_view UnicodeVersion() { return widthtable::kUnicodeVersion; }
-
-int CharacterWidth(char32_t codePoint, ColumnModel model) {
-    assert(model != ColumnModel::Bytes && codePoint <= 0x10FFFF);
-    switch (ClassOf(codePoint)) {
+int WidthOf(WidthClass widthClass, ColumnModel model) {
+    switch (widthClass) {
         case WidthClass::Zero:
             return 0;
         case WidthClass::Wide:
@@ -40,6 +33,47 @@ int CharacterWidth(char32_t codePoint, ColumnModel model) {
             break;
     }
     return 1;
+}
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
+
+constexpr std::uint32_t kBmpSize = 0x10000;
+
+// The width class of every code point below U+10000, two bits each, from the stretches.
+constexpr std::array<std::uint8_t, kBmpSize / 4> MakeBmpClasses() {
+    std::array<std::uint8_t, kBmpSize / 4> classes{};
+    const std::size_t count = std::size(widthtable::kStretches);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t first = widthtable::kStretches[i] >> 2;
+        const std::uint32_t widthClass = widthtable::kStretches[i] & 3U;
+        const std::uint32_t end =
+            i + 1 < count ? std::min(widthtable::kStretches[i + 1] >> 2, kBmpSize) : kBmpSize;
+        for (std::uint32_t codePoint = first; codePoint < end; ++codePoint) {
+            classes[codePoint >> 2] = static_cast<std::uint8_t>(
+                classes[codePoint >> 2] | (widthClass << ((codePoint & 3) * 2)));
+        }
+    }
+    return classes;
+}
+
+constexpr auto kBmpClasses = MakeBmpClasses();
+
+}  // namespace
+
+std::string_view UnicodeVersion() { return widthtable::kUnicodeVersion; }
+
+int CharacterWidth(char32_t codePoint, ColumnModel model) {
+    assert(model != ColumnModel::Bytes && codePoint <= 0x10FFFF);
+    return WidthOf(ClassOf(codePoint), model);
+}
+
+WidthLookup::WidthLookup(ColumnModel model) : m_model(model), m_bmp(kBmpClasses.data()) {
+    assert(model != ColumnModel::Bytes);
+    for (const WidthClass widthClass :
+         {WidthClass::Narrow, WidthClass::Zero, WidthClass::Wide, WidthClass::Ambiguous}) {
+        m_widths[static_cast<std::size_t>(widthClass)] =
+            static_cast<std::uint32_t>(WidthOf(widthClass, model));
+    }
 }
 
 Utf8Sequence DecodeUtf8(std::string_view bytes) {

@@ -6,7 +6,9 @@
 // one column, or two when the text is counted for a Japanese terminal or editor.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace morvantel {
@@ -32,6 +34,30 @@ std::string_view UnicodeVersion();
 // The columns that one code point takes: 0, 1 or 2. model must be Utf8 or Utf8Cjk, and codePoint
 // at most U+10FFFF.
 int CharacterWidth(char32_t codePoint, ColumnModel model);
+
+// CharacterWidth for one model, as fast as the conversion needs it: the code points of the Basic
+// Multilingual Plane, which holds Japanese and nearly every character of other text, are looked up
+// in one step in a table of their width classes, made from the same data when the program is
+// built; the rest are found as CharacterWidth finds them.
+class WidthLookup {
+public:
+    // model must be Utf8 or Utf8Cjk.
+    explicit WidthLookup(ColumnModel model);
+
+    // codePoint must be at most U+10FFFF.
+    std::uint32_t Of(char32_t codePoint) const {
+        if (codePoint < 0x10000) {
+            const unsigned widthClass = (m_bmp[codePoint >> 2] >> ((codePoint & 3) * 2)) & 3;
+            return m_widths[widthClass];
+        }
+        return static_cast<std::uint32_t>(CharacterWidth(codePoint, m_model));
+    }
+
+private:
+    ColumnModel m_model;
+    const std::uint8_t* m_bmp;              // two bits per code point, four to a byte
+    std::array<std::uint32_t, 4> m_widths;  // the width of each class in this model
+};
 
 // What a UTF-8 decoder can tell from the first bytes of a sequence.
 struct Utf8Sequence {

@@ -197,8 +197,8 @@ class BlockConverter {
 protected:
     BlockConverter(const ConversionOptions& options, InstructionSet set, BlockWriter& out)
         : m_set(set),
-          m_columns(options.columns),
           m_utf8(options.columns != ColumnModel::Bytes),
+          m_widths(m_utf8 ? options.columns : ColumnModel::Utf8),
           m_lineEnding(options.lineEnding),
           m_width(static_cast<std::uint32_t>(options.tabWidth)),
           m_modulus(m_width),
@@ -246,6 +246,33 @@ protected:
 
     static bool IsLeadByte(char byte) { return static_cast<unsigned char>(byte) >= 0xC0; }
 
+    // DecodeUtf8 of the character at lead, which ends at the latest at end; the bytes behind end
+    // (the sentinel and the bytes behind it) are readable. The characters of two and three bytes
+    // that make up nearly all UTF-8 text are decoded here, the rest by DecodeUtf8.
+    static Utf8Sequence DecodeAt(const char* lead, const char* end) {
+        const auto first = static_cast<unsigned char>(lead[0]);
+        const auto second = static_cast<unsigned char>(lead[1]);
+        const auto third = static_cast<unsigned char>(lead[2]);
+        const auto continues = [](unsigned char byte) { return (byte & 0xC0U) == 0x80U; };
+        Utf8Sequence sequence;
+        // E0 and ED narrow the second byte's range (no overlong forms, no surrogates).
+        if (first >= 0xE1 && first != 0xED && first <= 0xEF && end - lead >= 3 &&
+            continues(second) && continues(third)) {
+            sequence.status = Utf8Sequence::Status::Complete;
+            sequence.length = 3;
+            sequence.codePoint =
+                ((first & 0x0FU) << 12) | ((second & 0x3FU) << 6) | (third & 0x3FU);
+            return sequence;
+        }
+        if (first >= 0xC2 && first <= 0xDF && end - lead >= 2 && continues(second)) {
+            sequence.status = Utf8Sequence::Status::Complete;
+            sequence.length = 2;
+            sequence.codePoint = ((first & 0x1FU) << 6) | (second & 0x3FU);
+            return sequence;
+        }
+        return DecodeUtf8({lead, static_cast<std::size_t>(end - lead)});
+    }
+
     enum class CharacterStep {
         Measured,  // a character of several bytes; origin and next lie behind it
         OneByte,   // a byte of one column, like every byte that the origin counts
@@ -258,14 +285,12 @@ protected:
     // byte is one column. When the block's end cuts the character, its bytes are held back for
     // the next block, which tells what they are.
     CharacterStep StepOverCharacter(Block& block, char* lead) {
-        const Utf8Sequence sequence =
-            DecodeUtf8({lead, static_cast<std::size_t>(block.end - lead)});
+        const Utf8Sequence sequence = DecodeAt(lead, block.end);
         switch (sequence.status) {
             case Utf8Sequence::Status::Complete: {
                 const std::uint32_t column = ColumnAt(block, lead);
                 block.origin = block.next = lead + sequence.length;
-                block.originColumn = Advance(column, static_cast<std::uint32_t>(CharacterWidth(
-                                                         sequence.codePoint, m_columns)));
+                block.originColumn = Advance(column, m_widths.Of(sequence.codePoint));
                 return CharacterStep::Measured;
             }
             case Utf8Sequence::Status::Incomplete:
@@ -339,10 +364,10 @@ protected:
 
     // The form of the kernels and of the classification, one that the processor runs.
     const InstructionSet m_set;
-    const ColumnModel m_columns;
     // The text is counted as UTF-8: the bytes from 0x80 on need a look of their own, and the
     // kernels, which count a byte as a column, take only groups without them.
     const bool m_utf8;
+    const WidthLookup m_widths;
     const LineEnding m_lineEnding;
     const std::uint32_t m_width;
     const Modulus m_modulus;

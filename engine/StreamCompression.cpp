@@ -357,8 +357,7 @@ private:
                 column = 0;
             } else if (m_utf8 && IsLeadByte(byte)) {
                 char* const lead = p - 1;
-                const Utf8Sequence sequence =
-                    DecodeUtf8({lead, static_cast<std::size_t>(block.end - lead)});
+                const Utf8Sequence sequence = DecodeAt(lead, block.end);
                 if (sequence.status == Utf8Sequence::Status::Incomplete) {
                     block.copyFrom = lead;  // everything before it is written
                     HoldCharacter(block, lead, column);
@@ -368,9 +367,8 @@ private:
                 const std::size_t length = whole ? sequence.length : 1;
                 m_out.Append(lead, length);
                 p = lead + length;
-                column = whole ? Advance(column, static_cast<std::uint32_t>(
-                                                     CharacterWidth(sequence.codePoint, m_columns)))
-                               : nextColumn(column);
+                column =
+                    whole ? Advance(column, m_widths.Of(sequence.codePoint)) : nextColumn(column);
             } else {
                 m_out.Put(byte);
                 column = nextColumn(column);

@@ -170,6 +170,20 @@ TEST(CharacterWidth, MarksAndFormatCharactersComeBeforeEastAsianWidth) {
     }
 }
 
+// The fast lookup, with its table made at build time, against the stretches themselves.
+TEST(WidthLookup, AgreesWithCharacterWidthEverywhere) {
+    for (const ColumnModel model : {ColumnModel::Utf8, ColumnModel::Utf8Cjk}) {
+        const WidthLookup widths(model);
+        for (char32_t codePoint = 0; codePoint <= 0x10FFFF; ++codePoint) {
+            const auto expected = static_cast<std::uint32_t>(CharacterWidth(codePoint, model));
+            if (widths.Of(codePoint) != expected) {
+                FAIL() << "U+" << std::hex << static_cast<unsigned>(codePoint) << " is "
+                       << widths.Of(codePoint) << " columns wide, not " << expected;
+            }
+        }
+    }
+}
+
 struct DecodeCase {
     std::string bytes;
     Utf8Sequence::Status status;
