@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "engine/GroupBits.h"
 #include "engine/InstructionSet.h"
@@ -150,15 +149,17 @@ inline NonAsciiBytes FindNonAsciiPortable(const char* p) {
     return found;
 }
 
-// Whether a group holds any byte from 0x80 on: eight bytes at a time.
-inline bool HasNonAsciiPortable(const char* p) {
-    std::uint64_t high = 0;
+// The bytes from 0x80 on, one bit each, gathered eight at a time as ClassifyPortable does.
+inline std::uint64_t NonAsciiBitsPortable(const char* p) {
+    std::uint64_t bits = 0;
     for (std::size_t i = 0; i < kGroupSize; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, sizeof word);
-        high |= word;
+        std::uint64_t word = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            word |= std::uint64_t{static_cast<unsigned char>(p[i + k])} << (8 * k);
+        }
+        bits |= (((word & 0x8080808080808080u) >> 7) * 0x0102040810204080u >> 56) << i;
     }
-    return (high & 0x8080808080808080u) != 0;
+    return bits;
 }
 
 #if MORVANTEL_X86_FORMS
@@ -178,14 +179,15 @@ inline NonAsciiBytes FindNonAsciiSse2(const char* p) {
     return found;
 }
 
-inline bool HasNonAsciiSse2(const char* p) {
-    const auto load = [p](std::size_t i) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    };
-    const __m128i high =
-        _mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)));
-    return _mm_movemask_epi8(high) != 0;
+inline std::uint64_t NonAsciiBitsSse2(const char* p) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < kGroupSize; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(bytes))} << i;
+    }
+    return bits;
 }
+
 #endif
 
 inline NonAsciiBytes FindNonAscii(InstructionSet set, const char* p) {

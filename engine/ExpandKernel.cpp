@@ -217,7 +217,7 @@ struct NoShuffles {
 struct PortableForm : NoShuffles {
     static constexpr bool kOutOfLine = true;
 
-    static bool HasNonAscii(const char* group) { return HasNonAsciiPortable(group); }
+    static std::uint64_t NonAscii(const char* group) { return NonAsciiBitsPortable(group); }
 
     static GroupMasks Classify(const char* group) {
         const ByteClasses classes = ClassifyPortable<ScanSet::Everything>(group);
@@ -228,10 +228,10 @@ struct PortableForm : NoShuffles {
 };
 
 #if MORVANTEL_X86_FORMS
-// The wider forms find a byte from 0x80 on with SSE2 as well: a rare question, asked only in
-// UTF-8 text.
+// The wider forms find the bytes from 0x80 on with SSE2 as well: a question asked only of UTF-8
+// text.
 struct Sse2Nonascii {
-    static bool HasNonAscii(const char* group) { return HasNonAsciiSse2(group); }
+    static std::uint64_t NonAscii(const char* group) { return NonAsciiBitsSse2(group); }
 };
 
 struct Sse2Form : NoShuffles, Sse2Nonascii {
@@ -328,6 +328,14 @@ struct Avx512Form : Sse2Nonascii {
 };
 #endif
 
+// Whether the kernel, which counts a byte as a column, can take a group of UTF-8 text: where it has
+// bytes from 0x80 on, only if no TAB and no carried column lies behind them in the same line.
+template <typename Form>
+[[gnu::always_inline]] inline bool CountsColumns(const char* group, const GroupMasks& masks) {
+    const std::uint64_t nonAscii = Form::NonAscii(group);
+    return nonAscii == 0 || ColumnsCountable(nonAscii, masks.tabs | masks.lineFeeds, masks.tabs);
+}
+
 // The loop over the groups, the same for every form. It classifies each group one group ahead, so
 // that the branches that depend on its masks, whether it has events and how many, are decided
 // early: a mispredicted branch then costs less of the work that follows it. The narrower forms
@@ -346,13 +354,13 @@ template <bool kCrLf, bool kAsciiOnly, typename Form>
     // it, and the form's classification would no longer be inlined.)
     GroupMasks masks = Form::Classify(in);
     if constexpr (kAsciiOnly) {
-        masks.ends = masks.ends || Form::HasNonAscii(in);
+        masks.ends = masks.ends || !CountsColumns<Form>(in, masks);
     }
     while (!masks.ends && out <= outLimit) {
         // A group without a 0x1A lies before the sentinel, so the next one can be read.
         GroupMasks next = Form::Classify(in + kGroupSize);
         if constexpr (kAsciiOnly) {
-            next.ends = next.ends || Form::HasNonAscii(in + kGroupSize);
+            next.ends = next.ends || !CountsColumns<Form>(in + kGroupSize, next);
         }
         out = ConvertGroup<kCrLf, Form>(shape, in, masks.tabs, masks.lineFeeds, masks.returns, out,
                                         afterCr, column);

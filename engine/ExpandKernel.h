@@ -20,8 +20,9 @@ namespace morvantel {
 class ExpandKernel {
 public:
     // The set must be one that the processor runs. With asciiOnly, the kernel also stops at a
-    // group that holds a byte from 0x80 on: it counts every byte as one column, which in UTF-8
-    // text only ASCII bytes are sure to be.
+    // group whose bytes from 0x80 on come before a TAB in the same line, or before the group's
+    // end: it counts every byte as one column, which in UTF-8 text only ASCII bytes are sure to
+    // be, and a column only matters at a TAB and where it is carried into the next group.
     ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set,
                  bool asciiOnly = false);
 
@@ -34,7 +35,8 @@ public:
     };
 
     // Converts group after group from at.in, as long as a group holds no 0x1A (nor, with
-    // asciiOnly, a byte from 0x80 on) and the output has not passed outLimit. Everything before
+    // asciiOnly, a byte from 0x80 on whose width matters) and the output has not passed
+    // outLimit. Everything before
     // at.in must have been written, and the byte before at.in must not be a CR that an LF at at.in
     // completes; the position returned meets both conditions too. Each group may write
     // GroupOutputBound() bytes from where it starts, beyond the bytes it adds to the output.

@@ -261,7 +261,7 @@ struct PortableForm {
     static bool Classify(const char* pos, GroupBytes& bytes) {
         return BytesFromClasses(ClassifyPortable<ScanSet::Everything>(pos), bytes);
     }
-    static bool HasNonAscii(const char* pos) { return HasNonAsciiPortable(pos); }
+    static std::uint64_t NonAscii(const char* pos) { return NonAsciiBitsPortable(pos); }
     static std::uint64_t LastColumns(std::uint64_t resets, const GroupCompressionPlan& plan) {
         return LastColumnsByReset(resets, plan);
     }
@@ -286,8 +286,11 @@ template <typename Form, bool kAsciiOnly>
             break;  // a 0x1A: the end of the input or of the block, the caller's part
         }
         if constexpr (kAsciiOnly) {
-            if (Form::HasNonAscii(pos)) {
-                break;  // a byte that may not be one column, the caller's part as well
+            // Bytes from 0x80 on, which may not be one column each, before a SPACE or the
+            // group's end in the same line: the caller's part as well.
+            const std::uint64_t nonAscii = Form::NonAscii(pos);
+            if (nonAscii != 0 && !ColumnsCountable(nonAscii, bytes.Resets(), bytes.spaces)) {
+                break;
             }
         }
         const std::uint64_t resets = bytes.Resets();
@@ -305,12 +308,12 @@ template <typename Form, bool kAsciiOnly>
 
 #if MORVANTEL_X86_FORMS
 
-// Every x86 form finds a byte from 0x80 on with SSE2: a rare question, asked only in UTF-8 text.
+// Every x86 form finds the bytes from 0x80 on with SSE2: a question asked only of UTF-8 text.
 struct Sse2Form : PortableForm {
     static bool Classify(const char* pos, GroupBytes& bytes) {
         return BytesFromClasses(ClassifySse2<ScanSet::Everything>(pos), bytes);
     }
-    static bool HasNonAscii(const char* pos) { return HasNonAsciiSse2(pos); }
+    static std::uint64_t NonAscii(const char* pos) { return NonAsciiBitsSse2(pos); }
 };
 
 // All ones in the bytes whose bit is set in bits, for 32 bytes.
@@ -347,7 +350,7 @@ struct Sse2Form : PortableForm {
 }
 
 struct Avx2Form {
-    static bool HasNonAscii(const char* pos) { return HasNonAsciiSse2(pos); }
+    static std::uint64_t NonAscii(const char* pos) { return NonAsciiBitsSse2(pos); }
 
     MORVANTEL_TARGET_AVX2 static inline bool Classify(const char* pos, GroupBytes& bytes) {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos));
@@ -446,7 +449,7 @@ MORVANTEL_TARGET_AVX512 char* AddReturns(__m512i written, std::uint32_t count,
 }
 
 struct Avx512Form {
-    static bool HasNonAscii(const char* pos) { return HasNonAsciiSse2(pos); }
+    static std::uint64_t NonAscii(const char* pos) { return NonAsciiBitsSse2(pos); }
 
     MORVANTEL_TARGET_AVX512 static inline bool Classify(const char* pos, GroupBytes& bytes) {
         const __m512i group = _mm512_loadu_si512(pos);

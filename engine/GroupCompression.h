@@ -22,8 +22,10 @@ struct GroupCompressionPlan {
     std::uint64_t stopPattern = 0;  // a bit at every multiple of the width
     int spreadSteps = 0;            // doubling steps that cover a run of width - 1 SPACEs
     bool crLf = false;              // line ends are written as CR LF
-    // Stop at a group that holds a byte from 0x80 on, as for UTF-8 text: the compression counts
-    // every byte as one column, which there only ASCII bytes are sure to be.
+    // Stop at a group whose bytes from 0x80 on come before a SPACE in the same line, or before
+    // the group's end, as for UTF-8 text: the compression counts every byte as one column, which
+    // there only ASCII bytes are sure to be, and a column only matters at a SPACE and where it
+    // is carried into the next group.
     bool asciiOnly = false;
     // For a byte's distance d (1 to 127) from the last TAB or LF before it: all ones where the
     // byte is in the last column of its tab cell, which is where d is a multiple of the width.
@@ -43,8 +45,8 @@ struct GroupsCompressed {
 // and the output from out has room before outEnd, with the given form, which the processor must
 // run. The bytes begin at column (below the width), outside any run and not behind a replaced
 // run or between the CR and the LF of a line end. It stops at a group that holds a 0x1A (or, as
-// the plan asks, a byte from 0x80 on), and hands back a run or a CR at the end that later bytes
-// decide: the conversion goes on at stop.
+// the plan asks, a byte from 0x80 on whose width matters), and hands back a run or a CR at the end
+// that later bytes decide: the conversion goes on at stop.
 GroupsCompressed CompressGroups(InstructionSet set, const char* from, const char* end,
                                 std::uint32_t column, const GroupCompressionPlan& plan, char* out,
                                 char* outEnd);

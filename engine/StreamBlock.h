@@ -273,33 +273,33 @@ protected:
         return DecodeUtf8({lead, static_cast<std::size_t>(end - lead)});
     }
 
-    enum class CharacterStep {
-        Measured,  // a character of several bytes; origin and next lie behind it
-        OneByte,   // a byte of one column, like every byte that the origin counts
-        Held,      // cut by the block's end and held back; the block is done
-    };
-
-    // In the UTF-8 column models: deals with the character that begins at lead, a byte from 0xC0
-    // on. A complete, valid character moves the column by its width rather than by its length,
-    // which is told by moving the origin behind it; the scan goes on there too. Any other lead
-    // byte is one column. When the block's end cuts the character, its bytes are held back for
-    // the next block, which tells what they are.
-    CharacterStep StepOverCharacter(Block& block, char* lead) {
-        const Utf8Sequence sequence = DecodeAt(lead, block.end);
-        switch (sequence.status) {
-            case Utf8Sequence::Status::Complete: {
-                const std::uint32_t column = ColumnAt(block, lead);
-                block.origin = block.next = lead + sequence.length;
-                block.originColumn = Advance(column, m_widths.Of(sequence.codePoint));
-                return CharacterStep::Measured;
+    // In the UTF-8 column models: measures the stretch of bytes from 0x80 on that begins at
+    // first, a lead byte, up to the next ASCII byte. Each complete, valid character in it moves
+    // the column by its width rather than by its length; every other byte there is one column.
+    // The origin, and the scan, move behind the stretch, which is measured in one go: Japanese
+    // comes in runs of characters, and only the column behind the run matters. Returns false
+    // when the block's end cuts a character: its bytes are then held back for the next block,
+    // which tells what they are, and the block is done.
+    bool StepOverCharacters(Block& block, char* first) {
+        const std::uint32_t column = ColumnAt(block, first);
+        std::uint32_t columns = 0;
+        char* p = first;
+        while (static_cast<unsigned char>(*p) >= 0x80) {
+            const Utf8Sequence sequence = DecodeAt(p, block.end);
+            if (sequence.status == Utf8Sequence::Status::Complete) {
+                p += sequence.length;
+                columns += m_widths.Of(sequence.codePoint);
+            } else if (sequence.status == Utf8Sequence::Status::Incomplete) {
+                HoldCharacter(block, p, Advance(column, columns));
+                return false;
+            } else {
+                ++p;
+                ++columns;
             }
-            case Utf8Sequence::Status::Incomplete:
-                HoldCharacter(block, lead, ColumnAt(block, lead));
-                return CharacterStep::Held;
-            case Utf8Sequence::Status::Invalid:
-                break;
         }
-        return CharacterStep::OneByte;
+        block.origin = block.next = p;
+        block.originColumn = Advance(column, columns);
+        return true;
     }
 
     // The block ends inside a character that begins at `from`, at the given column: everything

@@ -89,23 +89,18 @@ private:
     // The SPACEs that reach a stop lie a whole tab width apart from the first one behind the last
     // TAB, line end or replaced run, so one shifted bit pattern marks them in a whole group.
     bool CompressBlock(Block& block) {
-        // Where the kernel last stopped. In UTF-8 text it stops at each group that holds a byte
-        // from 0x80 on, and asking it again there would only repeat the answer.
-        const char* kernelStop = nullptr;
         for (;;) {
             char* group = block.next;
             // The kernel needs a whole group before the block's end. A group that begins between
             // the CR and the LF of a line end is left to the steps below, which deal with the
             // line end as a whole.
             if (m_wholeGroups && block.end - group >= static_cast<std::ptrdiff_t>(kGroupSize) &&
-                !(*group == kLf && group != block.begin && group[-1] == kCr) &&
-                !(m_utf8 && group == kernelStop)) {
+                !(*group == kLf && group != block.begin && group[-1] == kCr)) {
                 CopyUpTo(block, group);
                 char* const out = m_out.Claim(kVectorOutput);
                 const GroupsCompressed done =
                     CompressGroups(m_set, group, block.end, ColumnAt(block, group), m_plan, out,
                                    out + kVectorOutput);
-                kernelStop = done.stop;
                 if (done.stop != group) {
                     m_out.Release(done.out);
                     char* const rest = group + (done.stop - group);
@@ -242,17 +237,12 @@ private:
                     EndLine(block, special);
                     bits = wanted(static_cast<std::size_t>(special - group) + m_width, block.next);
                 } else if (IsLeadByte(*special)) {
-                    switch (StepOverCharacter(block, special)) {
-                        case CharacterStep::Measured:
-                            bits = wanted(static_cast<std::size_t>(block.origin - group) + m_width -
-                                              1 - block.originColumn,
-                                          block.next);
-                            break;
-                        case CharacterStep::OneByte:
-                            break;
-                        case CharacterStep::Held:
-                            return true;
+                    if (!StepOverCharacters(block, special)) {
+                        return true;
                     }
+                    bits = wanted(static_cast<std::size_t>(block.origin - group) + m_width - 1 -
+                                      block.originColumn,
+                                  block.next);
                 } else if (special == block.end) {
                     EndBlock(block);
                     return true;

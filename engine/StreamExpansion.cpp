@@ -74,7 +74,7 @@ private:
                 } else if (*special == kLf) {
                     EndLine(block, special);
                 } else if (IsLeadByte(*special)) {
-                    if (StepOverCharacter(block, special) == CharacterStep::Held) {
+                    if (!StepOverCharacters(block, special)) {
                         return true;
                     }
                 } else if (special == block.end) {

@@ -306,6 +306,14 @@ TEST_P(FastConversionOnCorpus, MatchesTheReference) {
     // Large enough that a long line spans several read blocks.
     const std::string text = bench::GenerateCorpus(kind, 200'000, 7);
     ExpectSameAsReference(set, text, 99);
+    if (kind == bench::CorpusKind::JapaneseSource || kind == bench::CorpusKind::JapaneseProse) {
+        // A smaller piece: the reference measures every character, and no line is long here.
+        const std::string_view piece = std::string_view(text).substr(0, 50'000);
+        for (const ColumnModel columns : {ColumnModel::Utf8, ColumnModel::Utf8Cjk}) {
+            SCOPED_TRACE(columns == ColumnModel::Utf8 ? "utf-8" : "utf-8-cjk");
+            ExpectSameAsReference(set, piece, 99, SIZE_MAX, columns);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
