@@ -18,7 +18,7 @@
 #include "engine/InstructionSet.h"
 
 #if MORVANTEL_X86_FORMS
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace morvantel {
@@ -186,6 +186,15 @@ inline std::uint64_t NonAsciiBitsSse2(const char* p) {
         bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(bytes))} << i;
     }
     return bits;
+}
+
+// The same with AVX2, for the kernels of that form.
+MORVANTEL_TARGET_AVX2 inline std::uint64_t NonAsciiBitsAvx2(const char* p) {
+    const auto low = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+    const auto high = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))));
+    return (std::uint64_t{high} << 32) | low;
 }
 
 #endif

@@ -206,6 +206,9 @@ struct GroupMasks {
     std::uint64_t lineFeeds = 0;
     std::uint64_t returns = 0;
     bool ends = false;  // a 0x1A
+    // Only in UTF-8 text: bytes from 0x80 on lie behind the last TAB or LF, so the kernel
+    // converts the group but stops behind that TAB or LF, where the column is known.
+    bool stopsAtLastReset = false;
 };
 
 // Without a byte shuffle, a form converts every line end that it rewrites as an event.
@@ -228,13 +231,9 @@ struct PortableForm : NoShuffles {
 };
 
 #if MORVANTEL_X86_FORMS
-// The wider forms find the bytes from 0x80 on with SSE2 as well: a question asked only of UTF-8
-// text.
-struct Sse2Nonascii {
+struct Sse2Form : NoShuffles {
     static std::uint64_t NonAscii(const char* group) { return NonAsciiBitsSse2(group); }
-};
 
-struct Sse2Form : NoShuffles, Sse2Nonascii {
     static constexpr bool kOutOfLine = true;
 
     static GroupMasks Classify(const char* group) {
@@ -291,13 +290,17 @@ MORVANTEL_TARGET_AVX2 inline char* CopyWithReturnsAvx2(const char* group, std::u
     return out + kGroupSize + std::popcount(lineFeeds);
 }
 
-struct Avx2Form : Sse2Nonascii {
+struct Avx2Form {
     static constexpr bool kOutOfLine = false;
     static constexpr bool kShuffles = true;
 
     MORVANTEL_TARGET_AVX2 static inline char* CopyWithReturns(const char* group,
                                                               std::uint64_t lineFeeds, char* out) {
         return CopyWithReturnsAvx2(group, lineFeeds, out);
+    }
+
+    MORVANTEL_TARGET_AVX2 static inline std::uint64_t NonAscii(const char* group) {
+        return NonAsciiBitsAvx2(group);
     }
 
     MORVANTEL_TARGET_AVX2 static inline GroupMasks Classify(const char* group) {
@@ -308,7 +311,7 @@ struct Avx2Form : Sse2Nonascii {
     }
 };
 
-struct Avx512Form : Sse2Nonascii {
+struct Avx512Form {
     static constexpr bool kOutOfLine = false;
     static constexpr bool kShuffles = true;
 
@@ -316,6 +319,10 @@ struct Avx512Form : Sse2Nonascii {
                                                                 std::uint64_t lineFeeds,
                                                                 char* out) {
         return CopyWithReturnsAvx2(group, lineFeeds, out);
+    }
+
+    MORVANTEL_TARGET_AVX512 static inline std::uint64_t NonAscii(const char* group) {
+        return _mm512_movepi8_mask(_mm512_loadu_si512(group));
     }
 
     MORVANTEL_TARGET_AVX512 static inline GroupMasks Classify(const char* group) {
@@ -328,12 +335,15 @@ struct Avx512Form : Sse2Nonascii {
 };
 #endif
 
-// Whether the kernel, which counts a byte as a column, can take a group of UTF-8 text: where it has
-// bytes from 0x80 on, only if no TAB and no carried column lies behind them in the same line.
+// How much of a group of UTF-8 text the kernel, which counts a byte as a column, can take: all of
+// it where no TAB and no carried column lies behind a byte from 0x80 on in the same line; up to
+// its last TAB or LF where only the carried column does; else nothing.
 template <typename Form>
-[[gnu::always_inline]] inline bool CountsColumns(const char* group, const GroupMasks& masks) {
-    const std::uint64_t nonAscii = Form::NonAscii(group);
-    return nonAscii == 0 || ColumnsCountable(nonAscii, masks.tabs | masks.lineFeeds, masks.tabs);
+[[gnu::always_inline]] inline void CheckColumns(const char* group, GroupMasks& masks) {
+    const ColumnCount count =
+        CountColumns(Form::NonAscii(group), masks.tabs | masks.lineFeeds, masks.tabs);
+    masks.ends = masks.ends | (count == ColumnCount::Wrong);
+    masks.stopsAtLastReset = count == ColumnCount::UpToLastReset;
 }
 
 // The loop over the groups, the same for every form. It classifies each group one group ahead, so
@@ -354,16 +364,24 @@ template <bool kCrLf, bool kAsciiOnly, typename Form>
     // it, and the form's classification would no longer be inlined.)
     GroupMasks masks = Form::Classify(in);
     if constexpr (kAsciiOnly) {
-        masks.ends = masks.ends || !CountsColumns<Form>(in, masks);
+        CheckColumns<Form>(in, masks);
     }
     while (!masks.ends && out <= outLimit) {
         // A group without a 0x1A lies before the sentinel, so the next one can be read.
         GroupMasks next = Form::Classify(in + kGroupSize);
         if constexpr (kAsciiOnly) {
-            next.ends = next.ends || !CountsColumns<Form>(in + kGroupSize, next);
+            CheckColumns<Form>(in + kGroupSize, next);
         }
         out = ConvertGroup<kCrLf, Form>(shape, in, masks.tabs, masks.lineFeeds, masks.returns, out,
                                         afterCr, column);
+        if constexpr (kAsciiOnly) {
+            if (masks.stopsAtLastReset) {
+                // The bytes behind the last reset are neither TABs nor rewritten line ends, so
+                // they were copied one for one and are taken back as they are.
+                const unsigned kept = HighestBit(masks.tabs | masks.lineFeeds) + 1;
+                return {in + kept, out - (kGroupSize - kept), 0};
+            }
+        }
         in += kGroupSize;
         masks = next;
     }

@@ -289,7 +289,7 @@ template <typename Form, bool kAsciiOnly>
             // Bytes from 0x80 on, which may not be one column each, before a SPACE or the
             // group's end in the same line: the caller's part as well.
             const std::uint64_t nonAscii = Form::NonAscii(pos);
-            if (nonAscii != 0 && !ColumnsCountable(nonAscii, bytes.Resets(), bytes.spaces)) {
+            if (CountColumns(nonAscii, bytes.Resets(), bytes.spaces) != ColumnCount::Exact) {
                 break;
             }
         }
@@ -308,7 +308,6 @@ template <typename Form, bool kAsciiOnly>
 
 #if MORVANTEL_X86_FORMS
 
-// Every x86 form finds the bytes from 0x80 on with SSE2: a question asked only of UTF-8 text.
 struct Sse2Form : PortableForm {
     static bool Classify(const char* pos, GroupBytes& bytes) {
         return BytesFromClasses(ClassifySse2<ScanSet::Everything>(pos), bytes);
@@ -350,7 +349,9 @@ struct Sse2Form : PortableForm {
 }
 
 struct Avx2Form {
-    static std::uint64_t NonAscii(const char* pos) { return NonAsciiBitsSse2(pos); }
+    MORVANTEL_TARGET_AVX2 static inline std::uint64_t NonAscii(const char* pos) {
+        return NonAsciiBitsAvx2(pos);
+    }
 
     MORVANTEL_TARGET_AVX2 static inline bool Classify(const char* pos, GroupBytes& bytes) {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos));
@@ -449,7 +450,9 @@ MORVANTEL_TARGET_AVX512 char* AddReturns(__m512i written, std::uint32_t count,
 }
 
 struct Avx512Form {
-    static std::uint64_t NonAscii(const char* pos) { return NonAsciiBitsSse2(pos); }
+    MORVANTEL_TARGET_AVX512 static inline std::uint64_t NonAscii(const char* pos) {
+        return _mm512_movepi8_mask(_mm512_loadu_si512(pos));
+    }
 
     MORVANTEL_TARGET_AVX512 static inline bool Classify(const char* pos, GroupBytes& bytes) {
         const __m512i group = _mm512_loadu_si512(pos);
