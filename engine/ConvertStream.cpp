@@ -7,8 +7,8 @@
 //
 //   options                          path
 //   -------------------------------  ------------------------------------------------------------
-//   kept line ends, or a scope       ConvertStreamReference, as a whole
-//   narrower than the whole line
+//   a scope narrower than the whole  ConvertStreamReference, as a whole
+//   line
 //   TABs into SPACEs, any width      StreamExpansion.cpp: ExpandKernel.h takes whole groups; the
 //                                    scan steps take the group that holds the block's end or a
 //                                    0x1A, and the one that the kernel hands back behind a CR
@@ -44,7 +44,7 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const Conversion
 StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSink& sink,
                                  const ConversionOptions& options) {
     assert(CanRun(set));
-    if (options.lineEnding == LineEnding::Keep || options.scope != Scope::All) {
+    if (options.scope != Scope::All) {
         return ConvertStreamReference(source, sink, options);
     }
     return options.direction == Direction::TabToSpace

@@ -68,11 +68,13 @@ Shape ShapeOf(const ExpandKernel::Tables& tables) {
 // distance from the last of them before it, or from the group's start when there is none.
 //
 // Converts the group at `group`, which has at least one event, and returns the output's new end.
-template <bool kCrLf>
+template <LineEnding kEnding>
 [[gnu::always_inline]] inline char* ConvertEvents(const Shape& shapeGiven, const char* group,
                                                   std::uint64_t tabs, std::uint64_t resets,
                                                   std::uint64_t rewrittenLineFeeds,
                                                   std::uint32_t startColumn, char* out) {
+    // Where line ends are kept, no line end is rewritten, and every event is a row of TABs.
+    constexpr bool kCrLf = kEnding == LineEnding::CrLf;
     const Shape shape = shapeGiven;
     const char* from = group;
     // The TABs in a row from `at`, none for a line end.
@@ -143,18 +145,18 @@ template <bool kCrLf>
 
 // The portable and SSE2 forms convert the groups with events out of line: with their narrower
 // registers, the loop over the groups would otherwise keep fewer of its values in registers.
-template <bool kCrLf>
+template <LineEnding kEnding>
 [[gnu::noinline]] char* ConvertEventsOutOfLine(const Shape& shape, const char* group,
                                                std::uint64_t tabs, std::uint64_t resets,
                                                std::uint64_t rewrittenLineFeeds,
                                                std::uint32_t startColumn, char* out) {
-    return ConvertEvents<kCrLf>(shape, group, tabs, resets, rewrittenLineFeeds, startColumn, out);
+    return ConvertEvents<kEnding>(shape, group, tabs, resets, rewrittenLineFeeds, startColumn, out);
 }
 
 // Converts the group at `group`, whose TABs, LFs and CRs the masks mark, and returns the output's
 // new end. afterCr tells whether the byte before the group is a CR, and column is the group's
 // column; both are updated for the next group.
-template <bool kCrLf, typename Form>
+template <LineEnding kEnding, typename Form>
 [[gnu::always_inline]] inline char* ConvertGroup(const Shape& shape, const char* group,
                                                  std::uint64_t tabs, std::uint64_t lineFeeds,
                                                  std::uint64_t returns, char* out,
@@ -162,8 +164,11 @@ template <bool kCrLf, typename Form>
     const std::uint64_t crBefore = (returns << 1) | afterCr;
     afterCr = returns >> 63;
     const std::uint64_t resets = tabs | lineFeeds;
-    const std::uint64_t rewrittenLineFeeds = lineFeeds & (kCrLf ? ~crBefore : crBefore);
-    if (Form::kShuffles && kCrLf && tabs == 0) {
+    const std::uint64_t rewrittenLineFeeds =
+        kEnding == LineEnding::Keep
+            ? 0
+            : lineFeeds & (kEnding == LineEnding::CrLf ? ~crBefore : crBefore);
+    if (Form::kShuffles && kEnding == LineEnding::CrLf && tabs == 0) {
         // No TABs, and LFs that get a CR, as in every line of prose read with LF line ends: a
         // shuffle per eight bytes, for every such group whether it has an LF or not, costs less
         // than a step per line end and a branch that random line lengths make mispredict.
@@ -172,10 +177,10 @@ template <bool kCrLf, typename Form>
         std::memcpy(out, group, kGroupSize);
         out += kGroupSize;
     } else {
-        out = Form::kOutOfLine ? ConvertEventsOutOfLine<kCrLf>(shape, group, tabs, resets,
-                                                               rewrittenLineFeeds, column, out)
-                               : ConvertEvents<kCrLf>(shape, group, tabs, resets,
-                                                      rewrittenLineFeeds, column, out);
+        out = Form::kOutOfLine ? ConvertEventsOutOfLine<kEnding>(shape, group, tabs, resets,
+                                                                 rewrittenLineFeeds, column, out)
+                               : ConvertEvents<kEnding>(shape, group, tabs, resets,
+                                                        rewrittenLineFeeds, column, out);
     }
     // The column behind the last reset, or the group's own column carried over the whole group,
     // both found before one of them is chosen.
@@ -351,7 +356,7 @@ template <typename Form>
 // early: a mispredicted branch then costs less of the work that follows it. The narrower forms
 // convert the groups with events out of line: with their narrower registers, the loop would
 // otherwise keep fewer of its values in registers.
-template <bool kCrLf, bool kAsciiOnly, typename Form>
+template <LineEnding kEnding, bool kAsciiOnly, typename Form>
 [[gnu::always_inline]] inline ExpandKernel::Position RunGroups(const ExpandKernel::Tables& tables,
                                                                ExpandKernel::Position at,
                                                                const char* outLimit) {
@@ -372,8 +377,8 @@ template <bool kCrLf, bool kAsciiOnly, typename Form>
         if constexpr (kAsciiOnly) {
             CheckColumns<Form>(in + kGroupSize, next);
         }
-        out = ConvertGroup<kCrLf, Form>(shape, in, masks.tabs, masks.lineFeeds, masks.returns, out,
-                                        afterCr, column);
+        out = ConvertGroup<kEnding, Form>(shape, in, masks.tabs, masks.lineFeeds, masks.returns,
+                                          out, afterCr, column);
         if constexpr (kAsciiOnly) {
             if (masks.stopsAtLastReset) {
                 // The bytes behind the last reset are neither TABs nor rewritten line ends, so
@@ -389,46 +394,46 @@ template <bool kCrLf, bool kAsciiOnly, typename Form>
 }
 
 // One function per form, each compiled for its own instructions.
-template <bool kCrLf, bool kAsciiOnly>
+template <LineEnding kEnding, bool kAsciiOnly>
 ExpandKernel::Position RunPortable(const ExpandKernel::Tables& tables, ExpandKernel::Position at,
                                    const char* outLimit) {
-    return RunGroups<kCrLf, kAsciiOnly, PortableForm>(tables, at, outLimit);
+    return RunGroups<kEnding, kAsciiOnly, PortableForm>(tables, at, outLimit);
 }
 
 #if MORVANTEL_X86_FORMS
-template <bool kCrLf, bool kAsciiOnly>
+template <LineEnding kEnding, bool kAsciiOnly>
 ExpandKernel::Position RunSse2(const ExpandKernel::Tables& tables, ExpandKernel::Position at,
                                const char* outLimit) {
-    return RunGroups<kCrLf, kAsciiOnly, Sse2Form>(tables, at, outLimit);
+    return RunGroups<kEnding, kAsciiOnly, Sse2Form>(tables, at, outLimit);
 }
 
-template <bool kCrLf, bool kAsciiOnly>
+template <LineEnding kEnding, bool kAsciiOnly>
 [[gnu::flatten]] MORVANTEL_TARGET_AVX2 ExpandKernel::Position RunAvx2(
     const ExpandKernel::Tables& tables, ExpandKernel::Position at, const char* outLimit) {
-    return RunGroups<kCrLf, kAsciiOnly, Avx2Form>(tables, at, outLimit);
+    return RunGroups<kEnding, kAsciiOnly, Avx2Form>(tables, at, outLimit);
 }
 
-template <bool kCrLf, bool kAsciiOnly>
+template <LineEnding kEnding, bool kAsciiOnly>
 [[gnu::flatten]] MORVANTEL_TARGET_AVX512 ExpandKernel::Position RunAvx512(
     const ExpandKernel::Tables& tables, ExpandKernel::Position at, const char* outLimit) {
-    return RunGroups<kCrLf, kAsciiOnly, Avx512Form>(tables, at, outLimit);
+    return RunGroups<kEnding, kAsciiOnly, Avx512Form>(tables, at, outLimit);
 }
 #endif
 
-template <bool kCrLf, bool kAsciiOnly>
+template <LineEnding kEnding, bool kAsciiOnly>
 ExpandKernel::Position RunForm(InstructionSet set, const ExpandKernel::Tables& tables,
                                ExpandKernel::Position at, const char* outLimit) {
     switch (set) {
 #if MORVANTEL_X86_FORMS
         case InstructionSet::Avx512:
-            return RunAvx512<kCrLf, kAsciiOnly>(tables, at, outLimit);
+            return RunAvx512<kEnding, kAsciiOnly>(tables, at, outLimit);
         case InstructionSet::Avx2:
-            return RunAvx2<kCrLf, kAsciiOnly>(tables, at, outLimit);
+            return RunAvx2<kEnding, kAsciiOnly>(tables, at, outLimit);
         case InstructionSet::Sse2:
-            return RunSse2<kCrLf, kAsciiOnly>(tables, at, outLimit);
+            return RunSse2<kEnding, kAsciiOnly>(tables, at, outLimit);
 #endif
         default:
-            return RunPortable<kCrLf, kAsciiOnly>(tables, at, outLimit);
+            return RunPortable<kEnding, kAsciiOnly>(tables, at, outLimit);
     }
 }
 
@@ -437,7 +442,7 @@ ExpandKernel::Position RunForm(InstructionSet set, const ExpandKernel::Tables& t
 ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set,
                            bool asciiOnly)
     : m_set(set),
-      m_crLf(lineEnding == LineEnding::CrLf),
+      m_lineEnding(lineEnding),
       m_asciiOnly(asciiOnly),
       m_groupOutputBound(kGroupSize * std::max<std::size_t>(width, 2) + kFill),
       m_tables{width, static_cast<std::uint32_t>(kGroupSize % width), {}, {}} {
@@ -448,12 +453,19 @@ ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, Instructi
 }
 
 ExpandKernel::Position ExpandKernel::Run(Position at, const char* outLimit) const {
-    if (m_asciiOnly) {
-        return m_crLf ? RunForm<true, true>(m_set, m_tables, at, outLimit)
-                      : RunForm<false, true>(m_set, m_tables, at, outLimit);
+    const auto run = [&]<LineEnding kEnding>() {
+        return m_asciiOnly ? RunForm<kEnding, true>(m_set, m_tables, at, outLimit)
+                           : RunForm<kEnding, false>(m_set, m_tables, at, outLimit);
+    };
+    switch (m_lineEnding) {
+        case LineEnding::CrLf:
+            return run.template operator()<LineEnding::CrLf>();
+        case LineEnding::Lf:
+            return run.template operator()<LineEnding::Lf>();
+        case LineEnding::Keep:
+            break;
     }
-    return m_crLf ? RunForm<true, false>(m_set, m_tables, at, outLimit)
-                  : RunForm<false, false>(m_set, m_tables, at, outLimit);
+    return run.template operator()<LineEnding::Keep>();
 }
 
 }  // namespace morvantel

@@ -56,7 +56,7 @@ public:
 
 private:
     InstructionSet m_set;
-    bool m_crLf;
+    LineEnding m_lineEnding;
     bool m_asciiOnly;
     std::size_t m_groupOutputBound;
     Tables m_tables;

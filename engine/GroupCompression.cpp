@@ -82,7 +82,8 @@ public:
     GroupDecider(const GroupCompressionPlan& plan, std::uint32_t column)
         : m_width(plan.width),
           m_spreadSteps(plan.spreadSteps),
-          m_crLf(plan.crLf),
+          m_addsReturns(plan.lineEnding == LineEnding::CrLf),
+          m_dropsReturns(plan.lineEnding == LineEnding::Lf),
           m_plan(plan),
           m_column(column) {}
 
@@ -129,7 +130,7 @@ public:
         // The SPACE behind a replaced run is copied unexamined and stays.
         const std::uint64_t copied = ((replacedEnds << 1) | (m_copyNext ? 1 : 0)) & spaces;
         std::uint64_t dropped = run & ~copied;
-        if (!m_crLf) {
+        if (m_dropsReturns) {
             dropped |= bytes.returns & (bytes.lineFeeds >> 1);  // the CR of a CR LF
         }
 
@@ -139,8 +140,9 @@ public:
         // varied would often be mispredicted.
         GroupOutput output;
         output.spacesBefore = m_pending & (0 - static_cast<std::uint32_t>(~(run | blankEnds) & 1));
-        output.returnBefore = static_cast<std::uint32_t>(m_pendingCr) &
-                              (m_crLf ? 1 : static_cast<std::uint32_t>(~bytes.lineFeeds & 1));
+        output.returnBefore =
+            static_cast<std::uint32_t>(m_pendingCr) &
+            (m_dropsReturns ? static_cast<std::uint32_t>(~bytes.lineFeeds & 1) : 1);
 
         // What later bytes decide is left open in turn: a run that reaches the end of the group,
         // less a SPACE at its start that is copied unexamined, and a CR at the very end.
@@ -151,7 +153,7 @@ public:
         output.kept = ~dropped & ~open & ~lastReturn;
         output.tabs = spaces & replacedEnds;
         output.rewrittenLineFeeds =
-            m_crLf ? bytes.lineFeeds & ~((bytes.returns << 1) | (m_afterCr ? 1 : 0)) : 0;
+            m_addsReturns ? bytes.lineFeeds & ~((bytes.returns << 1) | (m_afterCr ? 1 : 0)) : 0;
 
         m_pending = static_cast<std::uint32_t>(std::popcount(open));
         m_pendingCr = lastReturn != 0;
@@ -178,7 +180,8 @@ private:
     // Copied, so that the compiler need not read them again after every byte that is stored.
     const std::uint32_t m_width;
     const int m_spreadSteps;
-    const bool m_crLf;
+    const bool m_addsReturns;   // an LF read alone is written as CR LF
+    const bool m_dropsReturns;  // a CR LF is written as an LF alone
     const GroupCompressionPlan& m_plan;
 
     std::uint32_t m_column;
@@ -196,7 +199,8 @@ inline bool RoomForGroup(const char* pos, const char* end, const char* out, cons
 
 }  // namespace
 
-GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, bool crLf, bool asciiOnly) {
+GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, LineEnding lineEnding,
+                                              bool asciiOnly) {
     GroupCompressionPlan plan;
     plan.width = width;
     plan.stopPattern = StopPattern(width);
@@ -204,7 +208,7 @@ GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, bool crLf, bo
     for (std::uint32_t covered = 0; covered + 2 < width; covered = 2 * covered + 1) {
         ++plan.spreadSteps;
     }
-    plan.crLf = crLf;
+    plan.lineEnding = lineEnding;
     plan.asciiOnly = asciiOnly;
     for (std::uint32_t distance = 1; distance < sizeof plan.lastColumnAt; ++distance) {
         plan.lastColumnAt[distance] = distance % width == 0 ? 0xFF : 0;

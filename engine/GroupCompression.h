@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "engine/InstructionSet.h"
+#include "engine/TextConversion.h"
 
 namespace morvantel {
 
@@ -21,7 +22,7 @@ struct GroupCompressionPlan {
     std::uint32_t width = 0;        // 2 to 32, so that an open run is shorter than half a group
     std::uint64_t stopPattern = 0;  // a bit at every multiple of the width
     int spreadSteps = 0;            // doubling steps that cover a run of width - 1 SPACEs
-    bool crLf = false;              // line ends are written as CR LF
+    LineEnding lineEnding = LineEnding::CrLf;
     // Stop at a group whose bytes from 0x80 on come before a SPACE in the same line, or before
     // the group's end, as for UTF-8 text: the compression counts every byte as one column, which
     // there only ASCII bytes are sure to be, and a column only matters at a SPACE and where it
@@ -32,7 +33,8 @@ struct GroupCompressionPlan {
     alignas(64) unsigned char lastColumnAt[128] = {};
 };
 
-GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, bool crLf, bool asciiOnly);
+GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, LineEnding lineEnding,
+                                              bool asciiOnly);
 
 struct GroupsCompressed {
     const char* stop = nullptr;  // the first byte not dealt with

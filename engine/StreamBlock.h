@@ -115,9 +115,10 @@ public:
     // The end of the room that Claim hands out.
     const char* ClaimLimit() const { return m_end + kWriteSlack; }
 
-    void PutLineEnd(LineEnding lineEnding) {
+    // A line end read as CR LF (readWithCr) or as a lone LF, written as lineEnding asks.
+    void PutLineEnd(LineEnding lineEnding, bool readWithCr) {
         MakeRoom();
-        if (lineEnding == LineEnding::CrLf) {
+        if (lineEnding == LineEnding::CrLf || (lineEnding == LineEnding::Keep && readWithCr)) {
             *m_pos++ = kCr;
         }
         *m_pos++ = kLf;
@@ -220,7 +221,7 @@ protected:
         if (m_pendingCr) {
             m_pendingCr = false;
             if (*data == kLf) {
-                m_out.PutLineEnd(m_lineEnding);
+                m_out.PutLineEnd(m_lineEnding, true);
                 block.Restart(data + 1);
             } else {
                 // A CR not followed by LF is ordinary text of one column.
@@ -329,8 +330,8 @@ protected:
     }
 
     // An LF at lf ends a line, and so does a CR LF pair (its CR directly before lf). Both are
-    // written as the chosen line end; when the input already has that line end, nothing has to be
-    // written now, and the bytes stay in the stretch that is copied later.
+    // written as the chosen line end; when the input already has that line end, or line ends are
+    // kept, nothing has to be written now, and the bytes stay in the stretch that is copied later.
     void EndLine(Block& block, char* lf) {
         const bool afterCr = lf != block.begin && lf[-1] == kCr;
         if (m_lineEnding == LineEnding::CrLf) {
@@ -338,7 +339,7 @@ protected:
                 CopyUpTo(block, lf);
                 m_out.Put(kCr);
             }
-        } else if (afterCr) {
+        } else if (m_lineEnding == LineEnding::Lf && afterCr) {
             // The CR is part of the line end, which is written as the LF alone.
             m_out.Append(block.copyFrom, static_cast<std::size_t>(lf - 1 - block.copyFrom));
             block.copyFrom = lf;
@@ -361,6 +362,13 @@ protected:
 
     // Copies what is left before the 0x1A that ends the input; a CR right before it is a lone CR.
     void EndInput(Block& block, char* endOfText) { CopyUpTo(block, endOfText); }
+
+    // Whether a 0x1A at `at`, found by the scan, ends the input. The one behind the block is the
+    // scan's sentinel; where line ends are kept, the input runs to its last byte and every other
+    // 0x1A is ordinary text of one column.
+    bool EndsInput(const Block& block, const char* at) const {
+        return at != block.end && m_lineEnding != LineEnding::Keep;
+    }
 
     // The form of the kernels and of the classification, one that the processor runs.
     const InstructionSet m_set;

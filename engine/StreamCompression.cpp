@@ -25,7 +25,7 @@ public:
         : BlockConverter(options, set, out),
           m_stopPattern(StopPattern(m_width)),
           m_wholeGroups(m_width >= 2 && m_width <= kGroupSize / 2),
-          m_plan(MakeGroupCompressionPlan(m_width, m_lineEnding == LineEnding::CrLf, m_utf8)) {}
+          m_plan(MakeGroupCompressionPlan(m_width, m_lineEnding, m_utf8)) {}
 
     bool Feed(char* data, std::size_t size) {
         Block block = StartBlock(data, size);
@@ -246,7 +246,7 @@ private:
                 } else if (special == block.end) {
                     EndBlock(block);
                     return true;
-                } else {
+                } else if (EndsInput(block, special)) {
                     EndInput(block, special);
                     return false;
                 }
@@ -308,7 +308,7 @@ private:
                 ++p;
                 continue;
             }
-            if (byte == kScanSentinel) {
+            if (byte == kScanSentinel && (p == block.end || EndsInput(block, p))) {
                 if (p != block.end) {
                     return Progress::InputEnded;  // a 0x1A; everything before it is written
                 }
@@ -343,7 +343,7 @@ private:
                 column = 0;
             } else if (byte == kLf || (byte == kCr && *p == kLf)) {
                 p += byte == kCr ? 1 : 0;
-                m_out.PutLineEnd(m_lineEnding);
+                m_out.PutLineEnd(m_lineEnding, byte == kCr);
                 column = 0;
             } else if (m_utf8 && IsLeadByte(byte)) {
                 char* const lead = p - 1;

@@ -41,7 +41,9 @@ private:
                 static_cast<std::uint64_t>(group != block.begin && group[-1] == kCr);
             // Only the rewritten line ends need a step; the others stay in the copied stretches.
             const std::uint64_t rewrittenLineFeeds =
-                classes.lineFeeds & (m_lineEnding == LineEnding::CrLf ? ~afterCr : afterCr);
+                m_lineEnding == LineEnding::Keep
+                    ? 0
+                    : classes.lineFeeds & (m_lineEnding == LineEnding::CrLf ? ~afterCr : afterCr);
             const std::uint64_t otherLineFeeds = classes.lineFeeds & ~rewrittenLineFeeds;
             const auto startLinesBefore = [&](std::uint64_t below) {
                 const std::uint64_t ends = otherLineFeeds & below;
@@ -55,6 +57,7 @@ private:
                 }
             };
             std::uint64_t specials = (classes.specials & ~otherLineFeeds) | nonAscii.leads;
+            bool ordinaryEnd = false;
             for (; specials != 0; specials &= specials - 1) {
                 char* special = group + std::countr_zero(specials);
                 if (special < block.next) {
@@ -80,23 +83,26 @@ private:
                 } else if (special == block.end) {
                     EndBlock(block);
                     return true;
-                } else {
+                } else if (EndsInput(block, special)) {
                     EndInput(block, special);
                     return false;
+                } else {
+                    ordinaryEnd = true;  // a 0x1A of the text, where line ends are kept
                 }
             }
             startLinesBefore(~std::uint64_t{0});
             block.next = std::max(block.next, group + kGroupSize);
-            if (nonAscii.any != 0) {
+            if (nonAscii.any != 0 || ordinaryEnd) {
                 ResumeWholeGroups(block);
             }
         }
     }
 
-    // The kernel stopped at a group for its bytes from 0x80 on, which the steps have taken; it
-    // takes over again behind them. It is left out where the block has less than a group left,
-    // of which it could take nothing (and whose last byte may be a CR that must be held back),
-    // and where the next byte is the LF of a CR LF, which the steps deal with as a whole.
+    // The kernel stopped at a group for its bytes from 0x80 on, or for a 0x1A that does not end
+    // the input, which the steps have taken; it takes over again behind them. It is left out where
+    // the block has less than a group left, of which it could take nothing (and whose last byte may
+    // be a CR that must be held back), and where the next byte is the LF of a CR LF, which the
+    // steps deal with as a whole.
     void ResumeWholeGroups(Block& block) {
         char* const from = block.next;
         if (block.end - from < static_cast<std::ptrdiff_t>(kGroupSize) ||

@@ -64,13 +64,15 @@ void ExpectSameAsReference(InstructionSet set, std::string_view text, std::uint3
                            std::size_t failAfter = SIZE_MAX,
                            ColumnModel columns = ColumnModel::Bytes) {
     for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
-        for (const LineEnding lineEnding : {LineEnding::CrLf, LineEnding::Lf}) {
+        for (const LineEnding lineEnding : {LineEnding::CrLf, LineEnding::Lf, LineEnding::Keep}) {
             for (int width = 1; width <= 80; ++width) {
                 const ConversionOptions options{direction, width, lineEnding, Scope::All, columns};
                 SCOPED_TRACE(testing::Message()
                              << "width " << width
                              << (direction == Direction::TabToSpace ? ", to spaces" : ", to tabs")
-                             << (lineEnding == LineEnding::CrLf ? ", CR LF" : ", LF"));
+                             << (lineEnding == LineEnding::CrLf ? ", CR LF"
+                                 : lineEnding == LineEnding::Lf ? ", LF"
+                                                                : ", kept"));
                 ChunkedSource referenceSource(text, testsupport::WholeReads(), failAfter);
                 const Result expected =
                     RunConversion(ConvertStreamReference, referenceSource, options);
@@ -263,9 +265,14 @@ TEST_P(FastConversion, MatchesTheReferenceAtTheEdgesOfAReadBlock) {
                 std::string text(size - before, 'x');
                 text += tail;
                 for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
-                    const ConversionOptions options{direction, 4, LineEnding::Lf};
-                    SCOPED_TRACE(testing::Message() << "size " << size << ", before " << before);
-                    ExpectFormMatchesTheReference(GetParam(), text, options);
+                    // Where line ends are kept, the 0x1A is ordinary text.
+                    for (const LineEnding lineEnding : {LineEnding::Lf, LineEnding::Keep}) {
+                        const ConversionOptions options{direction, 4, lineEnding};
+                        SCOPED_TRACE(testing::Message()
+                                     << "size " << size << ", before " << before
+                                     << (lineEnding == LineEnding::Keep ? ", kept" : ""));
+                        ExpectFormMatchesTheReference(GetParam(), text, options);
+                    }
                 }
             }
         }
@@ -284,7 +291,7 @@ TEST_P(FastConversion, KeepsACrLfTogetherWhereTheConversionPauses) {
         content.resize(62, 'w');
         text += content + (line % 3 == 0 ? "\r\t" : "\r\n");
     }
-    for (const LineEnding lineEnding : {LineEnding::CrLf, LineEnding::Lf}) {
+    for (const LineEnding lineEnding : {LineEnding::CrLf, LineEnding::Lf, LineEnding::Keep}) {
         for (const int width : {1, 3, 4, 8, 80}) {
             const ConversionOptions options{Direction::TabToSpace, width, lineEnding};
             SCOPED_TRACE(testing::Message()
