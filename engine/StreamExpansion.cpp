@@ -58,6 +58,7 @@ private:
             };
             std::uint64_t specials = (classes.specials & ~otherLineFeeds) | nonAscii.leads;
             bool ordinaryEnd = false;
+            bool resumeNow = false;
             for (; specials != 0; specials &= specials - 1) {
                 char* special = group + std::countr_zero(specials);
                 if (special < block.next) {
@@ -80,6 +81,12 @@ private:
                     if (!StepOverCharacters(block, special)) {
                         return true;
                     }
+                    // Behind the group's last run of characters, the kernel can take the rest.
+                    if ((nonAscii.leads &
+                         ~BitsBelow(static_cast<std::size_t>(block.next - group))) == 0) {
+                        resumeNow = true;
+                        break;
+                    }
                 } else if (special == block.end) {
                     EndBlock(block);
                     return true;
@@ -89,6 +96,10 @@ private:
                 } else {
                     ordinaryEnd = true;  // a 0x1A of the text, where line ends are kept
                 }
+            }
+            if (resumeNow) {
+                ResumeWholeGroups(block);
+                continue;
             }
             startLinesBefore(~std::uint64_t{0});
             block.next = std::max(block.next, group + kGroupSize);
