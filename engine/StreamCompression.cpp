@@ -153,6 +153,7 @@ private:
                 lone &= ~below;
             };
             std::uint64_t bits = wanted(m_width - 1 - ColumnAt(block, group), group);
+            bool resumeNow = false;
             const int wantedBytes = std::popcount(bits);
             if (wantedBytes >= kDenseGroup) {
                 // Text made mostly of blanks: a byte at a time is faster than a step per run.
@@ -240,6 +241,12 @@ private:
                     if (!StepOverCharacters(block, special)) {
                         return true;
                     }
+                    if ((leads & ~BitsBelow(static_cast<std::size_t>(block.next - group))) == 0) {
+                        // Behind the group's last run of characters, the kernel can take the
+                        // rest; the lone SPACEs found for the old stops are not replaced.
+                        resumeNow = true;
+                        break;
+                    }
                     bits = wanted(static_cast<std::size_t>(block.origin - group) + m_width - 1 -
                                       block.originColumn,
                                   block.next);
@@ -250,6 +257,9 @@ private:
                     EndInput(block, special);
                     return false;
                 }
+            }
+            if (resumeNow) {
+                continue;
             }
             replaceLoneBefore(~std::uint64_t{0});
             block.next = std::max(block.next, group + kGroupSize);
