@@ -81,9 +81,11 @@ private:
                     if (!StepOverCharacters(block, special)) {
                         return true;
                     }
-                    // Behind the group's last run of characters, the kernel can take the rest.
+                    // Behind the group's last run of characters, with plain ASCII text ahead, the
+                    // kernel can take the rest.
                     if ((nonAscii.leads &
-                         ~BitsBelow(static_cast<std::size_t>(block.next - group))) == 0) {
+                         ~BitsBelow(static_cast<std::size_t>(block.next - group))) == 0 &&
+                        FindNonAscii(m_set, block.next).any == 0) {
                         resumeNow = true;
                         break;
                     }
