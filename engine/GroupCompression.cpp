@@ -274,6 +274,23 @@ struct PortableForm {
     }
 };
 
+// Hands back a group of UTF-8 text from the first of the bytes from 0x80 on (wider) behind its last
+// TAB or LF, whose columns are not known. From there to the group's end there is no blank and no
+// line end: every byte was written as it is, but for a CR at the very end, which is left for the
+// next group to decide.
+inline GroupsCompressed HandBackBefore(const char* pos, std::uint64_t wider,
+                                       const GroupBytes& bytes, const GroupCompressionPlan& plan,
+                                       char* out) {
+    const unsigned lastReset = HighestBit(bytes.Resets());
+    const auto cut = static_cast<unsigned>(std::countr_zero(wider & ~BitsBelow(lastReset + 1)));
+    const auto written = kGroup - cut - static_cast<unsigned>((bytes.returns >> (kGroup - 1)) & 1);
+    GroupsCompressed result;
+    result.stop = pos + cut;
+    result.out = out - written;
+    result.column = (cut - lastReset - 1) % plan.width;
+    return result;
+}
+
 // Compresses whole groups with the given form; CompressGroups says what it does.
 template <typename Form, bool kAsciiOnly>
 [[gnu::always_inline]] inline GroupsCompressed CompressWith(const char* from, const char* end,
@@ -289,15 +306,20 @@ template <typename Form, bool kAsciiOnly>
         if (!Form::Classify(pos, bytes)) {
             break;  // a 0x1A: the end of the input or of the block, the caller's part
         }
+        const std::uint64_t resets = bytes.Resets();
+        // In UTF-8 text, bytes from 0x80 on may not be one column each. Before a SPACE in the
+        // same line, they make the group the caller's part as well; where they only come
+        // before the group's end, the group is compressed and handed back from the first of
+        // them behind the last TAB or LF.
+        std::uint64_t widerAtEnd = 0;
         if constexpr (kAsciiOnly) {
-            // Bytes from 0x80 on, which may not be one column each, before a SPACE or the
-            // group's end in the same line: the caller's part as well.
             const std::uint64_t nonAscii = Form::NonAscii(pos);
-            if (CountColumns(nonAscii, bytes.Resets(), bytes.spaces) != ColumnCount::Exact) {
+            const ColumnCount count = CountColumns(nonAscii, resets, bytes.spaces);
+            if (count == ColumnCount::Wrong) {
                 break;
             }
+            widerAtEnd = count == ColumnCount::UpToLastReset ? nonAscii : 0;
         }
-        const std::uint64_t resets = bytes.Resets();
         const GroupOutput output =
             decider.Next(bytes, plan.width <= kFewRemainders ? LastColumnsByRemainder(resets, plan)
                                                              : Form::LastColumns(resets, plan));
@@ -306,6 +328,11 @@ template <typename Form, bool kAsciiOnly>
         *out = '\r';
         out += output.returnBefore;
         out = Form::Write(pos, output, out);
+        if constexpr (kAsciiOnly) {
+            if (widerAtEnd != 0) {
+                return HandBackBefore(pos, widerAtEnd, bytes, plan, out);
+            }
+        }
     }
     return decider.HandBack(pos, out);
 }
