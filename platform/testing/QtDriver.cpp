@@ -105,11 +105,14 @@ void EnsureToolkit() {
 
 void WhenModal(std::function<void(CDialog&)> script) {
     // The script belongs to the very next modal run; should that dialog never start, the timer
-    // must not hand the script to some later test's dialog.
+    // must not hand the script to some later test's dialog. Such a later test asks for the same
+    // run number, so only the script asked for last may run.
+    static int latest = 0;
+    const int asked = ++latest;
     const int run = qt::ModalRunsStarted() + 1;
-    QTimer::singleShot(0, qApp, [script = std::move(script), run] {
+    QTimer::singleShot(0, qApp, [script = std::move(script), run, asked] {
         const auto& running = qt::RunningDialogs();
-        if (running.empty() || qt::ModalRunsStarted() != run) {
+        if (running.empty() || qt::ModalRunsStarted() != run || asked != latest) {
             return;
         }
         WindowHandle* window = running.back();

@@ -25,9 +25,12 @@ namespace {
 struct PendingScript {
     std::function<void(CDialog&)> script;
     int run;
+    int asked;  // which request for a script this was, counted from 1
 };
 
 std::map<UINT_PTR, PendingScript> g_pending;
+// The number of the last request for a script.
+int g_latestAsked = 0;
 
 // The text of the last box in which the help viewer said that the help file is missing.
 std::string g_helpBoxText;
@@ -61,8 +64,10 @@ void CALLBACK RunScript(::HWND /*window*/, UINT /*message*/, UINT_PTR timer, DWO
     }
     const auto& running = win32::RunningDialogs();
     // The script belongs to the very next modal run; should that dialog never have started, it
-    // must not be handed to some later test's dialog.
-    if (running.empty() || win32::ModalRunsStarted() != pending.mapped().run) {
+    // must not be handed to some later test's dialog. Such a later test asks for the same run
+    // number, so only the script asked for last may run.
+    if (running.empty() || win32::ModalRunsStarted() != pending.mapped().run ||
+        pending.mapped().asked != g_latestAsked) {
         return;
     }
     WindowHandle* window = running.back();
@@ -308,7 +313,7 @@ void EnsureToolkit() {
 void WhenModal(std::function<void(CDialog&)> script) {
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 0, &RunScript);
     if (timer != 0) {
-        g_pending[timer] = {std::move(script), win32::ModalRunsStarted() + 1};
+        g_pending[timer] = {std::move(script), win32::ModalRunsStarted() + 1, ++g_latestAsked};
     }
 }
 

@@ -181,6 +181,26 @@ TEST_F(DialogTest, FailureInACommandFromNoControlIsReportedAsACommandFailure) {
     EXPECT_EQ(user.messageBoxes[0].type, MB_ICONSTOP);
 }
 
+TEST_F(DialogTest, ScriptForADialogThatNeverStartedIsNotRunInTheNextOne) {
+    // As when a program refuses to start before its dialog opens: the script asked for then
+    // must not take the next dialog, which another script was asked for.
+    bool staleRan = false;
+    drive::WhenModal([&](CDialog& dialog) {
+        staleRan = true;
+        dialog.EndDialog(IDABORT);
+    });
+    TestDialog dialog;
+    bool ran = false;
+    EXPECT_EQ(Run(dialog,
+                  [&](TestDialog& dlg) {
+                      ran = true;
+                      dlg.EndDialog(IDRETRY);
+                  }),
+              IDRETRY);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(staleRan);
+}
+
 TEST_F(DialogTest, DialogThatCannotBeCreatedReturnsMinusOneAndShowsNothing) {
     static constexpr ControlTemplate kBroken[] = {
         {static_cast<ControlClass>(99), 1, "?", 0, 0, 10, 10, 0},
