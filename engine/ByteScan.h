@@ -199,6 +199,17 @@ MORVANTEL_TARGET_AVX2 inline std::uint64_t NonAsciiBitsAvx2(const char* p) {
 
 #endif
 
+inline std::uint64_t NonAsciiBits(InstructionSet set, const char* p) {
+#if MORVANTEL_X86_FORMS
+    if (set != InstructionSet::Portable) {
+        return NonAsciiBitsSse2(p);
+    }
+#else
+    (void)set;
+#endif
+    return NonAsciiBitsPortable(p);
+}
+
 inline NonAsciiBytes FindNonAscii(InstructionSet set, const char* p) {
 #if MORVANTEL_X86_FORMS
     if (set != InstructionSet::Portable) {

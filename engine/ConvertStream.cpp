@@ -18,10 +18,12 @@
 //   33 to 80, and what the kernel    sparse, byte by byte where at least half a group needs a
 //   leaves                           look
 //
-// In the UTF-8 column models the kernels take only groups of ASCII bytes, which are one column
-// each as in the byte model; the steps take every other group, and measure each character of
-// several bytes there (StreamBlock.h: StepOverCharacter). A character that a block's end cuts
-// waits for the next block, so that a character is never split, nor counted twice.
+// In the UTF-8 column models the kernels still count a byte as a column, so they take only the
+// groups where that gives the right column at every TAB or SPACE that needs one (GroupBits.h:
+// CountColumns); the steps take the others, measure each run of characters of several bytes
+// there (StreamBlock.h: StepOverCharacters), and hand back to the kernels behind it. A character
+// that a block's end cuts waits for the next block, so that a character is never split, nor
+// counted twice.
 //
 // The steps only stop at the bytes that can change the output: each group is classified at once
 // (ByteScan.h), only the bytes whose bits remain are dealt with one by one, and the bytes between

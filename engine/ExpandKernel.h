@@ -36,10 +36,10 @@ public:
 
     // Converts group after group from at.in, as long as a group holds no 0x1A (nor, with
     // asciiOnly, a byte from 0x80 on whose width matters) and the output has not passed
-    // outLimit. Everything before
-    // at.in must have been written, and the byte before at.in must not be a CR that an LF at at.in
-    // completes; the position returned meets both conditions too. Each group may write
-    // GroupOutputBound() bytes from where it starts, beyond the bytes it adds to the output.
+    // outLimit. Everything before at.in must have been written, and the byte before at.in must
+    // not be a CR that an LF at at.in completes; the position returned meets both conditions too.
+    // Each group may write GroupOutputBound() bytes from where it starts, beyond the bytes it
+    // adds to the output.
     Position Run(Position at, const char* outLimit) const;
 
     std::size_t GroupOutputBound() const { return m_groupOutputBound; }

@@ -303,6 +303,14 @@ protected:
         return true;
     }
 
+    // Whether the kernels can take over right behind a run of characters that the steps measured
+    // in the group with the given lead bytes: no other run follows in the group, and the group
+    // from the scan's position on is plain ASCII.
+    bool PlainTextAhead(const Block& block, const char* group, std::uint64_t leads) const {
+        return (leads & ~BitsBelow(static_cast<std::size_t>(block.next - group))) == 0 &&
+               NonAsciiBits(m_set, block.next) == 0;
+    }
+
     // The block ends inside a character that begins at `from`, at the given column: everything
     // before it is written, and its bytes wait for the next block.
     void HoldCharacter(Block& block, char* from, std::uint32_t column) {
@@ -372,8 +380,8 @@ protected:
 
     // The form of the kernels and of the classification, one that the processor runs.
     const InstructionSet m_set;
-    // The text is counted as UTF-8: the bytes from 0x80 on need a look of their own, and the
-    // kernels, which count a byte as a column, take only groups without them.
+    // The text is counted as UTF-8: the bytes from 0x80 on may take another number of columns
+    // than their number, so they need a look of their own where a column matters.
     const bool m_utf8;
     const WidthLookup m_widths;
     const LineEnding m_lineEnding;

@@ -241,11 +241,9 @@ private:
                     if (!StepOverCharacters(block, special)) {
                         return true;
                     }
-                    if ((leads & ~BitsBelow(static_cast<std::size_t>(block.next - group))) == 0 &&
-                        FindNonAscii(m_set, block.next).any == 0) {
-                        // Behind the group's last run of characters, with plain ASCII text ahead,
-                        // the kernel can take the rest; the lone SPACEs found for the old stops
-                        // are not replaced.
+                    if (PlainTextAhead(block, group, leads)) {
+                        // The kernel takes the rest; the lone SPACEs found for the old stops are
+                        // not replaced.
                         resumeNow = true;
                         break;
                     }

@@ -11,7 +11,8 @@ namespace {
 
 // Expands block by block. Most of a block goes through ExpandKernel, whole groups of 64 bytes at a
 // time; the steps below take the group that holds the block's end or a 0x1A, the group that the
-// kernel hands back behind a CR, and in UTF-8 text each group with a byte from 0x80 on.
+// kernel hands back behind a CR, and in UTF-8 text the groups whose characters of several bytes
+// move a TAB or the column carried on.
 class StreamExpansion : BlockConverter {
 public:
     StreamExpansion(const ConversionOptions& options, InstructionSet set, BlockWriter& out)
@@ -28,8 +29,8 @@ private:
     // Expanding stops at every TAB and at each line end that must be written differently from
     // how it is read. The other line ends, the common case of a file whose line ends already are
     // the chosen ones, need no step of their own: a TAB finds the start of its line from the last
-    // of them before it. In UTF-8 text it stops at each character of several bytes as well, and
-    // goes back to the kernel behind each group that holds one.
+    // of them before it. In UTF-8 text it stops at each run of characters of several bytes as
+    // well, and goes back to the kernel behind it, or behind the group.
     bool ExpandBlock(Block& block) {
         ExpandWholeGroups(block);
         for (;;) {
@@ -81,11 +82,7 @@ private:
                     if (!StepOverCharacters(block, special)) {
                         return true;
                     }
-                    // Behind the group's last run of characters, with plain ASCII text ahead, the
-                    // kernel can take the rest.
-                    if ((nonAscii.leads &
-                         ~BitsBelow(static_cast<std::size_t>(block.next - group))) == 0 &&
-                        FindNonAscii(m_set, block.next).any == 0) {
+                    if (PlainTextAhead(block, group, nonAscii.leads)) {
                         resumeNow = true;
                         break;
                     }
@@ -130,9 +127,9 @@ private:
     }
 
     // Most of a block goes through the kernel, group by group; it stops at the group that holds
-    // the block's end or a 0x1A, or in UTF-8 text a byte from 0x80 on, which the loop above
-    // finishes. It starts where nothing is left to write and the column is known, as at the start
-    // of every block.
+    // the block's end or a 0x1A, or in UTF-8 text a character whose width matters, which the loop
+    // above finishes. It starts where nothing is left to write and the column is known, as at the
+    // start of every block.
     void ExpandWholeGroups(Block& block) {
         const std::size_t bound = m_expandKernel.GroupOutputBound();
         ExpandKernel::Position at{block.next, nullptr, block.originColumn};
