@@ -7,6 +7,7 @@
 #include "engine/ByteScan.h"
 #include "engine/ByteShuffles.h"
 #include "engine/GroupBits.h"
+#include "engine/GroupColumns.h"
 
 #if MORVANTEL_X86_FORMS
 #include <immintrin.h>
@@ -211,9 +212,6 @@ struct GroupMasks {
     std::uint64_t lineFeeds = 0;
     std::uint64_t returns = 0;
     bool ends = false;  // a 0x1A
-    // Only in UTF-8 text: bytes from 0x80 on lie behind the last TAB or LF, so the kernel
-    // converts the group but stops behind that TAB or LF, where the column is known.
-    bool stopsAtLastReset = false;
 };
 
 // Without a byte shuffle, a form converts every line end that it rewrites as an event.
@@ -340,15 +338,32 @@ struct Avx512Form {
 };
 #endif
 
-// How much of a group of UTF-8 text the kernel, which counts a byte as a column, can take: all of
-// it where no TAB and no carried column lies behind a byte from 0x80 on in the same line; up to
-// its last TAB or LF where only the carried column does; else nothing.
-template <typename Form>
-[[gnu::always_inline]] inline void CheckColumns(const char* group, GroupMasks& masks) {
-    const ColumnCount count =
-        CountColumns(Form::NonAscii(group), masks.tabs | masks.lineFeeds, masks.tabs);
-    masks.ends = masks.ends | (count == ColumnCount::Wrong);
-    masks.stopsAtLastReset = count == ColumnCount::UpToLastReset;
+// The columns of UTF-8 text, as the kernel keeps them: each group's bytes from 0x80 on (`wider`,
+// less the bytes that belong to a character of the group before) decide whether the group can be
+// taken at all; where they lie only behind its last reset, the characters there are measured
+// after the group is converted, and the column carried on is corrected by what they lose.
+struct Utf8Columns {
+    std::uint64_t wider = 0;
+    bool carriedDiffers = false;
+
+    // Ends masks at a group where counting bytes would move a TAB.
+    void Check(std::uint64_t nonAscii, std::uint32_t spill, GroupMasks& masks) {
+        wider = nonAscii & ~BitsBelow(spill);
+        const ColumnCount count = CountColumns(wider, masks.tabs | masks.lineFeeds, masks.tabs);
+        masks.ends = masks.ends | (count == ColumnCount::Wrong);
+        carriedDiffers = count == ColumnCount::CarriedDiffers;
+    }
+};
+
+// d modulo the width, for d up to a group's length plus a tab width.
+inline std::uint32_t ColumnOf(const Shape& shape, std::uint32_t distance) {
+    return shape.columnAt[distance];
+}
+
+// The column `lost` columns before column.
+inline std::uint32_t ColumnBefore(const Shape& shape, std::uint32_t column, std::uint32_t lost) {
+    const std::uint32_t back = ColumnOf(shape, lost);
+    return column >= back ? column - back : column + shape.width - back;
 }
 
 // The loop over the groups, the same for every form. It classifies each group one group ahead, so
@@ -356,7 +371,7 @@ template <typename Form>
 // early: a mispredicted branch then costs less of the work that follows it. The narrower forms
 // convert the groups with events out of line: with their narrower registers, the loop would
 // otherwise keep fewer of its values in registers.
-template <LineEnding kEnding, bool kAsciiOnly, typename Form>
+template <LineEnding kEnding, bool kUtf8, typename Form>
 [[gnu::always_inline]] inline ExpandKernel::Position RunGroups(const ExpandKernel::Tables& tables,
                                                                ExpandKernel::Position at,
                                                                const char* outLimit) {
@@ -368,84 +383,104 @@ template <LineEnding kEnding, bool kAsciiOnly, typename Form>
     // (No lambda for classifying: it would not take the target attribute of the function around
     // it, and the form's classification would no longer be inlined.)
     GroupMasks masks = Form::Classify(in);
-    if constexpr (kAsciiOnly) {
-        CheckColumns<Form>(in, masks);
+    Utf8Columns columns;
+    if constexpr (kUtf8) {
+        columns.Check(Form::NonAscii(in), 0, masks);
     }
-    while (!masks.ends && out <= outLimit) {
-        // A group without a 0x1A lies before the sentinel, so the next one can be read.
-        GroupMasks next = Form::Classify(in + kGroupSize);
-        if constexpr (kAsciiOnly) {
-            CheckColumns<Form>(in + kGroupSize, next);
+    for (;;) {
+        // The groups whose columns are all counted right: this loop makes no call, so that the
+        // form's constants stay in vector registers all through it.
+        while (!masks.ends && out <= outLimit && !columns.carriedDiffers) {
+            // A group without a 0x1A lies before the sentinel, so the next one can be read.
+            GroupMasks next = Form::Classify(in + kGroupSize);
+            if constexpr (kUtf8) {
+                columns.Check(Form::NonAscii(in + kGroupSize), 0, next);
+            }
+            out = ConvertGroup<kEnding, Form>(shape, in, masks.tabs, masks.lineFeeds, masks.returns,
+                                              out, afterCr, column);
+            in += kGroupSize;
+            masks = next;
         }
+        if (!kUtf8 || !columns.carriedDiffers || masks.ends || out > outLimit) {
+            break;
+        }
+        // A group with characters behind its last reset: converted as any other, then the column
+        // carried on is corrected by what those characters lose.
+        const std::uint32_t groupColumn = column;
         out = ConvertGroup<kEnding, Form>(shape, in, masks.tabs, masks.lineFeeds, masks.returns,
                                           out, afterCr, column);
-        if constexpr (kAsciiOnly) {
-            if (masks.stopsAtLastReset) {
-                // The bytes behind the last reset are neither TABs nor rewritten line ends, so
-                // they were copied one for one and are taken back as they are.
-                const unsigned kept = HighestBit(masks.tabs | masks.lineFeeds) + 1;
-                return {in + kept, out - (kGroupSize - kept), 0};
-            }
+        // Behind the last reset no byte is an event, so each was copied as it is, and the bytes
+        // measured there can be taken back as they are too.
+        const std::uint64_t resets = masks.tabs | masks.lineFeeds;
+        const std::uint32_t from = resets != 0 ? HighestBit(resets) + 1 : 0;
+        const TailColumns tail = MeasureTail(in, columns.wider & ~BitsBelow(from), *tables.widths);
+        if (tail.stop != kGroupSize) {
+            // The bytes up to the stop, counted one column each.
+            const std::uint32_t counted = resets != 0 ? ColumnOf(shape, tail.stop - from)
+                                                      : ColumnOf(shape, groupColumn + tail.stop);
+            return {in + tail.stop, out - (kGroupSize - tail.stop),
+                    ColumnBefore(shape, counted, tail.lost)};
         }
+        column = ColumnBefore(shape, column, tail.lost);
         in += kGroupSize;
-        masks = next;
+        masks = Form::Classify(in);
+        columns.Check(Form::NonAscii(in), tail.spill, masks);
     }
     return Stop(tables, in, out, afterCr, column);
 }
 
 // One function per form, each compiled for its own instructions.
-template <LineEnding kEnding, bool kAsciiOnly>
+template <LineEnding kEnding, bool kUtf8>
 ExpandKernel::Position RunPortable(const ExpandKernel::Tables& tables, ExpandKernel::Position at,
                                    const char* outLimit) {
-    return RunGroups<kEnding, kAsciiOnly, PortableForm>(tables, at, outLimit);
+    return RunGroups<kEnding, kUtf8, PortableForm>(tables, at, outLimit);
 }
 
 #if MORVANTEL_X86_FORMS
-template <LineEnding kEnding, bool kAsciiOnly>
+template <LineEnding kEnding, bool kUtf8>
 ExpandKernel::Position RunSse2(const ExpandKernel::Tables& tables, ExpandKernel::Position at,
                                const char* outLimit) {
-    return RunGroups<kEnding, kAsciiOnly, Sse2Form>(tables, at, outLimit);
+    return RunGroups<kEnding, kUtf8, Sse2Form>(tables, at, outLimit);
 }
 
-template <LineEnding kEnding, bool kAsciiOnly>
+template <LineEnding kEnding, bool kUtf8>
 [[gnu::flatten]] MORVANTEL_TARGET_AVX2 ExpandKernel::Position RunAvx2(
     const ExpandKernel::Tables& tables, ExpandKernel::Position at, const char* outLimit) {
-    return RunGroups<kEnding, kAsciiOnly, Avx2Form>(tables, at, outLimit);
+    return RunGroups<kEnding, kUtf8, Avx2Form>(tables, at, outLimit);
 }
 
-template <LineEnding kEnding, bool kAsciiOnly>
+template <LineEnding kEnding, bool kUtf8>
 [[gnu::flatten]] MORVANTEL_TARGET_AVX512 ExpandKernel::Position RunAvx512(
     const ExpandKernel::Tables& tables, ExpandKernel::Position at, const char* outLimit) {
-    return RunGroups<kEnding, kAsciiOnly, Avx512Form>(tables, at, outLimit);
+    return RunGroups<kEnding, kUtf8, Avx512Form>(tables, at, outLimit);
 }
 #endif
 
-template <LineEnding kEnding, bool kAsciiOnly>
+template <LineEnding kEnding, bool kUtf8>
 ExpandKernel::Position RunForm(InstructionSet set, const ExpandKernel::Tables& tables,
                                ExpandKernel::Position at, const char* outLimit) {
     switch (set) {
 #if MORVANTEL_X86_FORMS
         case InstructionSet::Avx512:
-            return RunAvx512<kEnding, kAsciiOnly>(tables, at, outLimit);
+            return RunAvx512<kEnding, kUtf8>(tables, at, outLimit);
         case InstructionSet::Avx2:
-            return RunAvx2<kEnding, kAsciiOnly>(tables, at, outLimit);
+            return RunAvx2<kEnding, kUtf8>(tables, at, outLimit);
         case InstructionSet::Sse2:
-            return RunSse2<kEnding, kAsciiOnly>(tables, at, outLimit);
+            return RunSse2<kEnding, kUtf8>(tables, at, outLimit);
 #endif
         default:
-            return RunPortable<kEnding, kAsciiOnly>(tables, at, outLimit);
+            return RunPortable<kEnding, kUtf8>(tables, at, outLimit);
     }
 }
 
 }  // namespace
 
 ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set,
-                           bool asciiOnly)
+                           const WidthLookup* widths)
     : m_set(set),
       m_lineEnding(lineEnding),
-      m_asciiOnly(asciiOnly),
       m_groupOutputBound(kGroupSize * std::max<std::size_t>(width, 2) + kFill),
-      m_tables{width, static_cast<std::uint32_t>(kGroupSize % width), {}, {}} {
+      m_tables{width, static_cast<std::uint32_t>(kGroupSize % width), {}, {}, widths} {
     for (std::size_t distance = 0; distance < m_tables.columnAt.size(); ++distance) {
         m_tables.columnAt[distance] = static_cast<std::uint8_t>(distance % width);
         m_tables.tabWidthAt[distance] = static_cast<std::uint8_t>(width - distance % width);
@@ -454,8 +489,8 @@ ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, Instructi
 
 ExpandKernel::Position ExpandKernel::Run(Position at, const char* outLimit) const {
     const auto run = [&]<LineEnding kEnding>() {
-        return m_asciiOnly ? RunForm<kEnding, true>(m_set, m_tables, at, outLimit)
-                           : RunForm<kEnding, false>(m_set, m_tables, at, outLimit);
+        return m_tables.widths != nullptr ? RunForm<kEnding, true>(m_set, m_tables, at, outLimit)
+                                          : RunForm<kEnding, false>(m_set, m_tables, at, outLimit);
     };
     switch (m_lineEnding) {
         case LineEnding::CrLf:

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/CharacterWidth.h"
 #include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
 
@@ -19,12 +20,11 @@ namespace morvantel {
 
 class ExpandKernel {
 public:
-    // The set must be one that the processor runs. With asciiOnly, the kernel also stops at a
-    // group whose bytes from 0x80 on come before a TAB in the same line, or before the group's
-    // end: it counts every byte as one column, which in UTF-8 text only ASCII bytes are sure to
-    // be, and a column only matters at a TAB and where it is carried into the next group.
+    // The set must be one that the processor runs. With widths, the text is UTF-8 and counted
+    // with them: the kernel then also stops at a group whose bytes from 0x80 on come before a TAB
+    // in the same line, since it counts one byte as one column (GroupColumns.h).
     ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set,
-                 bool asciiOnly = false);
+                 const WidthLookup* widths = nullptr);
 
     // Where the conversion stands: the next byte to read, the next byte to write, and the column
     // of that input byte modulo the tab width.
@@ -35,9 +35,12 @@ public:
     };
 
     // Converts group after group from at.in, as long as a group holds no 0x1A (nor, with
-    // asciiOnly, a byte from 0x80 on whose width matters) and the output has not passed
+    // widths, a byte from 0x80 on before a TAB in its line) and the output has not passed
     // outLimit. Everything before at.in must have been written, and the byte before at.in must
     // not be a CR that an LF at at.in completes; the position returned meets both conditions too.
+    // In UTF-8 text, it may lie inside a character that the kernel measured: its column then
+    // counts the character's remaining bytes one column each, as a converter that goes on from
+    // there counts them, since they begin no character.
     // Each group may write GroupOutputBound() bytes from where it starts, beyond the bytes it
     // adds to the output.
     Position Run(Position at, const char* outLimit) const;
@@ -52,12 +55,12 @@ public:
         // tab width, and the width of a TAB at that distance.
         std::array<std::uint8_t, 144> columnAt;
         std::array<std::uint8_t, 144> tabWidthAt;
+        const WidthLookup* widths;  // UTF-8 text only
     };
 
 private:
     InstructionSet m_set;
     LineEnding m_lineEnding;
-    bool m_asciiOnly;
     std::size_t m_groupOutputBound;
     Tables m_tables;
 };

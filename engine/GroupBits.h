@@ -43,30 +43,4 @@ constexpr std::uint64_t PatternFrom(std::uint64_t stopPattern, std::size_t first
     return first < kGroupSize ? stopPattern << first : 0;
 }
 
-// How far a group's columns can still be counted as one per byte although it holds the bytes
-// marked in wider, which may span another number of columns than their number (UTF-8 text). A
-// TAB or LF resets the column, so the bytes whose column matters, `dependents`, depend only on
-// the bytes back to the last reset before them, and the column carried into the next group only
-// on the bytes behind the last reset.
-enum class ColumnCount {
-    Exact,          // no dependent and no carried column lies behind a wider byte in its line
-    UpToLastReset,  // exact for every dependent, but not for the column carried on
-    Wrong,          // not exact for some dependent, or there is no reset at all
-};
-
-// Adding a wider byte to the run of non-resets that holds it carries up through that run into the
-// reset that ends it, so the sum differs from the non-resets exactly in the bytes behind a wider
-// one up to and including the next reset; a run with no reset behind it carries out of the top.
-// Most groups have no wider byte, and then the sum is the non-resets themselves; the kernels ask
-// this of every group, so it has no branch of its own.
-inline ColumnCount CountColumns(std::uint64_t wider, std::uint64_t resets,
-                                std::uint64_t dependents) {
-    const std::uint64_t others = ~resets;  // every wider byte is one of them
-    std::uint64_t sum;
-    const bool carriedOut = __builtin_add_overflow(wider, others, &sum);
-    const bool wrong = (((sum ^ others) & dependents) != 0) | (carriedOut & (resets == 0));
-    return wrong ? ColumnCount::Wrong
-                 : (carriedOut ? ColumnCount::UpToLastReset : ColumnCount::Exact);
-}
-
 }  // namespace morvantel

@@ -6,6 +6,7 @@
 #include "engine/ByteScan.h"
 #include "engine/ByteShuffles.h"
 #include "engine/GroupBits.h"
+#include "engine/GroupColumns.h"
 
 #if MORVANTEL_X86_FORMS
 #include <immintrin.h>
@@ -165,6 +166,15 @@ public:
         return output;
     }
 
+    // The column of the next group's first byte.
+    std::uint32_t Column() const { return m_column; }
+
+    // The group just decided, which ends outside any run, spans `lost` columns fewer than it has
+    // bytes (UTF-8 text).
+    void TakeBackColumns(std::uint32_t lost) {
+        m_column = (m_column + m_width - lost % m_width) % m_width;
+    }
+
     // Hands back what is still open at pos: its bytes are still there to be read again.
     GroupsCompressed HandBack(const char* pos, char* out) const {
         GroupsCompressed result;
@@ -200,7 +210,7 @@ inline bool RoomForGroup(const char* pos, const char* end, const char* out, cons
 }  // namespace
 
 GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, LineEnding lineEnding,
-                                              bool asciiOnly) {
+                                              const WidthLookup* widths) {
     GroupCompressionPlan plan;
     plan.width = width;
     plan.stopPattern = StopPattern(width);
@@ -209,7 +219,7 @@ GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, LineEnding li
         ++plan.spreadSteps;
     }
     plan.lineEnding = lineEnding;
-    plan.asciiOnly = asciiOnly;
+    plan.widths = widths;
     for (std::uint32_t distance = 1; distance < sizeof plan.lastColumnAt; ++distance) {
         plan.lastColumnAt[distance] = distance % width == 0 ? 0xFF : 0;
     }
@@ -274,31 +284,28 @@ struct PortableForm {
     }
 };
 
-// Hands back a group of UTF-8 text from the first of the bytes from 0x80 on (wider) behind its last
-// TAB or LF, whose columns are not known. From there to the group's end there is no blank and no
-// line end: every byte was written as it is, but for a CR at the very end, which is left for the
-// next group to decide.
-inline GroupsCompressed HandBackBefore(const char* pos, std::uint64_t wider,
-                                       const GroupBytes& bytes, const GroupCompressionPlan& plan,
-                                       char* out) {
-    const unsigned lastReset = HighestBit(bytes.Resets());
-    const auto cut = static_cast<unsigned>(std::countr_zero(wider & ~BitsBelow(lastReset + 1)));
-    const auto written = kGroup - cut - static_cast<unsigned>((bytes.returns >> (kGroup - 1)) & 1);
+// Hands back the group at pos, of UTF-8 text, from `at`, a byte behind the group's last TAB or LF
+// at the given column. From there on there is no blank and no line end: every byte was written as
+// it is, but for a CR at the very end, which is left for the next group to decide.
+inline GroupsCompressed HandBackAt(const char* pos, std::uint32_t at, std::uint32_t column,
+                                   std::uint64_t returns, char* out) {
+    const auto written = kGroup - at - static_cast<std::uint32_t>((returns >> (kGroup - 1)) & 1);
     GroupsCompressed result;
-    result.stop = pos + cut;
+    result.stop = pos + at;
     result.out = out - written;
-    result.column = (cut - lastReset - 1) % plan.width;
+    result.column = column;
     return result;
 }
 
 // Compresses whole groups with the given form; CompressGroups says what it does.
-template <typename Form, bool kAsciiOnly>
+template <typename Form, bool kUtf8>
 [[gnu::always_inline]] inline GroupsCompressed CompressWith(const char* from, const char* end,
                                                             std::uint32_t column,
                                                             const GroupCompressionPlan& plan,
                                                             char* out, char* outEnd) {
     GroupDecider decider(plan, column);
     const char* pos = from;
+    std::uint32_t spill = 0;  // TailColumns::spill of the group before
     // Each group starts a whole group after the one before, whatever that one's outcome, so
     // that its bytes are loaded and classified while the one before is still being worked on.
     for (; RoomForGroup(pos, end, out, outEnd); pos += kGroup) {
@@ -308,18 +315,19 @@ template <typename Form, bool kAsciiOnly>
         }
         const std::uint64_t resets = bytes.Resets();
         // In UTF-8 text, bytes from 0x80 on may not be one column each. Before a SPACE in the
-        // same line, they make the group the caller's part as well; where they only come
-        // before the group's end, the group is compressed and handed back from the first of
-        // them behind the last TAB or LF.
-        std::uint64_t widerAtEnd = 0;
-        if constexpr (kAsciiOnly) {
-            const std::uint64_t nonAscii = Form::NonAscii(pos);
-            const ColumnCount count = CountColumns(nonAscii, resets, bytes.spaces);
+        // same line, they make the group the caller's part as well; where they only come before
+        // the group's end, the characters there are measured once the group is written.
+        std::uint64_t wider = 0;
+        bool carriedDiffers = false;
+        if constexpr (kUtf8) {
+            wider = Form::NonAscii(pos) & ~BitsBelow(spill);
+            const ColumnCount count = CountColumns(wider, resets, bytes.spaces);
             if (count == ColumnCount::Wrong) {
                 break;
             }
-            widerAtEnd = count == ColumnCount::UpToLastReset ? nonAscii : 0;
+            carriedDiffers = count == ColumnCount::CarriedDiffers;
         }
+        const std::uint32_t groupColumn = decider.Column();
         const GroupOutput output =
             decider.Next(bytes, plan.width <= kFewRemainders ? LastColumnsByRemainder(resets, plan)
                                                              : Form::LastColumns(resets, plan));
@@ -328,9 +336,21 @@ template <typename Form, bool kAsciiOnly>
         *out = '\r';
         out += output.returnBefore;
         out = Form::Write(pos, output, out);
-        if constexpr (kAsciiOnly) {
-            if (widerAtEnd != 0) {
-                return HandBackBefore(pos, widerAtEnd, bytes, plan, out);
+        if constexpr (kUtf8) {
+            spill = 0;
+            if (carriedDiffers) {
+                const std::uint32_t tailStart = resets != 0 ? HighestBit(resets) + 1 : 0;
+                const TailColumns tail =
+                    MeasureTail(pos, wider & ~BitsBelow(tailStart), *plan.widths);
+                if (tail.stop != kGroup) {
+                    // The bytes up to the stop, counted one column each; lost is at most that.
+                    const std::uint32_t counted =
+                        resets != 0 ? tail.stop - tailStart : groupColumn + tail.stop;
+                    return HandBackAt(pos, tail.stop, (counted - tail.lost) % plan.width,
+                                      bytes.returns, out);
+                }
+                decider.TakeBackColumns(tail.lost);
+                spill = tail.spill;
             }
         }
     }
@@ -535,30 +555,34 @@ struct Avx512Form {
 
 GroupsCompressed CompressSse2(const char* from, const char* end, std::uint32_t column,
                               const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    return plan.asciiOnly ? CompressWith<Sse2Form, true>(from, end, column, plan, out, outEnd)
-                          : CompressWith<Sse2Form, false>(from, end, column, plan, out, outEnd);
+    return plan.widths != nullptr
+               ? CompressWith<Sse2Form, true>(from, end, column, plan, out, outEnd)
+               : CompressWith<Sse2Form, false>(from, end, column, plan, out, outEnd);
 }
 
 [[gnu::flatten]] MORVANTEL_TARGET_AVX2 GroupsCompressed
 CompressAvx2(const char* from, const char* end, std::uint32_t column,
              const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    return plan.asciiOnly ? CompressWith<Avx2Form, true>(from, end, column, plan, out, outEnd)
-                          : CompressWith<Avx2Form, false>(from, end, column, plan, out, outEnd);
+    return plan.widths != nullptr
+               ? CompressWith<Avx2Form, true>(from, end, column, plan, out, outEnd)
+               : CompressWith<Avx2Form, false>(from, end, column, plan, out, outEnd);
 }
 
 [[gnu::flatten]] MORVANTEL_TARGET_AVX512 GroupsCompressed
 CompressAvx512(const char* from, const char* end, std::uint32_t column,
                const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    return plan.asciiOnly ? CompressWith<Avx512Form, true>(from, end, column, plan, out, outEnd)
-                          : CompressWith<Avx512Form, false>(from, end, column, plan, out, outEnd);
+    return plan.widths != nullptr
+               ? CompressWith<Avx512Form, true>(from, end, column, plan, out, outEnd)
+               : CompressWith<Avx512Form, false>(from, end, column, plan, out, outEnd);
 }
 
 #endif
 
 GroupsCompressed CompressPortable(const char* from, const char* end, std::uint32_t column,
                                   const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    return plan.asciiOnly ? CompressWith<PortableForm, true>(from, end, column, plan, out, outEnd)
-                          : CompressWith<PortableForm, false>(from, end, column, plan, out, outEnd);
+    return plan.widths != nullptr
+               ? CompressWith<PortableForm, true>(from, end, column, plan, out, outEnd)
+               : CompressWith<PortableForm, false>(from, end, column, plan, out, outEnd);
 }
 
 }  // namespace
