@@ -19,11 +19,12 @@
 //   leaves                           look
 //
 // In the UTF-8 column models the kernels still count a byte as a column, so they take only the
-// groups where that gives the right column at every TAB or SPACE that needs one (GroupBits.h:
-// CountColumns); the steps take the others, measure each run of characters of several bytes
-// there (StreamBlock.h: StepOverCharacters), and hand back to the kernels behind it. A character
-// that a block's end cuts waits for the next block, so that a character is never split, nor
-// counted twice.
+// groups where that gives the right column at every TAB or SPACE that needs one, and correct the
+// column carried on by measuring the characters behind a group's last TAB or LF
+// (GroupColumns.h); the steps take the other groups, measure each run of characters of several
+// bytes there (StreamBlock.h: StepOverCharacters), and hand back to the kernels behind it. A
+// character that a block's end cuts waits for the next block, so that a character is never
+// split, nor counted twice.
 //
 // The steps only stop at the bytes that can change the output: each group is classified at once
 // (ByteScan.h), only the bytes whose bits remain are dealt with one by one, and the bytes between
