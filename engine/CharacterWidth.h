@@ -76,33 +76,6 @@ struct Utf8Sequence {
 // and a lead byte followed by something other than its continuation bytes are all Invalid.
 Utf8Sequence DecodeUtf8(std::string_view bytes);
 
-// DecodeUtf8 of the character at lead, which ends at the latest at end, for the conversion's inner
-// loops: the two bytes behind lead must be readable even where end comes before them. The
-// characters of two and three bytes that make up nearly all UTF-8 text are decoded here, the rest
-// by DecodeUtf8.
-inline Utf8Sequence DecodeUtf8At(const char* lead, const char* end) {
-    const auto first = static_cast<unsigned char>(lead[0]);
-    const auto second = static_cast<unsigned char>(lead[1]);
-    const auto third = static_cast<unsigned char>(lead[2]);
-    const auto continues = [](unsigned char byte) { return (byte & 0xC0U) == 0x80U; };
-    Utf8Sequence sequence;
-    // E0 and ED narrow the second byte's range (no overlong forms, no surrogates).
-    if (first >= 0xE1 && first != 0xED && first <= 0xEF && end - lead >= 3 && continues(second) &&
-        continues(third)) {
-        sequence.status = Utf8Sequence::Status::Complete;
-        sequence.length = 3;
-        sequence.codePoint = ((first & 0x0FU) << 12) | ((second & 0x3FU) << 6) | (third & 0x3FU);
-        return sequence;
-    }
-    if (first >= 0xC2 && first <= 0xDF && end - lead >= 2 && continues(second)) {
-        sequence.status = Utf8Sequence::Status::Complete;
-        sequence.length = 2;
-        sequence.codePoint = ((first & 0x1FU) << 6) | (second & 0x3FU);
-        return sequence;
-    }
-    return DecodeUtf8({lead, static_cast<std::size_t>(end - lead)});
-}
-
 // One character of a text: how many bytes it takes and how many columns.
 struct MeasuredCharacter {
     std::size_t length = 1;

@@ -18,9 +18,9 @@
 //   33 to 80, and what the kernel    sparse, byte by byte where at least half a group needs a
 //   leaves                           look
 //
-// In the UTF-8 column models the kernels still count a byte as a column, so they take only the
-// groups where that gives the right column at every TAB or SPACE that needs one, and correct the
-// column carried on by measuring the characters behind a group's last TAB or LF
+// In the UTF-8 column models the kernels still count a byte as a column. They take every group
+// where that gives the right column at every TAB or SPACE that needs one, and go on through
+// stretches of characters whose columns nothing needs, up to the next line end or TAB
 // (GroupColumns.h); the steps take the other groups, measure each run of characters of several
 // bytes there (StreamBlock.h: StepOverCharacters), and hand back to the kernels behind it. A
 // character that a block's end cuts waits for the next block, so that a character is never

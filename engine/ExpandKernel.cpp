@@ -212,6 +212,10 @@ struct GroupMasks {
     std::uint64_t lineFeeds = 0;
     std::uint64_t returns = 0;
     bool ends = false;  // a 0x1A
+    // Only in UTF-8 text: the bytes from 0x80 on, and whether the column behind the group is
+    // unknown.
+    std::uint64_t wider = 0;
+    bool unknownAfter = false;
 };
 
 // Without a byte shuffle, a form converts every line end that it rewrites as an event.
@@ -338,32 +342,15 @@ struct Avx512Form {
 };
 #endif
 
-// The columns of UTF-8 text, as the kernel keeps them: each group's bytes from 0x80 on (`wider`,
-// less the bytes that belong to a character of the group before) decide whether the group can be
-// taken at all; where they lie only behind its last reset, the characters there are measured
-// after the group is converted, and the column carried on is corrected by what they lose.
-struct Utf8Columns {
-    std::uint64_t wider = 0;
-    bool carriedDiffers = false;
-
-    // Ends masks at a group where counting bytes would move a TAB.
-    void Check(std::uint64_t nonAscii, std::uint32_t spill, GroupMasks& masks) {
-        wider = nonAscii & ~BitsBelow(spill);
-        const ColumnCount count = CountColumns(wider, masks.tabs | masks.lineFeeds, masks.tabs);
-        masks.ends = masks.ends | (count == ColumnCount::Wrong);
-        carriedDiffers = count == ColumnCount::CarriedDiffers;
-    }
-};
-
-// d modulo the width, for d up to a group's length plus a tab width.
-inline std::uint32_t ColumnOf(const Shape& shape, std::uint32_t distance) {
-    return shape.columnAt[distance];
-}
-
-// The column `lost` columns before column.
-inline std::uint32_t ColumnBefore(const Shape& shape, std::uint32_t column, std::uint32_t lost) {
-    const std::uint32_t back = ColumnOf(shape, lost);
-    return column >= back ? column - back : column + shape.width - back;
+// Ends masks at a group of UTF-8 text with a TAB whose column counting bytes would get wrong.
+template <typename Form>
+[[gnu::always_inline]] inline void CheckColumns(const char* group, bool unknownBefore,
+                                                GroupMasks& masks) {
+    masks.wider = Form::NonAscii(group);
+    const ColumnCount count =
+        CountColumns(masks.wider, masks.tabs | masks.lineFeeds, masks.tabs, unknownBefore);
+    masks.ends = masks.ends | (count == ColumnCount::Wrong);
+    masks.unknownAfter = count == ColumnCount::Unknown;
 }
 
 // The loop over the groups, the same for every form. It classifies each group one group ahead, so
@@ -371,6 +358,11 @@ inline std::uint32_t ColumnBefore(const Shape& shape, std::uint32_t column, std:
 // early: a mispredicted branch then costs less of the work that follows it. The narrower forms
 // convert the groups with events out of line: with their narrower registers, the loop would
 // otherwise keep fewer of its values in registers.
+//
+// In UTF-8 text the kernel also stops at a group with a TAB whose column it cannot count, and
+// wherever it stops while the column is unknown (GroupColumns.h), it goes back to where that
+// began: the bytes from there on are neither TABs nor line ends, so they were copied as they are
+// and are taken back as they are.
 template <LineEnding kEnding, bool kUtf8, typename Form>
 [[gnu::always_inline]] inline ExpandKernel::Position RunGroups(const ExpandKernel::Tables& tables,
                                                                ExpandKernel::Position at,
@@ -383,48 +375,34 @@ template <LineEnding kEnding, bool kUtf8, typename Form>
     // (No lambda for classifying: it would not take the target attribute of the function around
     // it, and the form's classification would no longer be inlined.)
     GroupMasks masks = Form::Classify(in);
-    Utf8Columns columns;
+    bool unknown = false;  // the column behind the last group converted
+    ExpandKernel::Position unknownFrom{};
     if constexpr (kUtf8) {
-        columns.Check(Form::NonAscii(in), 0, masks);
+        CheckColumns<Form>(in, false, masks);
     }
-    for (;;) {
-        // The groups whose columns are all counted right: this loop makes no call, so that the
-        // form's constants stay in vector registers all through it.
-        while (!masks.ends && out <= outLimit && !columns.carriedDiffers) {
-            // A group without a 0x1A lies before the sentinel, so the next one can be read.
-            GroupMasks next = Form::Classify(in + kGroupSize);
-            if constexpr (kUtf8) {
-                columns.Check(Form::NonAscii(in + kGroupSize), 0, next);
+    while (!masks.ends && out <= outLimit) {
+        // A group without a 0x1A lies before the sentinel, so the next one can be read.
+        GroupMasks next = Form::Classify(in + kGroupSize);
+        if constexpr (kUtf8) {
+            CheckColumns<Form>(in + kGroupSize, masks.unknownAfter, next);
+            if (masks.unknownAfter) {
+                const std::uint64_t resets = masks.tabs | masks.lineFeeds;
+                if (resets != 0 || !unknown) {
+                    const UnknownFrom from = FindUnknownFrom(masks.wider, resets);
+                    unknownFrom = {in + from.at, nullptr,
+                                   shape.columnAt[from.distance + (from.fromStart ? column : 0)]};
+                }
             }
-            out = ConvertGroup<kEnding, Form>(shape, in, masks.tabs, masks.lineFeeds, masks.returns,
-                                              out, afterCr, column);
-            in += kGroupSize;
-            masks = next;
+            unknown = masks.unknownAfter;
         }
-        if (!kUtf8 || !columns.carriedDiffers || masks.ends || out > outLimit) {
-            break;
-        }
-        // A group with characters behind its last reset: converted as any other, then the column
-        // carried on is corrected by what those characters lose.
-        const std::uint32_t groupColumn = column;
         out = ConvertGroup<kEnding, Form>(shape, in, masks.tabs, masks.lineFeeds, masks.returns,
                                           out, afterCr, column);
-        // Behind the last reset no byte is an event, so each was copied as it is, and the bytes
-        // measured there can be taken back as they are too.
-        const std::uint64_t resets = masks.tabs | masks.lineFeeds;
-        const std::uint32_t from = resets != 0 ? HighestBit(resets) + 1 : 0;
-        const TailColumns tail = MeasureTail(in, columns.wider & ~BitsBelow(from), *tables.widths);
-        if (tail.stop != kGroupSize) {
-            // The bytes up to the stop, counted one column each.
-            const std::uint32_t counted = resets != 0 ? ColumnOf(shape, tail.stop - from)
-                                                      : ColumnOf(shape, groupColumn + tail.stop);
-            return {in + tail.stop, out - (kGroupSize - tail.stop),
-                    ColumnBefore(shape, counted, tail.lost)};
-        }
-        column = ColumnBefore(shape, column, tail.lost);
         in += kGroupSize;
-        masks = Form::Classify(in);
-        columns.Check(Form::NonAscii(in), tail.spill, masks);
+        masks = next;
+    }
+    if (kUtf8 && unknown) {
+        unknownFrom.out = out - (in - unknownFrom.in);
+        return unknownFrom;
     }
     return Stop(tables, in, out, afterCr, column);
 }
@@ -476,11 +454,12 @@ ExpandKernel::Position RunForm(InstructionSet set, const ExpandKernel::Tables& t
 }  // namespace
 
 ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set,
-                           const WidthLookup* widths)
+                           bool utf8)
     : m_set(set),
       m_lineEnding(lineEnding),
+      m_utf8(utf8),
       m_groupOutputBound(kGroupSize * std::max<std::size_t>(width, 2) + kFill),
-      m_tables{width, static_cast<std::uint32_t>(kGroupSize % width), {}, {}, widths} {
+      m_tables{width, static_cast<std::uint32_t>(kGroupSize % width), {}, {}} {
     for (std::size_t distance = 0; distance < m_tables.columnAt.size(); ++distance) {
         m_tables.columnAt[distance] = static_cast<std::uint8_t>(distance % width);
         m_tables.tabWidthAt[distance] = static_cast<std::uint8_t>(width - distance % width);
@@ -489,8 +468,8 @@ ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, Instructi
 
 ExpandKernel::Position ExpandKernel::Run(Position at, const char* outLimit) const {
     const auto run = [&]<LineEnding kEnding>() {
-        return m_tables.widths != nullptr ? RunForm<kEnding, true>(m_set, m_tables, at, outLimit)
-                                          : RunForm<kEnding, false>(m_set, m_tables, at, outLimit);
+        return m_utf8 ? RunForm<kEnding, true>(m_set, m_tables, at, outLimit)
+                      : RunForm<kEnding, false>(m_set, m_tables, at, outLimit);
     };
     switch (m_lineEnding) {
         case LineEnding::CrLf:

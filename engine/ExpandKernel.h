@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/CharacterWidth.h"
 #include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
 
@@ -20,11 +19,10 @@ namespace morvantel {
 
 class ExpandKernel {
 public:
-    // The set must be one that the processor runs. With widths, the text is UTF-8 and counted
-    // with them: the kernel then also stops at a group whose bytes from 0x80 on come before a TAB
-    // in the same line, since it counts one byte as one column (GroupColumns.h).
-    ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set,
-                 const WidthLookup* widths = nullptr);
+    // The set must be one that the processor runs. With utf8, the text is UTF-8: the kernel, which
+    // counts one byte as one column, then also stops at a group whose bytes from 0x80 on come
+    // before a TAB in the same line (GroupColumns.h).
+    ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set, bool utf8 = false);
 
     // Where the conversion stands: the next byte to read, the next byte to write, and the column
     // of that input byte modulo the tab width.
@@ -34,13 +32,11 @@ public:
         std::uint32_t column;
     };
 
-    // Converts group after group from at.in, as long as a group holds no 0x1A (nor, with
-    // widths, a byte from 0x80 on before a TAB in its line) and the output has not passed
-    // outLimit. Everything before at.in must have been written, and the byte before at.in must
-    // not be a CR that an LF at at.in completes; the position returned meets both conditions too.
-    // In UTF-8 text, it may lie inside a character that the kernel measured: its column then
-    // counts the character's remaining bytes one column each, as a converter that goes on from
-    // there counts them, since they begin no character.
+    // Converts group after group from at.in, as long as a group holds no 0x1A (nor, with utf8, a
+    // byte from 0x80 on before a TAB in its line) and the output has not passed outLimit.
+    // Everything before at.in must have been written, and the byte before at.in must not be a CR
+    // that an LF at at.in completes; the position returned meets both conditions too, and in UTF-8
+    // text lies where the column is known.
     // Each group may write GroupOutputBound() bytes from where it starts, beyond the bytes it
     // adds to the output.
     Position Run(Position at, const char* outLimit) const;
@@ -55,12 +51,12 @@ public:
         // tab width, and the width of a TAB at that distance.
         std::array<std::uint8_t, 144> columnAt;
         std::array<std::uint8_t, 144> tabWidthAt;
-        const WidthLookup* widths;  // UTF-8 text only
     };
 
 private:
     InstructionSet m_set;
     LineEnding m_lineEnding;
+    bool m_utf8;
     std::size_t m_groupOutputBound;
     Tables m_tables;
 };

@@ -169,11 +169,8 @@ public:
     // The column of the next group's first byte.
     std::uint32_t Column() const { return m_column; }
 
-    // The group just decided, which ends outside any run, spans `lost` columns fewer than it has
-    // bytes (UTF-8 text).
-    void TakeBackColumns(std::uint32_t lost) {
-        m_column = (m_column + m_width - lost % m_width) % m_width;
-    }
+    // Whether the last group decided ends in a CR that is not yet written.
+    bool PendingCr() const { return m_pendingCr; }
 
     // Hands back what is still open at pos: its bytes are still there to be read again.
     GroupsCompressed HandBack(const char* pos, char* out) const {
@@ -210,7 +207,7 @@ inline bool RoomForGroup(const char* pos, const char* end, const char* out, cons
 }  // namespace
 
 GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, LineEnding lineEnding,
-                                              const WidthLookup* widths) {
+                                              bool utf8) {
     GroupCompressionPlan plan;
     plan.width = width;
     plan.stopPattern = StopPattern(width);
@@ -219,7 +216,7 @@ GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, LineEnding li
         ++plan.spreadSteps;
     }
     plan.lineEnding = lineEnding;
-    plan.widths = widths;
+    plan.utf8 = utf8;
     for (std::uint32_t distance = 1; distance < sizeof plan.lastColumnAt; ++distance) {
         plan.lastColumnAt[distance] = distance % width == 0 ? 0xFF : 0;
     }
@@ -284,19 +281,6 @@ struct PortableForm {
     }
 };
 
-// Hands back the group at pos, of UTF-8 text, from `at`, a byte behind the group's last TAB or LF
-// at the given column. From there on there is no blank and no line end: every byte was written as
-// it is, but for a CR at the very end, which is left for the next group to decide.
-inline GroupsCompressed HandBackAt(const char* pos, std::uint32_t at, std::uint32_t column,
-                                   std::uint64_t returns, char* out) {
-    const auto written = kGroup - at - static_cast<std::uint32_t>((returns >> (kGroup - 1)) & 1);
-    GroupsCompressed result;
-    result.stop = pos + at;
-    result.out = out - written;
-    result.column = column;
-    return result;
-}
-
 // Compresses whole groups with the given form; CompressGroups says what it does.
 template <typename Form, bool kUtf8>
 [[gnu::always_inline]] inline GroupsCompressed CompressWith(const char* from, const char* end,
@@ -305,7 +289,11 @@ template <typename Form, bool kUtf8>
                                                             char* out, char* outEnd) {
     GroupDecider decider(plan, column);
     const char* pos = from;
-    std::uint32_t spill = 0;  // TailColumns::spill of the group before
+    // In UTF-8 text: whether the column behind the last group taken is unknown, and where that
+    // began (GroupColumns.h).
+    bool unknown = false;
+    const char* unknownFrom = nullptr;
+    std::uint32_t unknownColumn = 0;
     // Each group starts a whole group after the one before, whatever that one's outcome, so
     // that its bytes are loaded and classified while the one before is still being worked on.
     for (; RoomForGroup(pos, end, out, outEnd); pos += kGroup) {
@@ -314,20 +302,22 @@ template <typename Form, bool kUtf8>
             break;  // a 0x1A: the end of the input or of the block, the caller's part
         }
         const std::uint64_t resets = bytes.Resets();
-        // In UTF-8 text, bytes from 0x80 on may not be one column each. Before a SPACE in the
-        // same line, they make the group the caller's part as well; where they only come before
-        // the group's end, the characters there are measured once the group is written.
-        std::uint64_t wider = 0;
-        bool carriedDiffers = false;
         if constexpr (kUtf8) {
-            wider = Form::NonAscii(pos) & ~BitsBelow(spill);
-            const ColumnCount count = CountColumns(wider, resets, bytes.spaces);
+            // Bytes from 0x80 on may not be one column each. Before a SPACE in the same line,
+            // they make the group the caller's part as well.
+            const std::uint64_t wider = Form::NonAscii(pos);
+            const ColumnCount count = CountColumns(wider, resets, bytes.spaces, unknown);
             if (count == ColumnCount::Wrong) {
                 break;
             }
-            carriedDiffers = count == ColumnCount::CarriedDiffers;
+            if (count == ColumnCount::Unknown && (resets != 0 || !unknown)) {
+                const UnknownFrom start = FindUnknownFrom(wider, resets);
+                unknownFrom = pos + start.at;
+                unknownColumn =
+                    (start.distance + (start.fromStart ? decider.Column() : 0)) % plan.width;
+            }
+            unknown = count == ColumnCount::Unknown;
         }
-        const std::uint32_t groupColumn = decider.Column();
         const GroupOutput output =
             decider.Next(bytes, plan.width <= kFewRemainders ? LastColumnsByRemainder(resets, plan)
                                                              : Form::LastColumns(resets, plan));
@@ -336,23 +326,16 @@ template <typename Form, bool kUtf8>
         *out = '\r';
         out += output.returnBefore;
         out = Form::Write(pos, output, out);
-        if constexpr (kUtf8) {
-            spill = 0;
-            if (carriedDiffers) {
-                const std::uint32_t tailStart = resets != 0 ? HighestBit(resets) + 1 : 0;
-                const TailColumns tail =
-                    MeasureTail(pos, wider & ~BitsBelow(tailStart), *plan.widths);
-                if (tail.stop != kGroup) {
-                    // The bytes up to the stop, counted one column each; lost is at most that.
-                    const std::uint32_t counted =
-                        resets != 0 ? tail.stop - tailStart : groupColumn + tail.stop;
-                    return HandBackAt(pos, tail.stop, (counted - tail.lost) % plan.width,
-                                      bytes.returns, out);
-                }
-                decider.TakeBackColumns(tail.lost);
-                spill = tail.spill;
-            }
-        }
+    }
+    if (kUtf8 && unknown) {
+        // Back to where the column became unknown. From there on no byte is a blank or a line
+        // end, so every one was written as it is, but for a CR at the very end, which is still
+        // left open.
+        GroupsCompressed result;
+        result.stop = unknownFrom;
+        result.out = out - (pos - unknownFrom) + (decider.PendingCr() ? 1 : 0);
+        result.column = unknownColumn;
+        return result;
     }
     return decider.HandBack(pos, out);
 }
@@ -555,34 +538,30 @@ struct Avx512Form {
 
 GroupsCompressed CompressSse2(const char* from, const char* end, std::uint32_t column,
                               const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    return plan.widths != nullptr
-               ? CompressWith<Sse2Form, true>(from, end, column, plan, out, outEnd)
-               : CompressWith<Sse2Form, false>(from, end, column, plan, out, outEnd);
+    return plan.utf8 ? CompressWith<Sse2Form, true>(from, end, column, plan, out, outEnd)
+                     : CompressWith<Sse2Form, false>(from, end, column, plan, out, outEnd);
 }
 
 [[gnu::flatten]] MORVANTEL_TARGET_AVX2 GroupsCompressed
 CompressAvx2(const char* from, const char* end, std::uint32_t column,
              const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    return plan.widths != nullptr
-               ? CompressWith<Avx2Form, true>(from, end, column, plan, out, outEnd)
-               : CompressWith<Avx2Form, false>(from, end, column, plan, out, outEnd);
+    return plan.utf8 ? CompressWith<Avx2Form, true>(from, end, column, plan, out, outEnd)
+                     : CompressWith<Avx2Form, false>(from, end, column, plan, out, outEnd);
 }
 
 [[gnu::flatten]] MORVANTEL_TARGET_AVX512 GroupsCompressed
 CompressAvx512(const char* from, const char* end, std::uint32_t column,
                const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    return plan.widths != nullptr
-               ? CompressWith<Avx512Form, true>(from, end, column, plan, out, outEnd)
-               : CompressWith<Avx512Form, false>(from, end, column, plan, out, outEnd);
+    return plan.utf8 ? CompressWith<Avx512Form, true>(from, end, column, plan, out, outEnd)
+                     : CompressWith<Avx512Form, false>(from, end, column, plan, out, outEnd);
 }
 
 #endif
 
 GroupsCompressed CompressPortable(const char* from, const char* end, std::uint32_t column,
                                   const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    return plan.widths != nullptr
-               ? CompressWith<PortableForm, true>(from, end, column, plan, out, outEnd)
-               : CompressWith<PortableForm, false>(from, end, column, plan, out, outEnd);
+    return plan.utf8 ? CompressWith<PortableForm, true>(from, end, column, plan, out, outEnd)
+                     : CompressWith<PortableForm, false>(from, end, column, plan, out, outEnd);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 
-#include "engine/CharacterWidth.h"
 #include "engine/InstructionSet.h"
 #include "engine/TextConversion.h"
 
@@ -24,17 +23,16 @@ struct GroupCompressionPlan {
     std::uint64_t stopPattern = 0;  // a bit at every multiple of the width
     int spreadSteps = 0;            // doubling steps that cover a run of width - 1 SPACEs
     LineEnding lineEnding = LineEnding::CrLf;
-    // For UTF-8 text, the widths of its characters: the compression then also stops at a group
-    // whose bytes from 0x80 on come before a SPACE in the same line, since it counts one byte as
-    // one column (GroupColumns.h).
-    const WidthLookup* widths = nullptr;
+    // The text is UTF-8: the compression, which counts one byte as one column, then also stops at
+    // a group whose bytes from 0x80 on come before a SPACE in the same line (GroupColumns.h).
+    bool utf8 = false;
     // For a byte's distance d (1 to 127) from the last TAB or LF before it: all ones where the
     // byte is in the last column of its tab cell, which is where d is a multiple of the width.
     alignas(64) unsigned char lastColumnAt[128] = {};
 };
 
 GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, LineEnding lineEnding,
-                                              const WidthLookup* widths);
+                                              bool utf8);
 
 struct GroupsCompressed {
     const char* stop = nullptr;  // the first byte not dealt with
@@ -48,9 +46,8 @@ struct GroupsCompressed {
 // run. The bytes begin at column (below the width), outside any run and not behind a replaced
 // run or between the CR and the LF of a line end. It stops at a group that holds a 0x1A (or, as
 // the plan asks, a byte from 0x80 on whose width matters), and hands back a run or a CR at the end
-// that later bytes decide: the conversion goes on at stop. In UTF-8 text, stop may lie inside a
-// character that was measured: its column then counts the character's remaining bytes one column
-// each, as the conversion from stop on counts them, since they begin no character.
+// that later bytes decide: the conversion goes on at stop, which in UTF-8 text lies where the
+// column is known.
 GroupsCompressed CompressGroups(InstructionSet set, const char* from, const char* end,
                                 std::uint32_t column, const GroupCompressionPlan& plan, char* out,
                                 char* outEnd);

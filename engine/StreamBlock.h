@@ -247,6 +247,33 @@ protected:
 
     static bool IsLeadByte(char byte) { return static_cast<unsigned char>(byte) >= 0xC0; }
 
+    // DecodeUtf8 of the character at lead, which ends at the latest at end; the bytes behind end
+    // (the sentinel and the bytes behind it) are readable. The characters of two and three bytes
+    // that make up nearly all UTF-8 text are decoded here, the rest by DecodeUtf8.
+    static Utf8Sequence DecodeAt(const char* lead, const char* end) {
+        const auto first = static_cast<unsigned char>(lead[0]);
+        const auto second = static_cast<unsigned char>(lead[1]);
+        const auto third = static_cast<unsigned char>(lead[2]);
+        const auto continues = [](unsigned char byte) { return (byte & 0xC0U) == 0x80U; };
+        Utf8Sequence sequence;
+        // E0 and ED narrow the second byte's range (no overlong forms, no surrogates).
+        if (first >= 0xE1 && first != 0xED && first <= 0xEF && end - lead >= 3 &&
+            continues(second) && continues(third)) {
+            sequence.status = Utf8Sequence::Status::Complete;
+            sequence.length = 3;
+            sequence.codePoint =
+                ((first & 0x0FU) << 12) | ((second & 0x3FU) << 6) | (third & 0x3FU);
+            return sequence;
+        }
+        if (first >= 0xC2 && first <= 0xDF && end - lead >= 2 && continues(second)) {
+            sequence.status = Utf8Sequence::Status::Complete;
+            sequence.length = 2;
+            sequence.codePoint = ((first & 0x1FU) << 6) | (second & 0x3FU);
+            return sequence;
+        }
+        return DecodeUtf8({lead, static_cast<std::size_t>(end - lead)});
+    }
+
     // In the UTF-8 column models: measures the stretch of bytes from 0x80 on that begins at
     // first, a lead byte, up to the next ASCII byte. Each complete, valid character in it moves
     // the column by its width rather than by its length; every other byte there is one column.
@@ -259,7 +286,7 @@ protected:
         std::uint32_t columns = 0;
         char* p = first;
         while (static_cast<unsigned char>(*p) >= 0x80) {
-            const Utf8Sequence sequence = DecodeUtf8At(p, block.end);
+            const Utf8Sequence sequence = DecodeAt(p, block.end);
             if (sequence.status == Utf8Sequence::Status::Complete) {
                 p += sequence.length;
                 columns += m_widths.Of(sequence.codePoint);

@@ -25,7 +25,7 @@ public:
         : BlockConverter(options, set, out),
           m_stopPattern(StopPattern(m_width)),
           m_wholeGroups(m_width >= 2 && m_width <= kGroupSize / 2),
-          m_plan(MakeGroupCompressionPlan(m_width, m_lineEnding, m_utf8 ? &m_widths : nullptr)) {}
+          m_plan(MakeGroupCompressionPlan(m_width, m_lineEnding, m_utf8)) {}
 
     bool Feed(char* data, std::size_t size) {
         Block block = StartBlock(data, size);
@@ -357,7 +357,7 @@ private:
                 column = 0;
             } else if (m_utf8 && IsLeadByte(byte)) {
                 char* const lead = p - 1;
-                const Utf8Sequence sequence = DecodeUtf8At(lead, block.end);
+                const Utf8Sequence sequence = DecodeAt(lead, block.end);
                 if (sequence.status == Utf8Sequence::Status::Incomplete) {
                     block.copyFrom = lead;  // everything before it is written
                     HoldCharacter(block, lead, column);

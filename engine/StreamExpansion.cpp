@@ -16,7 +16,7 @@ namespace {
 class StreamExpansion : BlockConverter {
 public:
     StreamExpansion(const ConversionOptions& options, InstructionSet set, BlockWriter& out)
-        : BlockConverter(options, set, out), m_expandKernel(m_width, m_lineEnding, set, m_utf8 ? &m_widths : nullptr) {}
+        : BlockConverter(options, set, out), m_expandKernel(m_width, m_lineEnding, set, m_utf8) {}
 
     bool Feed(char* data, std::size_t size) {
         Block block = StartBlock(data, size);
