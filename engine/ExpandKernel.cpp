@@ -197,11 +197,9 @@ ExpandKernel::Position Stop(const ExpandKernel::Tables& tables, const char* in, 
     if (afterCr != 0) {
         // The CR is taken back, output and column alike, as if the last group had ended
         // before it.
-        --in;
-        --out;
-        column = column == 0 ? tables.width - 1 : column - 1;
+        return {in - 1, out - 1, column == 0 ? tables.width - 1 : column - 1, in};
     }
-    return {in, out, column};
+    return {in, out, column, in};
 }
 
 // The classifications of the forms: each finds a group's TABs, LFs and CRs and whether it holds
@@ -402,6 +400,7 @@ template <LineEnding kEnding, bool kUtf8, typename Form>
     }
     if (kUtf8 && unknown) {
         unknownFrom.out = out - (in - unknownFrom.in);
+        unknownFrom.reached = in;
         return unknownFrom;
     }
     return Stop(tables, in, out, afterCr, column);

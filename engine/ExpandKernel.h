@@ -25,11 +25,14 @@ public:
     ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set, bool utf8 = false);
 
     // Where the conversion stands: the next byte to read, the next byte to write, and the column
-    // of that input byte modulo the tab width.
+    // of that input byte modulo the tab width. Run also tells how far it read: the group that it
+    // stopped at begins at `reached`, and the kernel started again before it would only stop there
+    // once more.
     struct Position {
         const char* in;
         char* out;
         std::uint32_t column;
+        const char* reached = nullptr;
     };
 
     // Converts group after group from at.in, as long as a group holds no 0x1A (nor, with utf8, a

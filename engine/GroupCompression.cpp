@@ -294,12 +294,15 @@ template <typename Form, bool kUtf8>
     bool unknown = false;
     const char* unknownFrom = nullptr;
     std::uint32_t unknownColumn = 0;
+    // The group that the compression could not take, if that is why it stops.
+    const char* refused = nullptr;
     // Each group starts a whole group after the one before, whatever that one's outcome, so
     // that its bytes are loaded and classified while the one before is still being worked on.
     for (; RoomForGroup(pos, end, out, outEnd); pos += kGroup) {
         GroupBytes bytes;
         if (!Form::Classify(pos, bytes)) {
-            break;  // a 0x1A: the end of the input or of the block, the caller's part
+            refused = pos;  // a 0x1A: the end of the input or of the block, the caller's part
+            break;
         }
         const std::uint64_t resets = bytes.Resets();
         if constexpr (kUtf8) {
@@ -308,6 +311,7 @@ template <typename Form, bool kUtf8>
             const std::uint64_t wider = Form::NonAscii(pos);
             const ColumnCount count = CountColumns(wider, resets, bytes.spaces, unknown);
             if (count == ColumnCount::Wrong) {
+                refused = pos;
                 break;
             }
             if (count == ColumnCount::Unknown && (resets != 0 || !unknown)) {
@@ -335,9 +339,12 @@ template <typename Form, bool kUtf8>
         result.stop = unknownFrom;
         result.out = out - (pos - unknownFrom) + (decider.PendingCr() ? 1 : 0);
         result.column = unknownColumn;
+        result.reached = pos;
         return result;
     }
-    return decider.HandBack(pos, out);
+    GroupsCompressed result = decider.HandBack(pos, out);
+    result.reached = refused;
+    return result;
 }
 
 #if MORVANTEL_X86_FORMS

@@ -39,6 +39,9 @@ struct GroupsCompressed {
     char* out = nullptr;         // the end of what was written
     std::uint32_t column = 0;    // the column of the byte at stop
     bool copyNext = false;       // that byte follows a replaced run
+    // Where the group begins that the compression stopped at, when it stopped at one rather than
+    // for room: started again before it, the compression would only stop there once more.
+    const char* reached = nullptr;
 };
 
 // Compresses the bytes from `from` on, whole groups of 64 bytes, as long as they lie before end

@@ -29,6 +29,7 @@ public:
 
     bool Feed(char* data, std::size_t size) {
         Block block = StartBlock(data, size);
+        m_kernelReached = nullptr;
         if (!ResumeRun(block)) {
             return true;  // the whole block continued a run that is still open
         }
@@ -93,14 +94,18 @@ private:
             char* group = block.next;
             // The kernel needs a whole group before the block's end. A group that begins between
             // the CR and the LF of a line end is left to the steps below, which deal with the
-            // line end as a whole.
+            // line end as a whole, and so is every group before the one where the kernel last
+            // stopped: it would stop there again, and UTF-8 text whose columns it could not count
+            // would be read once more each time.
             if (m_wholeGroups && block.end - group >= static_cast<std::ptrdiff_t>(kGroupSize) &&
-                !(*group == kLf && group != block.begin && group[-1] == kCr)) {
+                !(*group == kLf && group != block.begin && group[-1] == kCr) &&
+                group >= m_kernelReached) {
                 CopyUpTo(block, group);
                 char* const out = m_out.Claim(kVectorOutput);
                 const GroupsCompressed done =
                     CompressGroups(m_set, group, block.end, ColumnAt(block, group), m_plan, out,
                                    out + kVectorOutput);
+                m_kernelReached = done.reached;
                 if (done.stop != group) {
                     m_out.Release(done.out);
                     char* const rest = group + (done.stop - group);
@@ -390,6 +395,7 @@ private:
     // width above half a group leaves a run open across more than one group.
     const bool m_wholeGroups;
     const GroupCompressionPlan m_plan;
+    const char* m_kernelReached = nullptr;  // GroupsCompressed::reached of the kernel's last run
 
     // A run of SPACEs, not yet known to reach a tab stop, that the previous block ended in: how
     // many SPACEs, and the column after it (1 to width - 1).

@@ -20,6 +20,7 @@ public:
 
     bool Feed(char* data, std::size_t size) {
         Block block = StartBlock(data, size);
+        m_kernelReached = nullptr;
         return ExpandBlock(block);
     }
 
@@ -111,12 +112,14 @@ private:
     // The kernel stopped at a group for its bytes from 0x80 on, or for a 0x1A that does not end
     // the input, which the steps have taken; it takes over again behind them. It is left out where
     // the block has less than a group left, of which it could take nothing (and whose last byte may
-    // be a CR that must be held back), and where the next byte is the LF of a CR LF, which the
-    // steps deal with as a whole.
+    // be a CR that must be held back), where the next byte is the LF of a CR LF, which the
+    // steps deal with as a whole, and before the group where the kernel last stopped: it would
+    // stop there again, and UTF-8 text whose columns it could not count would be read once more
+    // each time.
     void ResumeWholeGroups(Block& block) {
         char* const from = block.next;
         if (block.end - from < static_cast<std::ptrdiff_t>(kGroupSize) ||
-            (*from == kLf && from[-1] == kCr)) {
+            (*from == kLf && from[-1] == kCr) || from < m_kernelReached) {
             return;
         }
         const std::uint32_t column = ColumnAt(block, from);
@@ -144,9 +147,11 @@ private:
         }
         block.Restart(block.begin + (at.in - block.begin));
         block.originColumn = at.column;
+        m_kernelReached = at.reached;
     }
 
     const ExpandKernel m_expandKernel;
+    const char* m_kernelReached = nullptr;  // Position::reached of the kernel's last run
 };
 
 }  // namespace
