@@ -37,8 +37,9 @@ inline ColumnCount CountColumns(std::uint64_t wider, std::uint64_t resets, std::
     const std::uint64_t others = ~resets;  // every wider byte is one of them
     std::uint64_t partial;
     std::uint64_t sum;
-    const bool carriedOut = __builtin_add_overflow(wider, others, &partial) |
-                            __builtin_add_overflow(partial, std::uint64_t{unknownBefore}, &sum);
+    const bool carriedLow = __builtin_add_overflow(wider, others, &partial);
+    const bool carriedHigh = __builtin_add_overflow(partial, std::uint64_t{unknownBefore}, &sum);
+    const bool carriedOut = carriedLow || carriedHigh;  // at most one of them carries
     const bool wrong = ((sum ^ others) & dependents) != 0;
     return wrong ? ColumnCount::Wrong : (carriedOut ? ColumnCount::Unknown : ColumnCount::Exact);
 }
