@@ -5,7 +5,8 @@
 #
 # Every benchmark corpus (made by morvantel-corpus, by default the one beside LINUX_CLI) and one of
 # raw bytes, BYTES long each (default 3000000), goes through both programs in both directions, at
-# widths 1, 4, 8, 13 and 32, with both line ends. The Windows program reads and writes files by
+# widths 1, 4, 8, 13 and 32, with both line ends; the Japanese corpora counted as UTF-8 (and at
+# width 8 with the ambiguous characters two columns wide), the others by bytes. The Windows program reads and writes files by
 # name for CR LF output and works as a filter on its standard streams for LF output, so that both
 # of its ways through the file layer are compared. Any difference fails the run and names the
 # first differing byte; the files of that case are kept.
@@ -34,7 +35,7 @@ cleanup() { [ -n "$keep" ] || rm -rf "$work"; }
 trap cleanup EXIT
 cd "$work"
 
-kinds=(source prose blank-heavy long-lines)
+kinds=(source prose blank-heavy long-lines japanese-source japanese-prose)
 for kind in "${kinds[@]}"; do
     "$generator" "$kind" "$size" "$kind.txt"
 done
@@ -58,8 +59,12 @@ cases=0
 for kind in "${kinds[@]}"; do
     for direction in --to-spaces --to-tabs; do
         for width in 1 4 8 13 32; do
+            columns=bytes
+            if [[ $kind == japanese-* ]]; then
+                columns=$([ "$width" = 8 ] && echo utf-8-cjk || echo utf-8)
+            fi
             for eol in crlf lf; do
-                options=("$direction" -w "$width" "--eol=$eol")
+                options=("$direction" -w "$width" "--eol=$eol" "--columns=$columns")
                 "$linux" "${options[@]}" "$kind.txt" linux.out
                 if [ "$eol" = crlf ]; then
                     "$wine" "$windows" "${options[@]}" "$kind.txt" windows.out
