@@ -386,9 +386,8 @@ template <LineEnding kEnding, bool kUtf8, typename Form>
             if (masks.unknownAfter) {
                 const std::uint64_t resets = masks.tabs | masks.lineFeeds;
                 if (resets != 0 || !unknown) {
-                    const UnknownFrom from = FindUnknownFrom(masks.wider, resets);
-                    unknownFrom = {in + from.at, nullptr,
-                                   shape.columnAt[from.distance + (from.fromStart ? column : 0)]};
+                    const UnknownFrom from = FindUnknownFrom(masks.wider, resets, column);
+                    unknownFrom = {in + from.at, nullptr, shape.columnAt[from.columns]};
                 }
             }
             unknown = masks.unknownAfter;

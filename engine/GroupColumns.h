@@ -45,18 +45,19 @@ inline ColumnCount CountColumns(std::uint64_t wider, std::uint64_t resets, std::
 }
 
 // Where the column becomes unknown in a group for which CountColumns gave Unknown: at its first
-// wider byte behind its last reset, or, with no reset, at its first wider byte. Its distance from
-// the last reset, or from the group's start, is all the bytes before it, each one column.
+// wider byte behind its last reset, or, with no reset, at its first wider byte. Every byte before
+// it is one column, so its column is `columns` modulo the tab width: its distance from the last
+// reset's successor, or from the group's start, which is at column groupColumn.
 struct UnknownFrom {
-    std::uint32_t at;        // the position in the group
-    std::uint32_t distance;  // bytes from the last reset's successor, or from the group's start
-    bool fromStart;          // there is no reset: distance counts from the group's start
+    std::uint32_t at;       // the position in the group
+    std::uint32_t columns;  // below a group's length plus groupColumn
 };
 
-inline UnknownFrom FindUnknownFrom(std::uint64_t wider, std::uint64_t resets) {
+inline UnknownFrom FindUnknownFrom(std::uint64_t wider, std::uint64_t resets,
+                                   std::uint32_t groupColumn) {
     const std::uint32_t behind = resets != 0 ? HighestBit(resets) + 1 : 0;
     const auto at = static_cast<std::uint32_t>(std::countr_zero(wider & ~BitsBelow(behind)));
-    return {at, at - behind, resets == 0};
+    return {at, resets != 0 ? at - behind : groupColumn + at};
 }
 
 }  // namespace morvantel

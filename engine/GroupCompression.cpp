@@ -315,10 +315,9 @@ template <typename Form, bool kUtf8>
                 break;
             }
             if (count == ColumnCount::Unknown && (resets != 0 || !unknown)) {
-                const UnknownFrom start = FindUnknownFrom(wider, resets);
+                const UnknownFrom start = FindUnknownFrom(wider, resets, decider.Column());
                 unknownFrom = pos + start.at;
-                unknownColumn =
-                    (start.distance + (start.fromStart ? decider.Column() : 0)) % plan.width;
+                unknownColumn = start.columns % plan.width;
             }
             unknown = count == ColumnCount::Unknown;
         }
