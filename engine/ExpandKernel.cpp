@@ -35,8 +35,11 @@ constexpr Fill FillOf(char first, char second, char rest) {
 }
 
 alignas(64) constexpr Fill kSpaces = FillOf(' ', ' ', ' ');
-alignas(64) constexpr Fill kCrLfFill = FillOf('\r', '\n', '\0');
-alignas(64) constexpr Fill kLfFill = FillOf('\n', '\0', '\0');
+
+// The fills of a line end and of a row of TABs side by side, so that an event's fill is found
+// from the event's kind by arithmetic rather than by a branch.
+alignas(64) constexpr Fill kCrLfOrSpaces[2] = {FillOf('\r', '\n', '\0'), kSpaces};
+alignas(64) constexpr Fill kLfOrSpaces[2] = {FillOf('\n', '\0', '\0'), kSpaces};
 
 // Writes count bytes of fill, and returns the new end of the output.
 inline char* PutFill(char* out, const char* fill, std::size_t count) {
@@ -124,19 +127,21 @@ template <LineEnding kEnding>
     } else {
         // TABs and line ends follow each other at random, so the choice between them is made
         // with values rather than branches.
-        const char* const fills[2] = {kCrLf ? kCrLfFill.bytes : kLfFill.bytes, kSpaces.bytes};
+        // (Whether an event is a TAB is read from its bit rather than from its row's length:
+        // the compiler would turn a comparison of the length into a branch.)
+        const Fill* const fills = kCrLf ? kCrLfOrSpaces : kLfOrSpaces;
         constexpr std::size_t kLineEndSize = kCrLf ? 2 : 1;
         for (; events != 0; events &= events - 1) {
             const auto at = static_cast<unsigned>(std::countr_zero(events));
             const unsigned row = rowAt(at);
-            const std::size_t isTab = row != 0 ? 1 : 0;
+            const std::size_t isTab = (tabs >> at) & 1;
             const std::size_t spaces = rowSpaces(distanceTo(at), row);
             copyUpTo(at);
             if constexpr (!kCrLf) {
                 out -= isTab ^ 1;  // the CR of the CR LF
             }
-            out =
-                PutFill(out, fills[isTab], kLineEndSize ^ ((kLineEndSize ^ spaces) & (0 - isTab)));
+            out = PutFill(out, fills[isTab].bytes,
+                          kLineEndSize ^ ((kLineEndSize ^ spaces) & (0 - isTab)));
             from = group + at + row + (isTab ^ 1);
         }
     }
