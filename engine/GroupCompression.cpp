@@ -1,5 +1,6 @@
 #include "engine/GroupCompression.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -462,31 +463,22 @@ alignas(64) constexpr char kPositions[kGroup] = {
     22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
     44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
 
-// Writes the count bytes of written with a CR before each LF marked in lineFeeds, where the line
-// ends are to be CR LF and the input has a lone LF. The bytes are spread over two vectors: CRs go
-// to the places left free, the k-th of them right before the k-th LF.
-MORVANTEL_TARGET_AVX512 char* AddReturns(__m512i written, std::uint32_t count,
-                                         std::uint64_t lineFeeds, char* out) {
-    std::uint64_t returnsLow = 0;
-    std::uint64_t returnsHigh = 0;
-    std::uint32_t added = 0;
-    for (; lineFeeds != 0; lineFeeds &= lineFeeds - 1, ++added) {
-        const auto at = static_cast<std::uint32_t>(std::countr_zero(lineFeeds)) + added;
-        if (at < kGroup) {
-            returnsLow |= std::uint64_t{1} << at;
-        } else {
-            returnsHigh |= std::uint64_t{1} << (at - kGroup);
-        }
+// For a byte shuffle of two vectors, the first all CRs: a half of the second vector's bytes with
+// a CR before each of them, the low half or the high one.
+constexpr std::array<char, kGroup> WithReturnsIndex(std::uint32_t half) {
+    std::array<char, kGroup> index{};
+    for (std::uint32_t at = 1; at < kGroup; at += 2) {
+        index[at] = static_cast<char>(kGroup + half * kGroup / 2 + at / 2);
     }
-    const __m512i cr = _mm512_set1_epi8('\r');
-    _mm512_storeu_si512(out, _mm512_mask_expand_epi8(cr, ~returnsLow, written));
-    const auto first = static_cast<std::uint32_t>(std::popcount(~returnsLow));
-    if (count + added > kGroup) {
-        // The rest of the bytes, moved down to the start of a vector.
-        const __m512i rest = _mm512_maskz_compress_epi8(~std::uint64_t{0} << first, written);
-        _mm512_storeu_si512(out + kGroup, _mm512_mask_expand_epi8(cr, ~returnsHigh, rest));
-    }
-    return out + count + added;
+    return index;
+}
+
+alignas(64) constexpr std::array<char, kGroup> kWithReturnsLow = WithReturnsIndex(0);
+alignas(64) constexpr std::array<char, kGroup> kWithReturnsHigh = WithReturnsIndex(1);
+
+// Bit i of half of a group's bits, at bit 2i + 1.
+MORVANTEL_TARGET_AVX512 inline std::uint64_t OddBitsOf(std::uint64_t bits) {
+    return _pdep_u64(bits, 0xAAAAAAAAAAAAAAAAu);
 }
 
 struct Avx512Form {
@@ -527,18 +519,27 @@ struct Avx512Form {
         return _mm512_test_epi8_mask(marks, marks) & ~UpToLowest(resets);
     }
 
-    // The kept bytes are moved together with one compress instruction.
+    // Each half of the group is spread out with a CR before every byte, and of that the bytes
+    // kept and the CRs before the LFs that get one are moved together with a compress
+    // instruction. Taking this way for every group, whether it has such an LF or not, costs about
+    // the same as one compress of the group, and saves a branch that text mispredicts.
     MORVANTEL_TARGET_AVX512 static inline char* Write(const char* pos, const GroupOutput& output,
                                                       char* out) {
         const __m512i group = _mm512_loadu_si512(pos);
         const __m512i converted = _mm512_mask_mov_epi8(group, output.tabs, _mm512_set1_epi8('\t'));
-        const __m512i written = _mm512_maskz_compress_epi8(output.kept, converted);
-        const auto count = static_cast<std::uint32_t>(std::popcount(output.kept));
-        if (output.rewrittenLineFeeds == 0) {
-            _mm512_storeu_si512(out, written);
-            return out + count;
-        }
-        return AddReturns(written, count, _pext_u64(output.rewrittenLineFeeds, output.kept), out);
+        const __m512i cr = _mm512_set1_epi8('\r');
+        const std::uint64_t keptLow = OddBitsOf(output.kept & 0xFFFFFFFF) |
+                                      (OddBitsOf(output.rewrittenLineFeeds & 0xFFFFFFFF) >> 1);
+        const std::uint64_t keptHigh =
+            OddBitsOf(output.kept >> 32) | (OddBitsOf(output.rewrittenLineFeeds >> 32) >> 1);
+        const __m512i low =
+            _mm512_permutex2var_epi8(cr, _mm512_load_si512(kWithReturnsLow.data()), converted);
+        const __m512i high =
+            _mm512_permutex2var_epi8(cr, _mm512_load_si512(kWithReturnsHigh.data()), converted);
+        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keptLow, low));
+        out += std::popcount(keptLow);
+        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keptHigh, high));
+        return out + std::popcount(keptHigh);
     }
 };
 
