@@ -277,7 +277,7 @@ struct PortableForm {
     static std::uint64_t LastColumns(std::uint64_t resets, const GroupCompressionPlan& plan) {
         return LastColumnsByReset(resets, plan);
     }
-    static char* Write(const char* pos, const GroupOutput& output, char* out) {
+    static char* Write(const char* pos, const GroupOutput& output, bool, char* out) {
         return WriteByteByByte(pos, output, out);
     }
 };
@@ -289,6 +289,7 @@ template <typename Form, bool kUtf8>
                                                             const GroupCompressionPlan& plan,
                                                             char* out, char* outEnd) {
     GroupDecider decider(plan, column);
+    const bool addsReturns = plan.lineEnding == LineEnding::CrLf;
     const char* pos = from;
     // In UTF-8 text: whether the column behind the last group taken is unknown, and where that
     // began (GroupColumns.h).
@@ -329,7 +330,7 @@ template <typename Form, bool kUtf8>
         out += output.spacesBefore;
         *out = '\r';
         out += output.returnBefore;
-        out = Form::Write(pos, output, out);
+        out = Form::Write(pos, output, addsReturns, out);
     }
     if (kUtf8 && unknown) {
         // Back to where the column became unknown. From there on no byte is a blank or a line
@@ -410,9 +411,11 @@ struct Avx2Form {
 
     // Each eight bytes are moved together with one byte shuffle, chosen by which of them are
     // kept, and stored whole; the output then moves on by the number kept, so that the next store
-    // overwrites the rest. An LF that gets a CR takes a second shuffle.
+    // overwrites the rest. Where LFs get a CR, every eight take a second shuffle that adds them,
+    // whether they hold such an LF or not: a branch on it would be mispredicted at random line
+    // lengths.
     MORVANTEL_TARGET_AVX2 static inline char* Write(const char* pos, const GroupOutput& output,
-                                                    char* out) {
+                                                    bool addsReturns, char* out) {
         __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos));
         __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos + 32));
         if (output.tabs != 0) {
@@ -422,7 +425,7 @@ struct Avx2Form {
             high = _mm256_blendv_epi8(high, tab,
                                       BytesOfBits(static_cast<std::uint32_t>(output.tabs >> 32)));
         }
-        if (output.kept == ~std::uint64_t{0} && output.rewrittenLineFeeds == 0) {
+        if (!addsReturns && output.kept == ~std::uint64_t{0}) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), low);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), high);
             return out + kGroup;
@@ -432,7 +435,7 @@ struct Avx2Form {
         _mm256_store_si256(reinterpret_cast<__m256i*>(group + 32), high);
         // Where each eight go follows from the bytes kept and the CRs added before them, not from
         // the store before, so that the stores need not wait for each other.
-        if (output.rewrittenLineFeeds == 0) {
+        if (!addsReturns) {
             for (std::uint32_t i = 0; i < kGroup; i += 8) {
                 const auto kept = static_cast<std::uint32_t>((output.kept >> i) & 0xFF);
                 const auto at = std::popcount(output.kept & BitsBelow(i));
@@ -524,7 +527,7 @@ struct Avx512Form {
     // instruction. Taking this way for every group, whether it has such an LF or not, costs about
     // the same as one compress of the group, and saves a branch that text mispredicts.
     MORVANTEL_TARGET_AVX512 static inline char* Write(const char* pos, const GroupOutput& output,
-                                                      char* out) {
+                                                      bool, char* out) {
         const __m512i group = _mm512_loadu_si512(pos);
         const __m512i converted = _mm512_mask_mov_epi8(group, output.tabs, _mm512_set1_epi8('\t'));
         const __m512i cr = _mm512_set1_epi8('\r');
