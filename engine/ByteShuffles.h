@@ -1,13 +1,21 @@
-// Tables of byte shuffles that move or insert bytes in eight bytes of text at a time, for the
-// vector forms that have a byte shuffle (AVX2 and wider), where AVX-512's compress and expand
-// instructions are missing.
+// Byte shuffles that move bytes together and put CRs before LFs, for the vector forms that have
+// a byte shuffle (AVX2 and wider).
 //
-// Each entry is a 16-byte index vector for a byte shuffle of a vector that holds the eight bytes
-// in its low half and CRs in its high half: index 8 fetches a CR.
+// The tables serve AVX2, which shuffles eight bytes of text at a time. Each entry is a 16-byte
+// index vector for a byte shuffle of a vector that holds the eight bytes in its low half and CRs
+// in its high half: index 8 fetches a CR.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+
+#include "engine/GroupBits.h"
+#include "engine/InstructionSet.h"
+
+#if MORVANTEL_X86_FORMS
+#include <immintrin.h>
+#endif
 
 namespace morvantel {
 
@@ -53,5 +61,50 @@ constexpr ShuffleTable MakeReturnTable() {
 
 inline constexpr ShuffleTable kCompactTable = MakeCompactTable();
 inline constexpr ShuffleTable kReturnTable = MakeReturnTable();
+
+#if MORVANTEL_X86_FORMS
+
+// For a shuffle of two vectors, the first all CRs: half of the second vector's bytes with a CR
+// before each of them, the low half or the high one.
+constexpr std::array<char, kGroupSize> WithReturnsIndex(std::uint32_t half) {
+    std::array<char, kGroupSize> index{};
+    for (std::uint32_t at = 1; at < kGroupSize; at += 2) {
+        index[at] = static_cast<char>(kGroupSize + half * kGroupSize / 2 + at / 2);
+    }
+    return index;
+}
+
+alignas(64) inline constexpr std::array<char, kGroupSize> kWithReturnsLow = WithReturnsIndex(0);
+alignas(64) inline constexpr std::array<char, kGroupSize> kWithReturnsHigh = WithReturnsIndex(1);
+
+// Bit i of half of a group's bits, at bit 2i + 1. (A lambda would not take the target attribute of
+// the function around it.)
+MORVANTEL_TARGET_AVX512 inline std::uint64_t OddBitsAvx512(std::uint64_t bits) {
+    return _pdep_u64(bits, 0xAAAAAAAAAAAAAAAAu);
+}
+
+// Writes the bytes of a group marked in kept, with a CR before each of them marked in lineFeeds
+// (which must be kept too), and returns the output's new end; it may write up to two groups'
+// length from out. Each half of the group is spread out with a CR before every byte, and of that
+// the bytes wanted are moved together with one compress instruction: the same few instructions
+// for every group, however many line ends it has, so that no branch depends on them.
+MORVANTEL_TARGET_AVX512 inline char* WriteWithReturnsAvx512(__m512i group, std::uint64_t kept,
+                                                            std::uint64_t lineFeeds, char* out) {
+    const __m512i cr = _mm512_set1_epi8('\r');
+    const std::uint64_t wantedLow =
+        OddBitsAvx512(kept & 0xFFFFFFFF) | (OddBitsAvx512(lineFeeds & 0xFFFFFFFF) >> 1);
+    const std::uint64_t wantedHigh =
+        OddBitsAvx512(kept >> 32) | (OddBitsAvx512(lineFeeds >> 32) >> 1);
+    const __m512i low =
+        _mm512_permutex2var_epi8(cr, _mm512_load_si512(kWithReturnsLow.data()), group);
+    const __m512i high =
+        _mm512_permutex2var_epi8(cr, _mm512_load_si512(kWithReturnsHigh.data()), group);
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(wantedLow, low));
+    out += std::popcount(wantedLow);
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(wantedHigh, high));
+    return out + std::popcount(wantedHigh);
+}
+
+#endif
 
 }  // namespace morvantel

@@ -149,6 +149,49 @@ template <LineEnding kEnding>
     return out;
 }
 
+// Converts the group at `group`, which has TABs, where its LFs marked in lineFeeds get a CR: the
+// form first copies the group with those CRs added to a buffer, with a byte shuffle, and the rows
+// of TABs are then the only events, as where the line ends are kept. A group with TABs and line
+// ends to rewrite then costs little more than one with TABs alone. Returns the output's new end.
+template <typename Form>
+[[gnu::always_inline]] inline char* ConvertTabsAddingReturns(const Shape& shapeGiven,
+                                                             const char* group, std::uint64_t tabs,
+                                                             std::uint64_t resets,
+                                                             std::uint64_t lineFeeds,
+                                                             std::uint32_t startColumn, char* out) {
+    // Room for the copy, and for reading two groups' length from anywhere in it.
+    alignas(64) char spread[4 * kGroupSize];
+    const char* const spreadEnd = Form::CopyWithReturns(group, lineFeeds, spread);
+    const Shape shape = shapeGiven;
+    // Where a byte of the group lies in the copy: behind the CRs added before it.
+    const auto spreadAt = [&](unsigned at) {
+        return spread + at + static_cast<unsigned>(std::popcount(lineFeeds & BitsBelow(at)));
+    };
+    const char* from = spread;
+    for (std::uint64_t rows = tabs & ~(tabs << 1); rows != 0; rows &= rows - 1) {
+        const auto at = static_cast<unsigned>(std::countr_zero(rows));
+        const auto row = static_cast<unsigned>(std::countr_zero(~(tabs >> at)));
+        // Its distance from column 0: from the last TAB or LF before it, or, for the first row
+        // when there is none, from the group's start.
+        const std::uint64_t prior = resets & BitsBelow(at);
+        const unsigned distance = prior != 0 ? at - 1 - HighestBit(prior) : at + startColumn;
+        const char* const to = spreadAt(at);
+        std::memcpy(out, from, kGroupSize);
+        if (to - from > static_cast<std::ptrdiff_t>(kGroupSize)) {
+            // Rows at either end of the group, with CRs added between them
+            std::memcpy(out + kGroupSize, from + kGroupSize, kGroupSize);
+        }
+        out += to - from;
+        out =
+            PutFill(out, kSpaces.bytes,
+                    static_cast<std::size_t>(shape.tabWidthAt[distance]) + (row - 1) * shape.width);
+        from = to + row;
+    }
+    std::memcpy(out, from, kGroupSize);
+    std::memcpy(out + kGroupSize, from + kGroupSize, kGroupSize);
+    return out + (spreadEnd - from);
+}
+
 // The portable and SSE2 forms convert the groups with events out of line: with their narrower
 // registers, the loop over the groups would otherwise keep fewer of its values in registers.
 template <LineEnding kEnding>
@@ -179,6 +222,9 @@ template <LineEnding kEnding, typename Form>
         // shuffle per eight bytes, for every such group whether it has an LF or not, costs less
         // than a step per line end and a branch that random line lengths make mispredict.
         out = Form::CopyWithReturns(group, rewrittenLineFeeds, out);
+    } else if (Form::kShuffles && kEnding == LineEnding::CrLf && rewrittenLineFeeds != 0) {
+        out = ConvertTabsAddingReturns<Form>(shape, group, tabs, resets, rewrittenLineFeeds, column,
+                                             out);
     } else if ((tabs | rewrittenLineFeeds) == 0) {
         std::memcpy(out, group, kGroupSize);
         out += kGroupSize;
@@ -328,7 +374,7 @@ struct Avx512Form {
     MORVANTEL_TARGET_AVX512 static inline char* CopyWithReturns(const char* group,
                                                                 std::uint64_t lineFeeds,
                                                                 char* out) {
-        return CopyWithReturnsAvx2(group, lineFeeds, out);
+        return WriteWithReturnsAvx512(_mm512_loadu_si512(group), ~std::uint64_t{0}, lineFeeds, out);
     }
 
     MORVANTEL_TARGET_AVX512 static inline std::uint64_t NonAscii(const char* group) {
@@ -461,7 +507,7 @@ ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, Instructi
     : m_set(set),
       m_lineEnding(lineEnding),
       m_utf8(utf8),
-      m_groupOutputBound(kGroupSize * std::max<std::size_t>(width, 2) + kFill),
+      m_groupOutputBound(kGroupSize * std::max<std::size_t>(width, 2) + 2 * kFill),
       m_tables{width, static_cast<std::uint32_t>(kGroupSize % width), {}, {}} {
     for (std::size_t distance = 0; distance < m_tables.columnAt.size(); ++distance) {
         m_tables.columnAt[distance] = static_cast<std::uint8_t>(distance % width);

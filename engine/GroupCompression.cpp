@@ -1,6 +1,5 @@
 #include "engine/GroupCompression.h"
 
-#include <array>
 #include <bit>
 #include <cstring>
 
@@ -466,24 +465,6 @@ alignas(64) constexpr char kPositions[kGroup] = {
     22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
     44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
 
-// For a byte shuffle of two vectors, the first all CRs: a half of the second vector's bytes with
-// a CR before each of them, the low half or the high one.
-constexpr std::array<char, kGroup> WithReturnsIndex(std::uint32_t half) {
-    std::array<char, kGroup> index{};
-    for (std::uint32_t at = 1; at < kGroup; at += 2) {
-        index[at] = static_cast<char>(kGroup + half * kGroup / 2 + at / 2);
-    }
-    return index;
-}
-
-alignas(64) constexpr std::array<char, kGroup> kWithReturnsLow = WithReturnsIndex(0);
-alignas(64) constexpr std::array<char, kGroup> kWithReturnsHigh = WithReturnsIndex(1);
-
-// Bit i of half of a group's bits, at bit 2i + 1.
-MORVANTEL_TARGET_AVX512 inline std::uint64_t OddBitsOf(std::uint64_t bits) {
-    return _pdep_u64(bits, 0xAAAAAAAAAAAAAAAAu);
-}
-
 struct Avx512Form {
     MORVANTEL_TARGET_AVX512 static inline std::uint64_t NonAscii(const char* pos) {
         return _mm512_movepi8_mask(_mm512_loadu_si512(pos));
@@ -522,27 +503,14 @@ struct Avx512Form {
         return _mm512_test_epi8_mask(marks, marks) & ~UpToLowest(resets);
     }
 
-    // Each half of the group is spread out with a CR before every byte, and of that the bytes
-    // kept and the CRs before the LFs that get one are moved together with a compress
-    // instruction. Taking this way for every group, whether it has such an LF or not, costs about
-    // the same as one compress of the group, and saves a branch that text mispredicts.
+    // The kept bytes are moved together, with the CRs added, by one compress instruction for
+    // each half of the group; every group takes this way, whether it has an LF to add a CR to
+    // or not, since a branch on that would be mispredicted at random line lengths.
     MORVANTEL_TARGET_AVX512 static inline char* Write(const char* pos, const GroupOutput& output,
                                                       bool, char* out) {
         const __m512i group = _mm512_loadu_si512(pos);
         const __m512i converted = _mm512_mask_mov_epi8(group, output.tabs, _mm512_set1_epi8('\t'));
-        const __m512i cr = _mm512_set1_epi8('\r');
-        const std::uint64_t keptLow = OddBitsOf(output.kept & 0xFFFFFFFF) |
-                                      (OddBitsOf(output.rewrittenLineFeeds & 0xFFFFFFFF) >> 1);
-        const std::uint64_t keptHigh =
-            OddBitsOf(output.kept >> 32) | (OddBitsOf(output.rewrittenLineFeeds >> 32) >> 1);
-        const __m512i low =
-            _mm512_permutex2var_epi8(cr, _mm512_load_si512(kWithReturnsLow.data()), converted);
-        const __m512i high =
-            _mm512_permutex2var_epi8(cr, _mm512_load_si512(kWithReturnsHigh.data()), converted);
-        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keptLow, low));
-        out += std::popcount(keptLow);
-        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keptHigh, high));
-        return out + std::popcount(keptHigh);
+        return WriteWithReturnsAvx512(converted, output.kept, output.rewrittenLineFeeds, out);
     }
 };
 
