@@ -161,7 +161,7 @@ template <typename Form>
                                                              std::uint32_t startColumn, char* out) {
     // Room for the copy, and for reading two groups' length from anywhere in it.
     alignas(64) char spread[4 * kGroupSize];
-    const char* const spreadEnd = Form::CopyWithReturns(group, lineFeeds, spread);
+    const char* const spreadEnd = Form::SpreadReturns(group, lineFeeds, spread);
     const Shape shape = shapeGiven;
     // Where a byte of the group lies in the copy: behind the CRs added before it.
     const auto spreadAt = [&](unsigned at) {
@@ -271,6 +271,7 @@ struct GroupMasks {
 struct NoShuffles {
     static constexpr bool kShuffles = false;
     static char* CopyWithReturns(const char*, std::uint64_t, char* out) { return out; }
+    static char* SpreadReturns(const char*, std::uint64_t, char* out) { return out; }
 };
 
 struct PortableForm : NoShuffles {
@@ -350,8 +351,27 @@ struct Avx2Form {
     static constexpr bool kOutOfLine = false;
     static constexpr bool kShuffles = true;
 
+    // A group of prose holds one or two LFs, mostly: its bytes are copied whole, and then again
+    // from each LF on, behind the CR put before it. Further copies, from behind the group, cost
+    // less than a branch on whether there is an LF; a group with more LFs takes the shuffles.
     MORVANTEL_TARGET_AVX2 static inline char* CopyWithReturns(const char* group,
                                                               std::uint64_t lineFeeds, char* out) {
+        if (std::popcount(lineFeeds) > 2) {
+            return CopyWithReturnsAvx2(group, lineFeeds, out);
+        }
+        std::memcpy(out, group, kGroupSize);
+        const auto first = static_cast<unsigned>(std::countr_zero(lineFeeds));
+        out[first] = '\r';
+        std::memcpy(out + first + 1, group + first, kGroupSize);
+        const auto second = static_cast<unsigned>(std::countr_zero(lineFeeds & (lineFeeds - 1)));
+        out[second + 1] = '\r';
+        std::memcpy(out + second + 2, group + second, kGroupSize);
+        return out + kGroupSize + std::popcount(lineFeeds);
+    }
+
+    // Groups with TABs have more line ends, as a rule, and take the shuffles.
+    MORVANTEL_TARGET_AVX2 static inline char* SpreadReturns(const char* group,
+                                                            std::uint64_t lineFeeds, char* out) {
         return CopyWithReturnsAvx2(group, lineFeeds, out);
     }
 
@@ -375,6 +395,11 @@ struct Avx512Form {
                                                                 std::uint64_t lineFeeds,
                                                                 char* out) {
         return WriteWithReturnsAvx512(_mm512_loadu_si512(group), ~std::uint64_t{0}, lineFeeds, out);
+    }
+
+    MORVANTEL_TARGET_AVX512 static inline char* SpreadReturns(const char* group,
+                                                              std::uint64_t lineFeeds, char* out) {
+        return CopyWithReturns(group, lineFeeds, out);
     }
 
     MORVANTEL_TARGET_AVX512 static inline std::uint64_t NonAscii(const char* group) {
