@@ -149,6 +149,29 @@ template <LineEnding kEnding>
     return out;
 }
 
+// Whether bits has at most two bits set (without a popcount, which the baseline form lacks).
+constexpr bool AtMostTwo(std::uint64_t bits) {
+    const std::uint64_t rest = bits & (bits - 1);
+    return (rest & (rest - 1)) == 0;
+}
+
+// Copies the group at `group` with a CR put before each of the at most two LFs marked in
+// lineFeeds, as a group of prose mostly has, and returns the output's new end. The group is copied
+// whole, and then again from each LF on, behind the CR put before it; where there is no such LF,
+// the copy is from behind the group (which can be read: it is the next one) and is overwritten
+// later, which costs less than a branch on the number of LFs.
+inline char* CopyWithFewReturns(const char* group, std::uint64_t lineFeeds, char* out) {
+    const std::uint64_t rest = lineFeeds & (lineFeeds - 1);
+    const auto first = static_cast<unsigned>(std::countr_zero(lineFeeds));
+    const auto second = static_cast<unsigned>(std::countr_zero(rest));
+    std::memcpy(out, group, kGroupSize);
+    out[first] = '\r';
+    std::memcpy(out + first + 1, group + first, kGroupSize);
+    out[second + 1] = '\r';
+    std::memcpy(out + second + 2, group + second, kGroupSize);
+    return out + kGroupSize + (lineFeeds != 0 ? 1 : 0) + (rest != 0 ? 1 : 0);
+}
+
 // Converts the group at `group`, which has TABs, where its LFs marked in lineFeeds get a CR: the
 // form first copies the group with those CRs added to a buffer, with a byte shuffle, and the rows
 // of TABs are then the only events, as where the line ends are kept. A group with TABs and line
@@ -217,10 +240,11 @@ template <LineEnding kEnding, typename Form>
         kEnding == LineEnding::Keep
             ? 0
             : lineFeeds & (kEnding == LineEnding::CrLf ? ~crBefore : crBefore);
-    if (Form::kShuffles && kEnding == LineEnding::CrLf && tabs == 0) {
-        // No TABs, and LFs that get a CR, as in every line of prose read with LF line ends: a
-        // shuffle per eight bytes, for every such group whether it has an LF or not, costs less
-        // than a step per line end and a branch that random line lengths make mispredict.
+    if (kEnding == LineEnding::CrLf && tabs == 0 &&
+        (Form::kShuffles || AtMostTwo(rewrittenLineFeeds))) {
+        // No TABs, and LFs that get a CR, as in every line of prose read with LF line ends: the
+        // same few copies or shuffles for every such group, whether it has an LF or not, cost
+        // less than a step per line end and a branch that random line lengths make mispredict.
         out = Form::CopyWithReturns(group, rewrittenLineFeeds, out);
     } else if (Form::kShuffles && kEnding == LineEnding::CrLf && rewrittenLineFeeds != 0) {
         out = ConvertTabsAddingReturns<Form>(shape, group, tabs, resets, rewrittenLineFeeds, column,
@@ -267,10 +291,13 @@ struct GroupMasks {
     bool unknownAfter = false;
 };
 
-// Without a byte shuffle, a form converts every line end that it rewrites as an event.
+// Without a byte shuffle, a form converts the line ends that it rewrites as events, but in a group
+// without TABs that has at most two of them.
 struct NoShuffles {
     static constexpr bool kShuffles = false;
-    static char* CopyWithReturns(const char*, std::uint64_t, char* out) { return out; }
+    static char* CopyWithReturns(const char* group, std::uint64_t lineFeeds, char* out) {
+        return CopyWithFewReturns(group, lineFeeds, out);
+    }
     static char* SpreadReturns(const char*, std::uint64_t, char* out) { return out; }
 };
 
@@ -351,22 +378,11 @@ struct Avx2Form {
     static constexpr bool kOutOfLine = false;
     static constexpr bool kShuffles = true;
 
-    // A group of prose holds one or two LFs, mostly: its bytes are copied whole, and then again
-    // from each LF on, behind the CR put before it. Further copies, from behind the group, cost
-    // less than a branch on whether there is an LF; a group with more LFs takes the shuffles.
+    // A group with more LFs than CopyWithFewReturns takes takes a shuffle per eight bytes.
     MORVANTEL_TARGET_AVX2 static inline char* CopyWithReturns(const char* group,
                                                               std::uint64_t lineFeeds, char* out) {
-        if (std::popcount(lineFeeds) > 2) {
-            return CopyWithReturnsAvx2(group, lineFeeds, out);
-        }
-        std::memcpy(out, group, kGroupSize);
-        const auto first = static_cast<unsigned>(std::countr_zero(lineFeeds));
-        out[first] = '\r';
-        std::memcpy(out + first + 1, group + first, kGroupSize);
-        const auto second = static_cast<unsigned>(std::countr_zero(lineFeeds & (lineFeeds - 1)));
-        out[second + 1] = '\r';
-        std::memcpy(out + second + 2, group + second, kGroupSize);
-        return out + kGroupSize + std::popcount(lineFeeds);
+        return AtMostTwo(lineFeeds) ? CopyWithFewReturns(group, lineFeeds, out)
+                                    : CopyWithReturnsAvx2(group, lineFeeds, out);
     }
 
     // Groups with TABs have more line ends, as a rule, and take the shuffles.
