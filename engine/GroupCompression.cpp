@@ -148,15 +148,17 @@ public:
         // What later bytes decide is left open in turn: a run that reaches the end of the group,
         // less a SPACE at its start that is copied unexamined, and a CR at the very end.
         const auto openLength = static_cast<std::uint32_t>(std::countl_one(inner));
-        const std::uint64_t open =
-            ((~std::uint64_t{0} << (kGroup - 1 - openLength)) << 1) & ~copied;
+        const std::uint64_t reachingEnd = (~std::uint64_t{0} << (kGroup - 1 - openLength)) << 1;
+        const std::uint64_t open = reachingEnd & ~copied;
         const std::uint64_t lastReturn = bytes.returns & (std::uint64_t{1} << 63);
         output.kept = ~dropped & ~open & ~lastReturn;
         output.tabs = spaces & replacedEnds;
         output.rewrittenLineFeeds =
             m_addsReturns ? bytes.lineFeeds & ~((bytes.returns << 1) | (m_afterCr ? 1 : 0)) : 0;
 
-        m_pending = static_cast<std::uint32_t>(std::popcount(open));
+        // (Counted without a popcount, which the baseline form lacks: of the run, at most its
+        // first SPACE is copied.)
+        m_pending = openLength - ((reachingEnd & copied) != 0 ? 1 : 0);
         m_pendingCr = lastReturn != 0;
         m_copyNext = (replacedEnds >> 63) != 0;
         m_afterCr = lastReturn != 0;
@@ -240,8 +242,9 @@ inline bool BytesFromClasses(const ByteClasses& classes, GroupBytes& bytes) {
 
 // Writes the group's bytes that output keeps, with TABs and added CRs, eight bytes at a time where
 // all of them are written as they are; elsewhere byte by byte, each written and then kept or
-// overwritten, with no branch that depends on the text: where blanks are dense, such branches
-// would be mispredicted at most of them.
+// overwritten (after a CR that is kept or overwritten likewise, where CRs are added), with no
+// branch that depends on the text: where blanks are dense, such branches would be mispredicted at
+// most of them.
 inline char* WriteByteByByte(const char* pos, const GroupOutput& output, char* out) {
     char group[kGroup];
     std::memcpy(group, pos, kGroup);
@@ -251,6 +254,20 @@ inline char* WriteByteByByte(const char* pos, const GroupOutput& output, char* o
     if (output.kept == ~std::uint64_t{0} && output.rewrittenLineFeeds == 0) {
         std::memcpy(out, group, kGroup);  // the most common group in most text
         return out + kGroup;
+    }
+    if (output.rewrittenLineFeeds == 0) {
+        for (std::uint32_t i = 0; i < kGroup; i += 8) {
+            if (((output.kept >> i) & 0xFF) == 0xFF) {
+                std::memcpy(out, group + i, 8);
+                out += 8;
+                continue;
+            }
+            for (std::uint32_t at = i; at < i + 8; ++at) {
+                *out = group[at];
+                out += (output.kept >> at) & 1;
+            }
+        }
+        return out;
     }
     for (std::uint32_t i = 0; i < kGroup; i += 8) {
         if (((output.kept >> i) & 0xFF) == 0xFF && ((output.rewrittenLineFeeds >> i) & 0xFF) == 0) {
@@ -349,11 +366,80 @@ template <typename Form, bool kUtf8>
 
 #if MORVANTEL_X86_FORMS
 
+// All ones in the bytes of 16 whose bit is set in bits: each byte takes the byte of bits that
+// holds its bit, by a multiplication, and then tests its own bit.
+inline __m128i BytesOfBitsSse2(std::uint32_t bits) {
+    constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+    const __m128i select = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+    const __m128i spread = _mm_set_epi64x(static_cast<long long>(((bits >> 8) & 0xFF) * kEveryByte),
+                                          static_cast<long long>((bits & 0xFF) * kEveryByte));
+    return _mm_cmpeq_epi8(_mm_and_si128(spread, select), select);
+}
+
+// One step of CompactSse2: the bytes whose distance has the bit kStep move down by kStep bytes.
+template <int kStep>
+[[gnu::always_inline]] inline void MoveDownSse2(__m128i& bytes, __m128i& distance) {
+    const __m128i bit = _mm_set1_epi8(kStep);
+    const __m128i moves = _mm_cmpeq_epi8(_mm_and_si128(distance, bit), bit);
+    bytes = _mm_or_si128(_mm_andnot_si128(moves, bytes),
+                         _mm_srli_si128(_mm_and_si128(moves, bytes), kStep));
+    distance = _mm_or_si128(_mm_andnot_si128(moves, distance),
+                            _mm_srli_si128(_mm_and_si128(moves, distance), kStep));
+}
+
+// Moves the bytes of 16 marked in kept together at the bottom, zeros behind them, and sets count
+// to their number. Without a byte shuffle, each kept byte moves down by the number of bytes
+// dropped before it, its distance, in steps of 1, 2, 4 and 8 bytes, each taken by the bytes whose
+// distance has that bit. Distances grow along the bytes by less than the bytes lie apart, so no
+// byte ever lands where another one stays.
+inline __m128i CompactSse2(__m128i bytes, std::uint32_t kept, std::uint32_t& count) {
+    const __m128i keptBytes = BytesOfBitsSse2(kept);
+    const __m128i dropped = _mm_andnot_si128(keptBytes, _mm_set1_epi8(1));
+    // The number of bytes dropped up to each byte, summed in four doubling steps.
+    __m128i upTo = _mm_add_epi8(dropped, _mm_slli_si128(dropped, 1));
+    upTo = _mm_add_epi8(upTo, _mm_slli_si128(upTo, 2));
+    upTo = _mm_add_epi8(upTo, _mm_slli_si128(upTo, 4));
+    upTo = _mm_add_epi8(upTo, _mm_slli_si128(upTo, 8));
+    count = 16 - (static_cast<std::uint32_t>(_mm_extract_epi16(upTo, 7)) >> 8);
+    __m128i distance = _mm_and_si128(_mm_sub_epi8(upTo, dropped), keptBytes);
+    bytes = _mm_and_si128(bytes, keptBytes);
+    MoveDownSse2<1>(bytes, distance);
+    MoveDownSse2<2>(bytes, distance);
+    MoveDownSse2<4>(bytes, distance);
+    MoveDownSse2<8>(bytes, distance);
+    return bytes;
+}
+
 struct Sse2Form : PortableForm {
     static bool Classify(const char* pos, GroupBytes& bytes) {
         return BytesFromClasses(ClassifySse2<ScanSet::Everything>(pos), bytes);
     }
     static std::uint64_t NonAscii(const char* pos) { return NonAsciiBitsSse2(pos); }
+
+    // Where no LF gets a CR, sixteen bytes at a time are moved together with CompactSse2 and
+    // stored whole (or stored as they are, where all of them are kept, as in most text); the
+    // output then moves on by the number kept, so that the next store overwrites the rest.
+    static char* Write(const char* pos, const GroupOutput& output, bool, char* out) {
+        if (output.rewrittenLineFeeds != 0 || output.kept == ~std::uint64_t{0}) {
+            return WriteByteByByte(pos, output, out);
+        }
+        const __m128i tab = _mm_set1_epi8('\t');
+        for (std::uint32_t i = 0; i < kGroup; i += 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pos + i));
+            const __m128i tabs = BytesOfBitsSse2(static_cast<std::uint32_t>(output.tabs >> i));
+            bytes = _mm_or_si128(_mm_andnot_si128(tabs, bytes), _mm_and_si128(tabs, tab));
+            const auto kept = static_cast<std::uint32_t>((output.kept >> i) & 0xFFFF);
+            if (kept == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+                out += 16;
+                continue;
+            }
+            std::uint32_t count = 0;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), CompactSse2(bytes, kept, count));
+            out += count;
+        }
+        return out;
+    }
 };
 
 // All ones in the bytes whose bit is set in bits, for 32 bytes.
