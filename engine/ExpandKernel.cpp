@@ -149,29 +149,6 @@ template <LineEnding kEnding>
     return out;
 }
 
-// Whether bits has at most two bits set (without a popcount, which the baseline form lacks).
-constexpr bool AtMostTwo(std::uint64_t bits) {
-    const std::uint64_t rest = bits & (bits - 1);
-    return (rest & (rest - 1)) == 0;
-}
-
-// Copies the group at `group` with a CR put before each of the at most two LFs marked in
-// lineFeeds, as a group of prose mostly has, and returns the output's new end. The group is copied
-// whole, and then again from each LF on, behind the CR put before it; where there is no such LF,
-// the copy is from behind the group (which can be read: it is the next one) and is overwritten
-// later, which costs less than a branch on the number of LFs.
-inline char* CopyWithFewReturns(const char* group, std::uint64_t lineFeeds, char* out) {
-    const std::uint64_t rest = lineFeeds & (lineFeeds - 1);
-    const auto first = static_cast<unsigned>(std::countr_zero(lineFeeds));
-    const auto second = static_cast<unsigned>(std::countr_zero(rest));
-    std::memcpy(out, group, kGroupSize);
-    out[first] = '\r';
-    std::memcpy(out + first + 1, group + first, kGroupSize);
-    out[second + 1] = '\r';
-    std::memcpy(out + second + 2, group + second, kGroupSize);
-    return out + kGroupSize + (lineFeeds != 0 ? 1 : 0) + (rest != 0 ? 1 : 0);
-}
-
 // Converts the group at `group`, which has TABs, where its LFs marked in lineFeeds get a CR: the
 // form first copies the group with those CRs added to a buffer, with a byte shuffle, and the rows
 // of TABs are then the only events, as where the line ends are kept. A group with TABs and line
@@ -378,7 +355,7 @@ struct Avx2Form {
     static constexpr bool kOutOfLine = false;
     static constexpr bool kShuffles = true;
 
-    // A group with more LFs than CopyWithFewReturns takes takes a shuffle per eight bytes.
+    // A group with more LFs than CopyWithFewReturns takes is shuffled eight bytes at a time.
     MORVANTEL_TARGET_AVX2 static inline char* CopyWithReturns(const char* group,
                                                               std::uint64_t lineFeeds, char* out) {
         return AtMostTwo(lineFeeds) ? CopyWithFewReturns(group, lineFeeds, out)

@@ -18,9 +18,10 @@ namespace {
 constexpr std::uint32_t kGroup = kGroupSize;
 
 // The most that one group writes: a run left open by the group before, a CR, and the group with
-// a CR added before every byte. The last store of the AVX2 form may reach 16 bytes past the last
-// 8 bytes it takes from the group, which stays inside this.
-constexpr std::uint32_t kGroupOutput = 32 + 1 + 2 * kGroup;
+// a CR added before every byte, or the 130 bytes that CopyWithFewReturns may write. The last
+// store of the AVX2 form may reach 16 bytes past the last 8 bytes it takes from the group, which
+// stays inside this.
+constexpr std::uint32_t kGroupOutput = 32 + 1 + 2 * kGroup + 2;
 
 // Up to this width, the last columns are found one remainder by the width at a time.
 constexpr std::uint32_t kFewRemainders = 8;
@@ -419,11 +420,26 @@ struct Sse2Form : PortableForm {
     // Where no LF gets a CR, sixteen bytes at a time are moved together with CompactSse2 and
     // stored whole (or stored as they are, where all of them are kept, as in most text); the
     // output then moves on by the number kept, so that the next store overwrites the rest.
+    // A group that keeps all its bytes and has at most two LFs that get a CR, as a group of prose
+    // read with LF line ends mostly does, is copied around those LFs.
     static char* Write(const char* pos, const GroupOutput& output, bool, char* out) {
+        const __m128i tab = _mm_set1_epi8('\t');
+        if (output.rewrittenLineFeeds != 0 && output.kept == ~std::uint64_t{0} &&
+            AtMostTwo(output.rewrittenLineFeeds)) {
+            // With room behind it for CopyWithFewReturns to read.
+            alignas(16) char group[2 * kGroup] = {};
+            for (std::uint32_t i = 0; i < kGroup; i += 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pos + i));
+                const __m128i tabs = BytesOfBitsSse2(static_cast<std::uint32_t>(output.tabs >> i));
+                _mm_store_si128(
+                    reinterpret_cast<__m128i*>(group + i),
+                    _mm_or_si128(_mm_andnot_si128(tabs, bytes), _mm_and_si128(tabs, tab)));
+            }
+            return CopyWithFewReturns(group, output.rewrittenLineFeeds, out);
+        }
         if (output.rewrittenLineFeeds != 0 || output.kept == ~std::uint64_t{0}) {
             return WriteByteByByte(pos, output, out);
         }
-        const __m128i tab = _mm_set1_epi8('\t');
         for (std::uint32_t i = 0; i < kGroup; i += 16) {
             __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pos + i));
             const __m128i tabs = BytesOfBitsSse2(static_cast<std::uint32_t>(output.tabs >> i));
