@@ -178,7 +178,7 @@ template <typename Form>
         const char* const to = spreadAt(at);
         std::memcpy(out, from, kGroupSize);
         if (to - from > static_cast<std::ptrdiff_t>(kGroupSize)) {
-            // Rows at either end of the group, with CRs added between them
+            // Rows at either end of the group, with CRs added between them.
             std::memcpy(out + kGroupSize, from + kGroupSize, kGroupSize);
         }
         out += to - from;

@@ -4,8 +4,10 @@
 // A group is copied to the output in pieces cut at its rows of TABs and at the line ends that
 // must be written differently from how they are read; each piece is a fixed 64-byte copy, and
 // each row a fixed copy of SPACEs, so a group costs a few stores per row, and a group without
-// either costs one. The column of a row follows from the last TAB or LF before it in the same
-// group, found in the bit masks, so no column is counted from byte to byte either.
+// either costs one. Where LFs get a CR, the forms with a byte shuffle add the CRs to the whole
+// group first, and then only the rows of TABs cut it. The column of a row follows from the last
+// TAB or LF before it in the same group, found in the bit masks, so no column is counted from
+// byte to byte either.
 #pragma once
 
 #include <array>

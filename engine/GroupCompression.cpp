@@ -605,14 +605,19 @@ struct Avx512Form {
         return _mm512_test_epi8_mask(marks, marks) & ~UpToLowest(resets);
     }
 
-    // The kept bytes are moved together, with the CRs added, by one compress instruction for
-    // each half of the group; every group takes this way, whether it has an LF to add a CR to
-    // or not, since a branch on that would be mispredicted at random line lengths.
+    // The kept bytes are moved together by one compress instruction. Where LFs get a CR, they
+    // are moved together with the CRs added by one for each half of the group; every group then
+    // takes that way, whether it has an LF to add a CR to or not, since a branch on that would be
+    // mispredicted at random line lengths.
     MORVANTEL_TARGET_AVX512 static inline char* Write(const char* pos, const GroupOutput& output,
-                                                      bool, char* out) {
+                                                      bool addsReturns, char* out) {
         const __m512i group = _mm512_loadu_si512(pos);
         const __m512i converted = _mm512_mask_mov_epi8(group, output.tabs, _mm512_set1_epi8('\t'));
-        return WriteWithReturnsAvx512(converted, output.kept, output.rewrittenLineFeeds, out);
+        if (addsReturns) {
+            return WriteWithReturnsAvx512(converted, output.kept, output.rewrittenLineFeeds, out);
+        }
+        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(output.kept, converted));
+        return out + std::popcount(output.kept);
     }
 };
 
