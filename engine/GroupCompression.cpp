@@ -247,40 +247,43 @@ inline bool BytesFromClasses(const ByteClasses& classes, GroupBytes& bytes) {
 // branch that depends on the text: where blanks are dense, such branches would be mispredicted at
 // most of them.
 inline char* WriteByteByByte(const char* pos, const GroupOutput& output, char* out) {
+    // Copied, so that the compiler need not read them again after every byte that is stored.
+    const std::uint64_t kept = output.kept;
+    const std::uint64_t lineFeeds = output.rewrittenLineFeeds;
     char group[kGroup];
     std::memcpy(group, pos, kGroup);
     for (std::uint64_t tabs = output.tabs; tabs != 0; tabs &= tabs - 1) {
         group[std::countr_zero(tabs)] = '\t';
     }
-    if (output.kept == ~std::uint64_t{0} && output.rewrittenLineFeeds == 0) {
+    if (kept == ~std::uint64_t{0} && lineFeeds == 0) {
         std::memcpy(out, group, kGroup);  // the most common group in most text
         return out + kGroup;
     }
-    if (output.rewrittenLineFeeds == 0) {
+    if (lineFeeds == 0) {
         for (std::uint32_t i = 0; i < kGroup; i += 8) {
-            if (((output.kept >> i) & 0xFF) == 0xFF) {
+            if (((kept >> i) & 0xFF) == 0xFF) {
                 std::memcpy(out, group + i, 8);
                 out += 8;
                 continue;
             }
             for (std::uint32_t at = i; at < i + 8; ++at) {
                 *out = group[at];
-                out += (output.kept >> at) & 1;
+                out += (kept >> at) & 1;
             }
         }
         return out;
     }
     for (std::uint32_t i = 0; i < kGroup; i += 8) {
-        if (((output.kept >> i) & 0xFF) == 0xFF && ((output.rewrittenLineFeeds >> i) & 0xFF) == 0) {
+        if (((kept >> i) & 0xFF) == 0xFF && ((lineFeeds >> i) & 0xFF) == 0) {
             std::memcpy(out, group + i, 8);
             out += 8;
             continue;
         }
         for (std::uint32_t at = i; at < i + 8; ++at) {
             *out = '\r';
-            out += (output.rewrittenLineFeeds >> at) & 1;
+            out += (lineFeeds >> at) & 1;
             *out = group[at];
-            out += (output.kept >> at) & 1;
+            out += (kept >> at) & 1;
         }
     }
     return out;
