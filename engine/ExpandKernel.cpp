@@ -64,6 +64,17 @@ Shape ShapeOf(const ExpandKernel::Tables& tables) {
     return {tables.width, tables.groupColumns, tables.columnAt.data(), tables.tabWidthAt.data()};
 }
 
+// The TABs in a row from `at` of a group whose TABs are `tabs`; none where there is no TAB.
+inline unsigned RowAt(std::uint64_t tabs, unsigned at) {
+    return static_cast<unsigned>(std::countr_zero(~(tabs >> at)));
+}
+
+// The SPACEs of a row of TABs, the first one at the given distance from column 0: it ends at a
+// stop, and so does each one after it, a whole tab width later.
+inline std::size_t RowSpaces(const Shape& shape, unsigned distance, unsigned row) {
+    return static_cast<std::size_t>(shape.tabWidthAt[distance]) + (row - 1) * shape.width;
+}
+
 // The TABs and the line ends written differently from how they are read are the group's events;
 // several TABs in a row, common in indentation and between the columns of a table, are one. The
 // bytes between events are copied as they are, an event is replaced by its fill, and a CR LF that
@@ -81,15 +92,6 @@ template <LineEnding kEnding>
     constexpr bool kCrLf = kEnding == LineEnding::CrLf;
     const Shape shape = shapeGiven;
     const char* from = group;
-    // The TABs in a row from `at`, none for a line end.
-    const auto rowAt = [&](unsigned at) {
-        return static_cast<unsigned>(std::countr_zero(~(tabs >> at)));
-    };
-    // The SPACEs of a row of TABs, the first one at the given distance from column 0: it ends at
-    // a stop, and so does each one after it, a whole tab width later.
-    const auto rowSpaces = [&](unsigned distance, unsigned row) {
-        return static_cast<std::size_t>(shape.tabWidthAt[distance]) + (row - 1) * shape.width;
-    };
     const auto copyUpTo = [&](unsigned at) {
         std::memcpy(out, from, kGroupSize);
         out += group + at - from;
@@ -99,10 +101,10 @@ template <LineEnding kEnding>
     const auto first = static_cast<unsigned>(std::countr_zero(events));
     const std::uint64_t prior = resets & (events - 1) & ~events;
     const unsigned firstDistance = prior != 0 ? first - 1 - HighestBit(prior) : first + startColumn;
-    const unsigned firstRow = rowAt(first);
+    const unsigned firstRow = RowAt(tabs, first);
     copyUpTo(first);
     if (firstRow != 0) {
-        out = PutFill(out, kSpaces.bytes, rowSpaces(firstDistance, firstRow));
+        out = PutFill(out, kSpaces.bytes, RowSpaces(shape, firstDistance, firstRow));
     } else if constexpr (kCrLf) {
         std::memcpy(out, "\r\n", 2);
         out += 2;
@@ -119,9 +121,9 @@ template <LineEnding kEnding>
         // Only TABs, as in every file whose line ends are already the chosen ones.
         for (; events != 0; events &= events - 1) {
             const auto at = static_cast<unsigned>(std::countr_zero(events));
-            const unsigned row = rowAt(at);
+            const unsigned row = RowAt(tabs, at);
             copyUpTo(at);
-            out = PutFill(out, kSpaces.bytes, rowSpaces(distanceTo(at), row));
+            out = PutFill(out, kSpaces.bytes, RowSpaces(shape, distanceTo(at), row));
             from = group + at + row;
         }
     } else {
@@ -133,9 +135,9 @@ template <LineEnding kEnding>
         constexpr std::size_t kLineEndSize = kCrLf ? 2 : 1;
         for (; events != 0; events &= events - 1) {
             const auto at = static_cast<unsigned>(std::countr_zero(events));
-            const unsigned row = rowAt(at);
+            const unsigned row = RowAt(tabs, at);
             const std::size_t isTab = (tabs >> at) & 1;
-            const std::size_t spaces = rowSpaces(distanceTo(at), row);
+            const std::size_t spaces = RowSpaces(shape, distanceTo(at), row);
             copyUpTo(at);
             if constexpr (!kCrLf) {
                 out -= isTab ^ 1;  // the CR of the CR LF
@@ -170,7 +172,7 @@ template <typename Form>
     const char* from = spread;
     for (std::uint64_t rows = tabs & ~(tabs << 1); rows != 0; rows &= rows - 1) {
         const auto at = static_cast<unsigned>(std::countr_zero(rows));
-        const auto row = static_cast<unsigned>(std::countr_zero(~(tabs >> at)));
+        const unsigned row = RowAt(tabs, at);
         // Its distance from column 0: from the last TAB or LF before it, or, for the first row
         // when there is none, from the group's start.
         const std::uint64_t prior = resets & BitsBelow(at);
@@ -182,9 +184,7 @@ template <typename Form>
             std::memcpy(out + kGroupSize, from + kGroupSize, kGroupSize);
         }
         out += to - from;
-        out =
-            PutFill(out, kSpaces.bytes,
-                    static_cast<std::size_t>(shape.tabWidthAt[distance]) + (row - 1) * shape.width);
+        out = PutFill(out, kSpaces.bytes, RowSpaces(shape, distance, row));
         from = to + row;
     }
     std::memcpy(out, from, kGroupSize);

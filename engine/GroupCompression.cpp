@@ -380,6 +380,14 @@ inline __m128i BytesOfBitsSse2(std::uint32_t bits) {
     return _mm_cmpeq_epi8(_mm_and_si128(spread, select), select);
 }
 
+// The 16 bytes at p, with TABs in place of the SPACEs whose bit is set in tabs.
+inline __m128i WithTabsSse2(const char* p, std::uint64_t tabs) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i marked = BytesOfBitsSse2(static_cast<std::uint32_t>(tabs));
+    return _mm_or_si128(_mm_andnot_si128(marked, bytes),
+                        _mm_and_si128(marked, _mm_set1_epi8('\t')));
+}
+
 // One step of CompactSse2: the bytes whose distance has the bit kStep move down by kStep bytes.
 template <int kStep>
 [[gnu::always_inline]] inline void MoveDownSse2(__m128i& bytes, __m128i& distance) {
@@ -426,17 +434,13 @@ struct Sse2Form : PortableForm {
     // A group that keeps all its bytes and has at most two LFs that get a CR, as a group of prose
     // read with LF line ends mostly does, is copied around those LFs.
     static char* Write(const char* pos, const GroupOutput& output, bool, char* out) {
-        const __m128i tab = _mm_set1_epi8('\t');
         if (output.rewrittenLineFeeds != 0 && output.kept == ~std::uint64_t{0} &&
             AtMostTwo(output.rewrittenLineFeeds)) {
             // With room behind it for CopyWithFewReturns to read.
             alignas(16) char group[2 * kGroup] = {};
             for (std::uint32_t i = 0; i < kGroup; i += 16) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pos + i));
-                const __m128i tabs = BytesOfBitsSse2(static_cast<std::uint32_t>(output.tabs >> i));
-                _mm_store_si128(
-                    reinterpret_cast<__m128i*>(group + i),
-                    _mm_or_si128(_mm_andnot_si128(tabs, bytes), _mm_and_si128(tabs, tab)));
+                _mm_store_si128(reinterpret_cast<__m128i*>(group + i),
+                                WithTabsSse2(pos + i, output.tabs >> i));
             }
             return CopyWithFewReturns(group, output.rewrittenLineFeeds, out);
         }
@@ -444,9 +448,7 @@ struct Sse2Form : PortableForm {
             return WriteByteByByte(pos, output, out);
         }
         for (std::uint32_t i = 0; i < kGroup; i += 16) {
-            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pos + i));
-            const __m128i tabs = BytesOfBitsSse2(static_cast<std::uint32_t>(output.tabs >> i));
-            bytes = _mm_or_si128(_mm_andnot_si128(tabs, bytes), _mm_and_si128(tabs, tab));
+            const __m128i bytes = WithTabsSse2(pos + i, output.tabs >> i);
             const auto kept = static_cast<std::uint32_t>((output.kept >> i) & 0xFFFF);
             if (kept == 0xFFFF) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);

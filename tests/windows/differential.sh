@@ -6,9 +6,9 @@
 # Every benchmark corpus (made by morvantel-corpus, by default the one beside LINUX_CLI) and one of
 # raw bytes, BYTES long each (default 3000000), goes through both programs in both directions, at
 # widths 1, 4, 8, 13 and 32, with both line ends; the Japanese corpora counted as UTF-8 (and at
-# width 8 with the ambiguous characters two columns wide), the others by bytes. The Windows program reads and writes files by
-# name for CR LF output and works as a filter on its standard streams for LF output, so that both
-# of its ways through the file layer are compared. Any difference fails the run and names the
+# width 8 with the ambiguous characters two columns wide), the others by bytes. The Windows
+# program reads and writes files by name for CR LF output and works as a filter on its standard
+# streams for LF output, so that both of its ways through the file layer are compared. Any difference fails the run and names the
 # first differing byte; the files of that case are kept.
 set -euo pipefail
 
