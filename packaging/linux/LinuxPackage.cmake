@@ -20,7 +20,8 @@ function(morvantel_add_linux_package)
     add_custom_command(
         OUTPUT ${cli_page} ${cli_page}.gz ${bash_completion} ${zsh_completion}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/bash-completion ${work}/zsh
-        COMMAND ${Python3_EXECUTABLE} ${here}/make_cli_docs.py $<TARGET_FILE:morvantel-cli>
+        COMMAND ${CMAKE_COMMAND} -E env LANGUAGE= LC_ALL=ja_JP.UTF-8
+                ${Python3_EXECUTABLE} ${here}/make_cli_docs.py $<TARGET_FILE:morvantel-cli>
                 ${here}/morvantel-cli.1.in ${PROJECT_VERSION} ${MORVANTEL_RELEASE_DATE}
                 ${cli_page} ${bash_completion} ${zsh_completion}
         COMMAND ${GZIP} -9nf -k ${cli_page}
