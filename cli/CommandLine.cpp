@@ -15,6 +15,13 @@ ParseResult Fail(std::string message) {
     return result;
 }
 
+ParseResult Succeed(Request request) {
+    ParseResult result;
+    result.ok = true;
+    result.request = std::move(request);
+    return result;
+}
+
 std::optional<std::string> ReadTabWidth(std::string_view text, int& tabWidth) {
     const std::optional<int> value = ParseIntegerField(text);
     if (!value) {
@@ -35,6 +42,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     bool optionsEnded = false;
     bool inPlace = false;
     bool check = false;
+    bool diff = false;
+    std::optional<ColourChoice> colour;
     bool force = false;
     bool lineEndingGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -54,6 +63,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             inPlace = true;
         } else if (arg == "--check") {
             check = true;
+        } else if (arg == "--diff") {
+            diff = true;
+        } else if (arg == "--color" || arg == "--color=always") {
+            colour = ColourChoice::Always;
+        } else if (arg == "--color=auto") {
+            colour = ColourChoice::Auto;
+        } else if (arg == "--color=never") {
+            colour = ColourChoice::Never;
+        } else if (arg.starts_with("--color")) {
+            return Fail(texts::Format(texts::kColorChoices.Get(), {arg}));
         } else if (arg == "--force") {
             force = true;
         } else if (arg == "--to-spaces") {
@@ -106,14 +125,28 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
 
+    // --help and --version answer whatever else the command line asks for.
+    if (request.action == Request::Action::ShowHelp ||
+        request.action == Request::Action::ShowVersion) {
+        return Succeed(std::move(request));
+    }
     if (inPlace && check) {
         return Fail(std::string(texts::kInPlaceWithCheck.Get()));
     }
-    if (force && !inPlace && !check) {
+    if (diff && (inPlace || check)) {
+        return Fail(std::string(texts::kDiffWithOthers.Get()));
+    }
+    if (force && !inPlace && !check && !diff) {
         return Fail(std::string(texts::kForceAlone.Get()));
     }
-    if (request.action == Request::Action::Convert && (inPlace || check)) {
-        request.action = inPlace ? Request::Action::InPlace : Request::Action::Check;
+    if (colour && !diff) {
+        return Fail(std::string(texts::kColorAlone.Get()));
+    }
+    if (request.action == Request::Action::Convert && (inPlace || check || diff)) {
+        request.action = inPlace ? Request::Action::InPlace
+                         : check ? Request::Action::Check
+                                 : Request::Action::Diff;
+        request.colour = colour.value_or(ColourChoice::Auto);
         if (operands.empty()) {
             return Fail(std::string(inPlace ? texts::kNoFilesToConvert.Get()
                                             : texts::kNoFilesToCheck.Get()));
@@ -140,10 +173,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         request.input = operands[0];
         request.output = operands[1];
     }
-    ParseResult result;
-    result.ok = true;
-    result.request = std::move(request);
-    return result;
+    return Succeed(std::move(request));
 }
 
 std::string HelpText() { return std::string(texts::kCommandLineHelp.Get()); }

@@ -12,11 +12,15 @@ namespace morvantel::cli {
 // Names the standard input as INPUT or the standard output as OUTPUT.
 inline constexpr std::string_view kStandardStream = "-";
 
+// When --diff colours its output: on a terminal unless NO_COLOR is set (Auto), always, or never.
+enum class ColourChoice { Auto, Always, Never };
+
 struct Request {
     enum class Action {
         Convert,  // input into output
         InPlace,  // each of files into itself
         Check,    // tell which of files would change
+        Diff,     // show how each of files would change
         ShowHelp,
         ShowVersion,
     };
@@ -25,9 +29,10 @@ struct Request {
     // Line ends are kept where files are converted into themselves or checked, unless asked
     // otherwise: a whole tree should change in its blanks alone.
     ConversionOptions options;
-    std::string input;               // Convert
-    std::string output;              // Convert
-    std::vector<std::string> files;  // InPlace and Check
+    std::string input;                         // Convert
+    std::string output;                        // Convert
+    std::vector<std::string> files;            // InPlace, Check and Diff
+    ColourChoice colour = ColourChoice::Auto;  // Diff
     Safeguards safeguards = Safeguards::On;
 };
 

@@ -17,6 +17,11 @@ enum class StandardText { Output, Error };
 // be written (a full disk, a closed pipe, no such stream).
 bool WriteText(StandardText stream, std::string_view utf8);
 
+// Whether standard output is a terminal that shows the colours of ANSI escape sequences: on
+// POSIX systems a terminal other than a "dumb" one; on Windows a console that takes them, which
+// is asked to where it does not yet.
+bool OutputShowsColour();
+
 // The language the user reads: on POSIX systems the one the locale variables name, as gettext
 // programs choose it; on Windows the user's UI language.
 texts::Language UserLanguage();

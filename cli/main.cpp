@@ -1,9 +1,11 @@
 // morvantel-cli: the converter for scripts and terminals.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cli/CommandLine.h"
 #include "cli/Terminal.h"
+#include "cli/UnifiedDiff.h"
 #include "engine/CharacterWidth.h"
 #include "engine/FileConversion.h"
 #include "engine/InstructionSet.h"
@@ -103,6 +105,58 @@ int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messag
     return status;
 }
 
+// Whether --diff colours what it writes.
+morvantel::cli::Colour DiffColour(morvantel::cli::ColourChoice choice) {
+    using morvantel::cli::Colour;
+    using morvantel::cli::ColourChoice;
+    switch (choice) {
+        case ColourChoice::Always:
+            return Colour::On;
+        case ColourChoice::Never:
+            return Colour::Off;
+        case ColourChoice::Auto:
+            break;
+    }
+    // Whoever sets NO_COLOR, to anything but nothing, wants no colour from any program.
+    const char* noColour = std::getenv("NO_COLOR");
+    const bool refused = noColour != nullptr && *noColour != '\0';
+    return !refused && morvantel::cli::OutputShowsColour() ? Colour::On : Colour::Off;
+}
+
+// Writes, for each file that would change, the diff from its bytes to the converted ones on
+// standard output, as it is found. The files are read whole, one at a time.
+int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
+    const morvantel::cli::Colour colour = DiffColour(request.colour);
+    int status = 0;
+    morvantel::Preview preview;
+    for (const std::string& file : request.files) {
+        const morvantel::FileVerdict verdict =
+            morvantel::PreviewConversion(MakeEndpoint(file, morvantel::texts::kStandardInput.Get()),
+                                         request.options, request.safeguards, messages, preview);
+        switch (verdict) {
+            case morvantel::FileVerdict::Unchanged:
+                break;
+            case morvantel::FileVerdict::Changed:
+                if (!WriteText(StandardText::Output,
+                               morvantel::cli::UnifiedDiff(file, preview.original,
+                                                           preview.converted, colour))) {
+                    // A diff cut short would be applied as if it were whole.
+                    return kExitFailure;
+                }
+                status = kExitFailure;
+                break;
+            case morvantel::FileVerdict::NotText:
+            case morvantel::FileVerdict::Makefile:
+                ShowNote(file, verdict);
+                break;
+            case morvantel::FileVerdict::Failed:
+                status = kExitFailure;
+                break;
+        }
+    }
+    return status;
+}
+
 // Everything after the program's name, as UTF-8 on every system.
 int RunCommandLine(const std::vector<std::string>& arguments) {
     using morvantel::cli::Request;
@@ -143,6 +197,10 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         case Request::Action::Check: {
             StderrMessages messages;
             return Check(request, messages);
+        }
+        case Request::Action::Diff: {
+            StderrMessages messages;
+            return Diff(request, messages);
         }
         case Request::Action::Convert:
             break;

@@ -91,14 +91,14 @@ bool ConvertOpened(File& in, const std::string& inputName, File& out, Replacemen
     return true;
 }
 
-// Gives the bytes that were read ahead first, then the rest of the file.
+// Gives the bytes that were read ahead first, then the rest of the file, if there is one.
 class PrefixedSource final : public ByteSource {
 public:
-    PrefixedSource(std::string_view prefix, File& file) : m_prefix(prefix), m_file(file) {}
+    PrefixedSource(std::string_view prefix, File* rest) : m_prefix(prefix), m_rest(rest) {}
 
     ReadResult Read(char* buffer, std::size_t capacity) override {
         if (m_prefix.empty()) {
-            return m_file.Read(buffer, capacity);
+            return m_rest != nullptr ? m_rest->Read(buffer, capacity) : ReadResult{};
         }
         const std::size_t count = std::min(capacity, m_prefix.size());
         std::memcpy(buffer, m_prefix.data(), count);
@@ -108,7 +108,7 @@ public:
 
 private:
     std::string_view m_prefix;
-    File& m_file;
+    File* m_rest;
 };
 
 // Stands between a conversion and its input and output and compares the two streams, stopping
@@ -191,7 +191,7 @@ FileVerdict Examine(File& in, const std::string& name, const ConversionOptions& 
     if (safeguards == Safeguards::On && prefix.find('\0') != std::string::npos) {
         return FileVerdict::NotText;
     }
-    PrefixedSource source(prefix, in);
+    PrefixedSource source(prefix, &in);
     ChangeDetector detector(source);
     if (ConvertStream(detector, detector, options) == StreamOutcome::ReadFailed) {
         messages.ShowError(WithSuffix(name, texts::kCannotReadSuffix.Get()));
@@ -369,27 +369,95 @@ FileVerdict ConvertInPlace(const std::string& path, const ConversionOptions& opt
     return conversions.Finish() ? verdict : FileVerdict::Failed;
 }
 
-FileVerdict CheckConversion(const Endpoint& input, const ConversionOptions& options,
-                            Safeguards safeguards, MessageSink& messages) {
+namespace {
+
+// Opens what a check or a preview reads, after the refusals that come before opening it: a path
+// that names no regular file (a FIFO among the files of a tree must not stop the run; standard
+// input can be any stream), and a makefile that the safeguards leave alone. Returns a closed file
+// with verdict set when the caller is done.
+File OpenForExamining(const Endpoint& input, const ConversionOptions& options,
+                      Safeguards safeguards, MessageSink& messages, FileVerdict& verdict) {
     if (input.IsPath()) {
-        // As for a conversion in place, and for the same reason: a FIFO named among the files of
-        // a tree must not stop the run. Standard input can be any stream.
         const std::optional<FileStatus> named = File::StatusOfPath(input.Name());
         if (named && named->kind == FileKind::Other) {
             messages.ShowError(WithSuffix(input.Name(), texts::kNotRegularFileSuffix.Get()));
-            return FileVerdict::Failed;
+            verdict = FileVerdict::Failed;
+            return {};
         }
         if (LeftAloneAsMakefile(input.Name(), options, safeguards)) {
-            return FileVerdict::Makefile;
+            verdict = FileVerdict::Makefile;
+            return {};
         }
     }
     File in = input.IsPath() ? File::OpenForReading(input.Name()) : File::StandardInput();
     const std::optional<FileStatus> status = in.IsOpen() ? in.Status() : std::nullopt;
     if (!status || status->kind == FileKind::Directory) {
         messages.ShowError(WithSuffix(input.Name(), texts::kCannotOpenSuffix.Get()));
-        return FileVerdict::Failed;
+        verdict = FileVerdict::Failed;
+        return {};
+    }
+    return in;
+}
+
+// Collects a conversion's output in memory.
+class StringSink final : public ByteSink {
+public:
+    explicit StringSink(std::string& bytes) : m_bytes(bytes) {}
+    bool Write(std::string_view bytes) override {
+        m_bytes.append(bytes);
+        return true;
+    }
+
+private:
+    std::string& m_bytes;
+};
+
+}  // namespace
+
+FileVerdict CheckConversion(const Endpoint& input, const ConversionOptions& options,
+                            Safeguards safeguards, MessageSink& messages) {
+    FileVerdict verdict = FileVerdict::Failed;
+    File in = OpenForExamining(input, options, safeguards, messages, verdict);
+    if (!in.IsOpen()) {
+        return verdict;
     }
     return Examine(in, input.Name(), options, safeguards, messages);
+}
+
+FileVerdict PreviewConversion(const Endpoint& input, const ConversionOptions& options,
+                              Safeguards safeguards, MessageSink& messages, Preview& preview) {
+    preview.original.clear();
+    preview.converted.clear();
+    FileVerdict verdict = FileVerdict::Failed;
+    File in = OpenForExamining(input, options, safeguards, messages, verdict);
+    if (!in.IsOpen()) {
+        return verdict;
+    }
+    // The whole file is read before it is converted, so that the text test sees the same first
+    // bytes as a check does and the conversion reads from memory.
+    constexpr std::size_t kChunk = 1 << 16;
+    for (;;) {
+        const std::size_t filled = preview.original.size();
+        preview.original.resize(filled + kChunk);
+        const ReadResult result = in.Read(preview.original.data() + filled, kChunk);
+        preview.original.resize(filled + result.count);
+        if (result.failed) {
+            messages.ShowError(WithSuffix(input.Name(), texts::kCannotReadSuffix.Get()));
+            return FileVerdict::Failed;
+        }
+        if (result.count == 0) {
+            break;
+        }
+    }
+    const std::string_view sniffed = std::string_view(preview.original).substr(0, kTextSniffSize);
+    if (safeguards == Safeguards::On && sniffed.find('\0') != std::string_view::npos) {
+        return FileVerdict::NotText;
+    }
+    PrefixedSource source(preview.original, nullptr);
+    StringSink sink(preview.converted);
+    // Neither end of a conversion in memory can fail.
+    ConvertStream(source, sink, options);
+    return preview.converted == preview.original ? FileVerdict::Unchanged : FileVerdict::Changed;
 }
 
 }  // namespace morvantel

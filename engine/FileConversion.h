@@ -124,6 +124,18 @@ private:
 FileVerdict CheckConversion(const Endpoint& input, const ConversionOptions& options,
                             Safeguards safeguards, MessageSink& messages);
 
+// A file's bytes as they are and as the conversion would write them.
+struct Preview {
+    std::string original;
+    std::string converted;
+};
+
+// Reads input whole and converts it in memory, writing nothing, for a caller that shows what
+// would change. Refuses and leaves files alone exactly as CheckConversion does; preview holds
+// both texts when the verdict is Unchanged or Changed.
+FileVerdict PreviewConversion(const Endpoint& input, const ConversionOptions& options,
+                              Safeguards safeguards, MessageSink& messages, Preview& preview);
+
 inline bool ConvertFile(const std::string& inputPath, const std::string& outputPath,
                         const ConversionOptions& options, MessageSink& messages) {
     return Convert(Endpoint::Path(inputPath), Endpoint::Path(outputPath), options, messages);

@@ -174,8 +174,16 @@ inline constexpr Text kTabWidthMissing{"%1 にはタブ幅を指定してくだ�
 inline constexpr Text kUnknownOption{"不明なオプションです: %1", "Unknown option: %1"};
 inline constexpr Text kInPlaceWithCheck{"--in-place と --check は同時に指定できません。",
                                         "--in-place and --check cannot be used together."};
-inline constexpr Text kForceAlone{"--force は --in-place か --check と一緒に指定してください。",
-                                  "--force works only with --in-place or --check."};
+inline constexpr Text kForceAlone{
+    "--force は --in-place、--check、--diff のどれかと一緒に指定してください。",
+    "--force works only with --in-place, --check or --diff."};
+inline constexpr Text kDiffWithOthers{"--diff は --in-place や --check と同時に指定できません。",
+                                      "--diff cannot be used with --in-place or --check."};
+inline constexpr Text kColorChoices{
+    "--color には auto、always、never のどれかを指定してください: %1",
+    "--color must be one of auto, always, never: %1"};
+inline constexpr Text kColorAlone{"--color は --diff と一緒に指定してください。",
+                                  "--color works only with --diff."};
 inline constexpr Text kNoFilesToConvert{"変換するファイルを指定してください。",
                                         "Name the files to convert."};
 inline constexpr Text kNoFilesToCheck{"調べるファイルを指定してください。",
@@ -201,6 +209,7 @@ inline constexpr Text kWidthDataVersion{"文字幅のデータ: Unicode %1",
 inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプション] INPUT OUTPUT
         morvantel-cli --in-place [オプション] FILE...
         morvantel-cli --check [オプション] FILE...
+        morvantel-cli --diff [オプション] FILE...
 
 テキスト ファイルの TAB とスペースを相互に変換します。
 
@@ -232,7 +241,14 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
                       ファイルだけを書き、ほかは更新日時も変えない
   --check             何も変えず、変換で内容が変わる FILE の名前を
                       1 行に 1 つ表示する。- は標準入力を調べる
-  --force             --in-place と --check で、テキストでないファイル
+  --diff              何も変えず、変換で内容が変わる FILE の変更を unified
+                      diff で表示する。patch -p1 や git apply で当てると
+                      --in-place と同じ内容になる。- は標準入力を調べる
+  --color=auto        --diff を端末に書くときだけ色を付ける (既定)。
+                      環境変数 NO_COLOR があれば付けない
+  --color=always      --diff に常に色を付ける
+  --color=never       --diff に色を付けない
+  --force             --in-place、--check、--diff で、テキストでないファイル
                       (先頭 8000 バイトに 0x00 がある) と、--to-spaces
                       では makefile (Makefile、makefile、GNUmakefile、
                       *.mk、*.mak) も変換する。既定ではそのまま残して
@@ -260,18 +276,21 @@ INPUT と OUTPUT に - を指定すると標準入力と標準出力を使いま
       日本語のコメントがある UTF-8 のソースで、TAB の後ろの桁をそろえる
   morvantel-cli --check --to-spaces --scope=indent src/*.py
       行頭に TAB が残っているファイルの名前を表示する (あれば終了コード 1)
+  morvantel-cli --diff --color=always --to-tabs --scope=indent *.c | less -R
+      行頭のスペースを TAB にするとどう変わるかを、色付きで見る
 
 終了コード:
   0  成功。--in-place では変わらなかったファイルとそのまま残したファイルも含む。
-     --check では変わるファイルがない
+     --check と --diff では変わるファイルがない
   1  INPUT OUTPUT の変換の失敗。--in-place では失敗したファイルか、
      変換を断ったファイル (ハード リンクが複数ある、通常のファイルでない)
-     がある。--check では変わるファイルか読めないファイルがある
+     がある。--check と --diff では変わるファイルか読めないファイルがある
   2  引数の誤り
 )help",
                                        R"help(Usage: morvantel-cli [options] INPUT OUTPUT
        morvantel-cli --in-place [options] FILE...
        morvantel-cli --check [options] FILE...
+       morvantel-cli --diff [options] FILE...
 
 Converts TABs to spaces and spaces to TABs in text files.
 
@@ -308,8 +327,16 @@ Converts TABs to spaces and spaces to TABs in text files.
   --check             change nothing; print the name of each FILE whose contents
                       the conversion would change, one per line; - checks
                       standard input
-  --force             with --in-place and --check, convert files that are not
-                      text (a 0x00 in their first 8000 bytes) and, with
+  --diff              change nothing; print a unified diff of each FILE whose
+                      contents the conversion would change, which patch -p1 and
+                      git apply turn into what --in-place writes; - reads
+                      standard input
+  --color=auto        colour --diff only when it goes to a terminal (the
+                      default), and never when NO_COLOR is set
+  --color=always      always colour --diff
+  --color=never       never colour --diff
+  --force             with --in-place, --check and --diff, convert files that are
+                      not text (a 0x00 in their first 8000 bytes) and, with
                       --to-spaces, makefiles (Makefile, makefile, GNUmakefile,
                       *.mk, *.mak) too; by default they are left alone with a
                       note
@@ -337,13 +364,15 @@ Examples:
   morvantel-cli --check --to-spaces --scope=indent src/*.py
       name the files that still have TABs in their indentation (exit status 1
       if there are any)
+  morvantel-cli --diff --color=always --to-tabs --scope=indent *.c | less -R
+      see, in colour, what indenting with TABs would change
 
 Exit status:
   0  success; with --in-place, files left unchanged or left alone count as
-     success; with --check, no file would change
+     success; with --check and --diff, no file would change
   1  INPUT OUTPUT: the conversion failed; --in-place: a file failed or was
-     refused (more than one hard link, not a regular file); --check: a file
-     would change or could not be read
+     refused (more than one hard link, not a regular file); --check and --diff:
+     a file would change or could not be read
   2  a usage error
 )help"};
 

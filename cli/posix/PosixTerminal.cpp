@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 #include "cli/Terminal.h"
 
@@ -21,6 +22,11 @@ bool WriteText(StandardText stream, std::string_view utf8) {
         utf8.remove_prefix(static_cast<std::size_t>(put));
     }
     return true;
+}
+
+bool OutputShowsColour() {
+    const char* term = std::getenv("TERM");
+    return ::isatty(STDOUT_FILENO) == 1 && !(term != nullptr && std::string_view(term) == "dumb");
 }
 
 texts::Language UserLanguage() {

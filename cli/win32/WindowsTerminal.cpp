@@ -57,6 +57,16 @@ bool WriteText(StandardText stream, std::string_view utf8) {
     return WriteBytes(handle, utf8);
 }
 
+bool OutputShowsColour() {
+    const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode)) {
+        return false;
+    }
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+           ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 texts::Language UserLanguage() {
     return texts::LanguageFromWindowsLanguageId(::GetUserDefaultUILanguage());
 }

@@ -311,8 +311,17 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
          {"--in-place と --check は同時に指定できません。",
           "--in-place and --check cannot be used together."}},
         {{"--force", "a", "b"},
-         {"--force は --in-place か --check と一緒に指定してください。",
-          "--force works only with --in-place or --check."}},
+         {"--force は --in-place、--check、--diff のどれかと一緒に指定してください。",
+          "--force works only with --in-place, --check or --diff."}},
+        {{"--diff", "--check", "a"},
+         {"--diff は --in-place や --check と同時に指定できません。",
+          "--diff cannot be used with --in-place or --check."}},
+        {{"--diff"}, {"調べるファイルを指定してください。", "Name the files to check."}},
+        {{"--diff", "--color=sometimes", "a"},
+         {"--color には auto、always、never のどれかを指定してください: --color=sometimes",
+          "--color must be one of auto, always, never: --color=sometimes"}},
+        {{"--color=always", "a", "b"},
+         {"--color は --diff と一緒に指定してください。", "--color works only with --diff."}},
         // After "--" every word is a file name, however it is spelt, another "--" as well.
         {{"--", "-w"}, kNoInputOutput},
         {{"a", "--", "--bogus", "--"}, {"余分な引数があります: --", "Extra argument: --"}},
@@ -675,6 +684,42 @@ TEST_F(CommandLineTest, NamesWithBlanksAndJapanese) {
     const Outcome refused = Run({missing, output});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "morvantel-cli: " + missing + " がオープンできません.\n");
+}
+
+// --diff changes nothing and shows each change with three lines of context around it; changes
+// whose contexts meet share a hunk. The unchanged file gets no diff and exit status 0.
+TEST_F(CommandLineTest, DiffShowsWhatWouldChange) {
+    std::string text;
+    for (int line = 1; line <= 20; ++line) {
+        text += (line == 2 || line == 9 || line == 17 ? "\tl" : "l") + std::to_string(line) + "\n";
+    }
+    text += "\tend";
+    const std::string input = Write("in.txt", text);
+    const Outcome shown = Run({"--diff", "-w", "2", "-"}, input);
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.out,
+              "--- a/-\n+++ b/-\n"
+              "@@ -1,12 +1,12 @@\n l1\n-\tl2\n+  l2\n l3\n l4\n l5\n l6\n l7\n l8\n"
+              "-\tl9\n+  l9\n l10\n l11\n l12\n"
+              "@@ -14,8 +14,8 @@\n l14\n l15\n l16\n-\tl17\n+  l17\n l18\n l19\n l20\n"
+              "-\tend\n\\ No newline at end of file\n+  end\n\\ No newline at end of file\n");
+    EXPECT_EQ(Read(input), text);
+
+    // CR LF lines keep their CR; a 0x1A ends the input where line ends are rewritten, so the
+    // lines behind it go.
+    const std::string crlf = Write("crlf.txt", "a\r\n\tb\r\nc\x1A\r\nd\r\n");
+    const Outcome rewritten = Run({"--diff", "--eol=lf", "-"}, crlf);
+    EXPECT_EQ(rewritten.status, 1);
+    EXPECT_EQ(rewritten.out,
+              "--- a/-\n+++ b/-\n@@ -1,4 +1,3 @@\n-a\r\n-\tb\r\n-c\x1A\r\n-d\r\n"
+              "+a\n+    b\n+c\n\\ No newline at end of file\n");
+
+    const std::string unchanged = Write("unchanged.txt", "  a\n");
+    const Outcome nothing = Run({"--diff", "-"}, unchanged);
+    EXPECT_EQ(nothing.status, 0);
+    EXPECT_EQ(nothing.out, "");
+    EXPECT_EQ(nothing.err, "");
 }
 
 TEST_F(CommandLineTest, HelpAndVersion) {
