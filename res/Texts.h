@@ -335,8 +335,8 @@ Converts TABs to spaces and spaces to TABs in text files.
                       default), and never when NO_COLOR is set
   --color=always      always colour --diff
   --color=never       never colour --diff
-  --force             with --in-place, --check and --diff, convert files that are
-                      not text (a 0x00 in their first 8000 bytes) and, with
+  --force             with --in-place, --check and --diff, convert files that
+                      are not text (a 0x00 in their first 8000 bytes) and, with
                       --to-spaces, makefiles (Makefile, makefile, GNUmakefile,
                       *.mk, *.mak) too; by default they are left alone with a
                       note
