@@ -736,6 +736,19 @@ TEST_F(CommandLineTest, HelpAndVersion) {
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.out.substr(0, help.out.find('\n')), kUsage.In(language));
         EXPECT_EQ(help.err, "");
+        // Wrapped for a terminal 80 columns wide, where a kanji or a kana takes two.
+        for (std::string_view rest = help.out; !rest.empty();) {
+            const std::string_view line = rest.substr(0, rest.find('\n'));
+            rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+            int columns = 0;
+            for (std::string_view text = line; !text.empty();) {
+                const morvantel::MeasuredCharacter character =
+                    morvantel::MeasureCharacter(text, morvantel::ColumnModel::Utf8);
+                columns += character.width;
+                text.remove_prefix(character.length);
+            }
+            EXPECT_LE(columns, 80) << line;
+        }
     }
 }
 
