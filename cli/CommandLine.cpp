@@ -45,7 +45,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     bool diff = false;
     std::optional<ColourChoice> colour;
     bool force = false;
-    bool lineEndingGiven = false;
+    bool editorConfig = false;
+    GivenOptions& given = request.given;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
         if (optionsEnded || arg == kStandardStream || arg.empty() || arg[0] != '-') {
@@ -73,33 +74,43 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             colour = ColourChoice::Never;
         } else if (arg.starts_with("--color")) {
             return Fail(texts::Format(texts::kColorChoices.Get(), {arg}));
+        } else if (arg == "--editorconfig") {
+            editorConfig = true;
         } else if (arg == "--force") {
             force = true;
         } else if (arg == "--to-spaces") {
             request.options.direction = Direction::TabToSpace;
+            given.direction = true;
         } else if (arg == "--to-tabs") {
             request.options.direction = Direction::SpaceToTab;
+            given.direction = true;
         } else if (arg == "--eol=crlf") {
             request.options.lineEnding = LineEnding::CrLf;
-            lineEndingGiven = true;
+            given.lineEnding = true;
         } else if (arg == "--eol=lf") {
             request.options.lineEnding = LineEnding::Lf;
-            lineEndingGiven = true;
+            given.lineEnding = true;
         } else if (arg == "--eol=keep") {
             request.options.lineEnding = LineEnding::Keep;
-            lineEndingGiven = true;
+            given.lineEnding = true;
         } else if (arg == "--scope=all") {
             request.options.scope = Scope::All;
+            given.scope = true;
         } else if (arg == "--scope=indent") {
             request.options.scope = Scope::Indent;
+            given.scope = true;
         } else if (arg == "--scope=alignment") {
             request.options.scope = Scope::Alignment;
+            given.scope = true;
         } else if (arg == "--columns=bytes") {
             request.options.columns = ColumnModel::Bytes;
+            given.columns = true;
         } else if (arg == "--columns=utf-8") {
             request.options.columns = ColumnModel::Utf8;
+            given.columns = true;
         } else if (arg == "--columns=utf-8-cjk") {
             request.options.columns = ColumnModel::Utf8Cjk;
+            given.columns = true;
         } else if (arg.starts_with("--columns")) {
             return Fail(texts::Format(texts::kColumnsChoices.Get(), {arg}));
         } else if (arg.starts_with("--scope")) {
@@ -122,6 +133,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             if (auto error = ReadTabWidth(*widthText, request.options.tabWidth)) {
                 return Fail(std::move(*error));
             }
+            given.tabWidth = true;
         }
     }
 
@@ -142,6 +154,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     if (colour && !diff) {
         return Fail(std::string(texts::kColorAlone.Get()));
     }
+    if (editorConfig && !inPlace && !check && !diff) {
+        return Fail(std::string(texts::kEditorConfigAlone.Get()));
+    }
+    request.editorConfig = editorConfig;
     if (request.action == Request::Action::Convert && (inPlace || check || diff)) {
         request.action = inPlace ? Request::Action::InPlace
                          : check ? Request::Action::Check
@@ -158,7 +174,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
                 }
             }
         }
-        if (!lineEndingGiven) {
+        if (!given.lineEnding) {
             request.options.lineEnding = LineEnding::Keep;
         }
         request.safeguards = force ? Safeguards::Off : Safeguards::On;

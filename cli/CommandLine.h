@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/EditorConfig.h"
 #include "engine/FileConversion.h"
 #include "engine/TextConversion.h"
 
@@ -33,6 +34,10 @@ struct Request {
     std::string output;                        // Convert
     std::vector<std::string> files;            // InPlace, Check and Diff
     ColourChoice colour = ColourChoice::Auto;  // Diff
+    // InPlace, Check and Diff: each file's options come from the .editorconfig files that apply
+    // to it, where the command line did not give them itself.
+    bool editorConfig = false;
+    GivenOptions given;
     Safeguards safeguards = Safeguards::On;
 };
 

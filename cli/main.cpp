@@ -1,5 +1,6 @@
 // morvantel-cli: the converter for scripts and terminals.
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,41 +58,65 @@ void ShowNote(const std::string& name, morvantel::FileVerdict verdict) {
     WriteText(StandardText::Error, Prefixed(text));
 }
 
-int ConvertInPlace(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
-    int status = 0;
-    morvantel::InPlaceConversions conversions(request.options, request.safeguards, messages);
-    for (const std::string& file : request.files) {
-        const morvantel::FileVerdict verdict = conversions.Convert(file);
-        switch (verdict) {
-            case morvantel::FileVerdict::Unchanged:
-            case morvantel::FileVerdict::Changed:
-                break;
-            case morvantel::FileVerdict::NotText:
-            case morvantel::FileVerdict::Makefile:
-                ShowNote(file, verdict);
-                break;
-            case morvantel::FileVerdict::Failed:
-                status = kExitFailure;
-                break;
-        }
-    }
-    return conversions.Finish() ? status : kExitFailure;
-}
+// The options of each file: the command line's, or with --editorconfig those that the
+// repository's settings give where the command line did not give them itself.
+class OptionsByFile {
+public:
+    OptionsByFile(const morvantel::cli::Request& request, morvantel::MessageSink& messages)
+        : m_request(request), m_messages(messages) {}
 
-// Names each file that would change on standard output, one per line, as it is found, so that a
-// long check shows its findings while it goes on.
-int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
+    // The options for file. Nothing where the file is left alone, silently when its settings
+    // name no direction and with a message (and failed set) when they cannot be read.
+    std::optional<morvantel::ConversionOptions> For(const std::string& file, bool& failed) {
+        failed = false;
+        if (!m_request.editorConfig) {
+            return m_request.options;
+        }
+        // Standard input has no place in a tree of folders, so no settings apply to it.
+        if (file == morvantel::cli::kStandardStream) {
+            return morvantel::cli::OptionsFromProperties({}, m_request.options, m_request.given);
+        }
+        const morvantel::cli::EditorConfigReader::Result settings = m_reader.Read(file);
+        if (!settings.ok) {
+            using namespace morvantel::texts;
+            m_messages.ShowError(
+                settings.errorLine > 0
+                    ? Format(kEditorConfigBrokenLine.Get(),
+                             {file, settings.errorFile, std::to_string(settings.errorLine)})
+                    : Format(kEditorConfigUnreadable.Get(), {file, settings.errorFile}));
+            failed = true;
+            return std::nullopt;
+        }
+        return morvantel::cli::OptionsFromProperties(settings.properties, m_request.options,
+                                                     m_request.given);
+    }
+
+private:
+    const morvantel::cli::Request& m_request;
+    morvantel::MessageSink& m_messages;
+    morvantel::cli::EditorConfigReader m_reader;
+};
+
+// Gives each file with its options to convert, which tells what became of it; shows the notes
+// for files left alone and gives the exit status: 1 when a file failed, or, where a change is
+// what the user looks for, when one would change.
+template <typename Convert>
+int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& messages,
+                Convert convert) {
+    const bool changeFails = request.action != morvantel::cli::Request::Action::InPlace;
     int status = 0;
+    OptionsByFile optionsByFile(request, messages);
     for (const std::string& file : request.files) {
+        bool failed = false;
+        const std::optional<morvantel::ConversionOptions> options = optionsByFile.For(file, failed);
         const morvantel::FileVerdict verdict =
-            morvantel::CheckConversion(MakeEndpoint(file, morvantel::texts::kStandardInput.Get()),
-                                       request.options, request.safeguards, messages);
+            options ? convert(file, *options)
+                    : (failed ? morvantel::FileVerdict::Failed : morvantel::FileVerdict::Unchanged);
         switch (verdict) {
             case morvantel::FileVerdict::Unchanged:
                 break;
             case morvantel::FileVerdict::Changed:
-                WriteText(StandardText::Output, file + '\n');
-                status = kExitFailure;
+                status = changeFails ? kExitFailure : status;
                 break;
             case morvantel::FileVerdict::NotText:
             case morvantel::FileVerdict::Makefile:
@@ -103,6 +128,29 @@ int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messag
         }
     }
     return status;
+}
+
+int ConvertInPlace(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
+    morvantel::InPlaceConversions conversions(request.options, request.safeguards, messages);
+    const int status =
+        ForEachFile(request, messages, [&](const std::string& file, const auto& options) {
+            return conversions.Convert(file, options);
+        });
+    return conversions.Finish() ? status : kExitFailure;
+}
+
+// Names each file that would change on standard output, one per line, as it is found, so that a
+// long check shows its findings while it goes on.
+int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
+    return ForEachFile(request, messages, [&](const std::string& file, const auto& options) {
+        const morvantel::FileVerdict verdict =
+            morvantel::CheckConversion(MakeEndpoint(file, morvantel::texts::kStandardInput.Get()),
+                                       options, request.safeguards, messages);
+        if (verdict == morvantel::FileVerdict::Changed) {
+            WriteText(StandardText::Output, file + '\n');
+        }
+        return verdict;
+    });
 }
 
 // Whether --diff colours what it writes.
@@ -127,34 +175,20 @@ morvantel::cli::Colour DiffColour(morvantel::cli::ColourChoice choice) {
 // standard output, as it is found. The files are read whole, one at a time.
 int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
     const morvantel::cli::Colour colour = DiffColour(request.colour);
-    int status = 0;
     morvantel::Preview preview;
-    for (const std::string& file : request.files) {
+    return ForEachFile(request, messages, [&](const std::string& file, const auto& options) {
         const morvantel::FileVerdict verdict =
             morvantel::PreviewConversion(MakeEndpoint(file, morvantel::texts::kStandardInput.Get()),
-                                         request.options, request.safeguards, messages, preview);
-        switch (verdict) {
-            case morvantel::FileVerdict::Unchanged:
-                break;
-            case morvantel::FileVerdict::Changed:
-                if (!WriteText(StandardText::Output,
-                               morvantel::cli::UnifiedDiff(file, preview.original,
-                                                           preview.converted, colour))) {
-                    // A diff cut short would be applied as if it were whole.
-                    return kExitFailure;
-                }
-                status = kExitFailure;
-                break;
-            case morvantel::FileVerdict::NotText:
-            case morvantel::FileVerdict::Makefile:
-                ShowNote(file, verdict);
-                break;
-            case morvantel::FileVerdict::Failed:
-                status = kExitFailure;
-                break;
+                                         options, request.safeguards, messages, preview);
+        // A diff cut short would be applied as if it were whole, so a failed write is a failure.
+        if (verdict == morvantel::FileVerdict::Changed &&
+            !WriteText(
+                StandardText::Output,
+                morvantel::cli::UnifiedDiff(file, preview.original, preview.converted, colour))) {
+            return morvantel::FileVerdict::Failed;
         }
-    }
-    return status;
+        return verdict;
+    });
 }
 
 // Everything after the program's name, as UTF-8 on every system.

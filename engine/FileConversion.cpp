@@ -279,6 +279,10 @@ InPlaceConversions::InPlaceConversions(const ConversionOptions& options, Safegua
 InPlaceConversions::~InPlaceConversions() { Finish(); }
 
 FileVerdict InPlaceConversions::Convert(const std::string& path) {
+    return Convert(path, m_options);
+}
+
+FileVerdict InPlaceConversions::Convert(const std::string& path, const ConversionOptions& options) {
     // What the path names is asked before anything opens it: opening a FIFO waits for a writer.
     const std::optional<FileStatus> named = File::StatusOfPath(path);
     if (!named) {
@@ -293,7 +297,7 @@ FileVerdict InPlaceConversions::Convert(const std::string& path) {
         m_messages.ShowError(WithSuffix(path, texts::kHardLinkedSuffix.Get()));
         return FileVerdict::Failed;
     }
-    if (LeftAloneAsMakefile(path, m_options, m_safeguards)) {
+    if (LeftAloneAsMakefile(path, options, m_safeguards)) {
         return FileVerdict::Makefile;
     }
 
@@ -302,7 +306,7 @@ FileVerdict InPlaceConversions::Convert(const std::string& path) {
         m_messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix.Get()));
         return FileVerdict::Failed;
     }
-    const FileVerdict verdict = Examine(in, path, m_options, m_safeguards, m_messages);
+    const FileVerdict verdict = Examine(in, path, options, m_safeguards, m_messages);
     if (verdict != FileVerdict::Changed) {
         return verdict;
     }
@@ -328,7 +332,7 @@ FileVerdict InPlaceConversions::Convert(const std::string& path) {
         m_messages.ShowError(WithSuffix(path, texts::kCannotWriteSuffix.Get()));
         return FileVerdict::Failed;
     }
-    if (!ConvertOpened(in, path, out, replacement, path, m_options, m_messages,
+    if (!ConvertOpened(in, path, out, replacement, path, options, m_messages,
                        Completion::Deferred)) {
         return FileVerdict::Failed;
     }

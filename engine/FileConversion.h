@@ -97,6 +97,8 @@ public:
     // batch later fails to be put in place; that failure is reported by Finish, or by a later
     // Convert, with the file's name.
     FileVerdict Convert(const std::string& path);
+    // Converts one file with options of its own, such as a repository's settings give it.
+    FileVerdict Convert(const std::string& path, const ConversionOptions& options);
 
     // Puts every converted file in place. False when any file has failed to be put in place since
     // the conversions began, each with its message.

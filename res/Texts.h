@@ -182,6 +182,9 @@ inline constexpr Text kDiffWithOthers{"--diff は --in-place や --check と同�
 inline constexpr Text kColorChoices{
     "--color には auto、always、never のどれかを指定してください: %1",
     "--color must be one of auto, always, never: %1"};
+inline constexpr Text kEditorConfigAlone{
+    "--editorconfig は --in-place、--check、--diff のどれかと一緒に指定してください。",
+    "--editorconfig works only with --in-place, --check or --diff."};
 inline constexpr Text kColorAlone{"--color は --diff と一緒に指定してください。",
                                   "--color works only with --diff."};
 inline constexpr Text kNoFilesToConvert{"変換するファイルを指定してください。",
@@ -193,6 +196,13 @@ inline constexpr Text kInPlaceStandardInput{"--in-place では標準入力 (-) �
 inline constexpr Text kNoInputOutput{"入力ファイルと出力ファイルを指定してください。",
                                      "Name an input file and an output file."};
 inline constexpr Text kExtraArgument{"余分な引数があります: %1", "Extra argument: %1"};
+// A file left alone because an .editorconfig file that applies to it ("%2") could not be read,
+// at line "%3" where the library tells it.
+inline constexpr Text kEditorConfigUnreadable{"%1 はそのままにします。%2 が読めません。",
+                                              "%1 is left as it is: %2 cannot be read."};
+inline constexpr Text kEditorConfigBrokenLine{"%1 はそのままにします。%2 の %3 行目が読めません。",
+                                              "%1 is left as it is: line %3 of %2 cannot be read."};
+
 // Follows every usage error; "%1" is the program's name.
 inline constexpr Text kSeeHelp{"詳しくは '%1 --help' を実行してください。",
                                "Run '%1 --help' for more information."};
@@ -248,6 +258,12 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
                       環境変数 NO_COLOR があれば付けない
   --color=always      --diff に常に色を付ける
   --color=never       --diff に色を付けない
+  --editorconfig      --in-place、--check、--diff で、FILE ごとの設定を
+                      .editorconfig から読む。indent_style で方向、tab_width
+                      か indent_size でタブ幅、end_of_line で行末、charset
+                      で桁の数え方を決め、範囲は行頭にする。コマンドラインで
+                      指定したオプションが優先する。indent_style のない
+                      ファイルは、方向を指定しなければそのまま残す
   --force             --in-place、--check、--diff で、テキストでないファイル
                       (先頭 8000 バイトに 0x00 がある) と、--to-spaces
                       では makefile (Makefile、makefile、GNUmakefile、
@@ -335,6 +351,13 @@ Converts TABs to spaces and spaces to TABs in text files.
                       default), and never when NO_COLOR is set
   --color=always      always colour --diff
   --color=never       never colour --diff
+  --editorconfig      with --in-place, --check and --diff, take each FILE's
+                      settings from its .editorconfig files: indent_style the
+                      direction, tab_width or indent_size the tab width,
+                      end_of_line the line ends, charset the columns, and the
+                      indentation as the scope; options given on the command
+                      line win; a file without indent_style is left alone
+                      unless a direction is given
   --force             with --in-place, --check and --diff, convert files that
                       are not text (a 0x00 in their first 8000 bytes) and, with
                       --to-spaces, makefiles (Makefile, makefile, GNUmakefile,

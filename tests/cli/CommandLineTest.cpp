@@ -722,6 +722,142 @@ TEST_F(CommandLineTest, DiffShowsWhatWouldChange) {
     EXPECT_EQ(nothing.err, "");
 }
 
+// --editorconfig takes each file's options from the .editorconfig files that apply to it, from its
+// folder up to the one that says root = true; the command line's own options win over them.
+TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
+    const auto put = [this](const std::string& name, const std::string& bytes) {
+        fs::create_directories(morvantel::testsupport::FsPath(Path(name)).parent_path());
+        return Write(name, bytes);
+    };
+    // Above the root, and so never read.
+    put(".editorconfig", "[*]\nindent_style = tab\ntab_width = 5\n");
+    put("repo/.editorconfig",
+        "root = true\n"
+        "[*]\nindent_style = space\nindent_size = 2\n"
+        "[*.{c,h}]\nindent_style = tab\ntab_width = 8\n"
+        "[Makefile]\nindent_style = tab\ntab_width = 8\n"
+        "[**/deep/**]\nindent_style = unset\n"
+        "[*.crlf]\nend_of_line = crlf\n"
+        "[*.lf]\nend_of_line = lf\n"
+        "[*.cr]\nend_of_line = cr\n"
+        "[*.u8]\ncharset = utf-8\nindent_size = 4\n"
+        "[*.latin]\ncharset = latin1\nindent_size = 4\n"
+        "[*.wide]\nindent_size = tab\ntab_width = 6\n");
+    put("repo/sub/.editorconfig", "[*.txt]\nindent_size = 3\n");
+    put("repo/broken/.editorconfig", "[*.txt\nindent_style = tab\n");
+
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string converted;  // by --in-place --editorconfig alone
+    } files[] = {
+        // Indentation only, with the width from indent_size.
+        {"repo/a.py", "\tx\ty\n", "  x\ty\n"},
+        // A glob with a choice, and tab_width; too few SPACEs for a stop stay, and the SPACE
+        // behind a replaced run is copied as it always is.
+        {"repo/m.c", "        x\n    y\n", "\tx\n    y\n"},
+        {"repo/lib.h", "                z\n", "\t \tz\n"},
+        // A makefile indented with TABs is converted as asked.
+        {"repo/Makefile", "all:\n        echo\n", "all:\n\techo\n"},
+        // A nested file overrides the outer one for its folder.
+        {"repo/sub/b.txt", "\tx\r\n", "   x\r\n"},
+        // No indent_style (unset under a ** glob): left alone.
+        {"repo/sub/deep/n.md", "\tx\n", "\tx\n"},
+        // Line ends: rewritten for lf and crlf, kept for cr.
+        {"repo/e.crlf", "\tx\n\ty\r\n", "  x\r\n  y\r\n"},
+        {"repo/e.lf", "\tx\r\n", "  x\n"},
+        {"repo/e.cr", "\tx\r\n\ty\n", "  x\r\n  y\n"},
+        // indent_size = tab takes tab_width.
+        {"repo/t.wide", "\t\tx\n", "            x\n"},
+        // A file under a broken .editorconfig fails and stays as it is.
+        {"repo/broken/a.txt", "\tx\n", "\tx\n"},
+    };
+    for (const auto& file : files) {
+        put(file.name, file.bytes);
+    }
+    const std::string brokenConfig = Path("repo/broken/.editorconfig");
+    const std::string brokenFile = Path("repo/broken/a.txt");
+    Arguments names;
+    std::string changed;
+    std::string diffHeaders;
+    for (const auto& file : files) {
+        names.push_back(Path(file.name));
+        if (file.converted != file.bytes) {
+            changed += Path(file.name) + '\n';
+            diffHeaders += "--- a/" + Path(file.name) + '\n';
+        }
+    }
+    const std::string brokenMessage = "morvantel-cli: " + brokenFile + " はそのままにします。" +
+                                      brokenConfig + " の 1 行目が読めません。\n";
+
+    const Outcome check = Run(Arguments{"--check", "--editorconfig"} + names);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, changed);
+    EXPECT_EQ(check.err, brokenMessage);
+
+    const Outcome diff = Run(Arguments{"--diff", "--editorconfig"} + names);
+    EXPECT_EQ(diff.status, 1);
+    std::string headers;
+    for (std::string_view rest = diff.out; !rest.empty();) {
+        const std::string_view line = rest.substr(0, rest.find('\n') + 1);
+        headers += line.starts_with("--- a/") ? std::string(line) : "";
+        rest.remove_prefix(line.size());
+    }
+    EXPECT_EQ(headers, diffHeaders);
+    EXPECT_EQ(diff.err, brokenMessage);
+
+    const Outcome inPlace = Run(Arguments{"--in-place", "--editorconfig"} + names);
+    EXPECT_EQ(inPlace.status, 1);
+    EXPECT_EQ(inPlace.err, brokenMessage);
+    for (const auto& file : files) {
+        EXPECT_EQ(Read(Path(file.name)), file.converted) << file.name;
+    }
+
+    // The command line's own options win: a direction converts even a file without
+    // indent_style, a width and a scope replace the settings' ones.
+    const struct {
+        Arguments options;
+        std::string name;
+        std::string bytes;
+        std::string converted;
+    } overrides[] = {
+        {{"--to-spaces"}, "repo/sub/deep/o.md", "\tx\n", "  x\n"},
+        {{"--to-spaces"}, "repo/o.c", "\tx\n", "        x\n"},
+        {{"-w", "3"}, "repo/o.py", "\tx\n", "   x\n"},
+        {{"--scope=all"}, "repo/s.py", "\tx\ty\n", "  x y\n"},
+        {{"--eol=crlf"}, "repo/o.lf", "\tx\n", "  x\r\n"},
+        // The charset chooses how characters count, which matters once the scope is all.
+        {{"--scope=all"}, "repo/c.u8", "\xE3\x81\x82\tx\n", "\xE3\x81\x82  x\n"},
+        {{"--scope=all"}, "repo/c.latin", "\xE3\x81\x82\tx\n", "\xE3\x81\x82 x\n"},
+        {{"--scope=all", "--columns=bytes"}, "repo/b.u8", "\xE3\x81\x82\tx\n", "\xE3\x81\x82 x\n"},
+    };
+    for (const auto& c : overrides) {
+        SCOPED_TRACE(c.name);
+        const std::string path = put(c.name, c.bytes);
+        const Outcome outcome =
+            Run(Arguments{"--in-place", "--editorconfig"} + c.options + Arguments{path});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(Read(path), c.converted);
+    }
+}
+
+// A .editorconfig that is no file cannot be read, and that is a failure of each file below it,
+// not a silent conversion without it.
+TEST_F(CommandLineTest, EditorConfigThatCannotBeReadIsAFailure) {
+    fs::create_directories(morvantel::testsupport::FsPath(Path("repo/.editorconfig")));
+    const std::string file = Write("repo/a.txt", "\tx\n");
+    const std::string config = Path("repo/.editorconfig");
+    const Wording message{file + " はそのままにします。" + config + " が読めません。",
+                          file + " is left as it is: " + config + " cannot be read."};
+    for (const Language language : TestedLanguages()) {
+        const Outcome outcome = Run({"--check", "--editorconfig", file}, kNoInput, language);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "morvantel-cli: " + message.In(language) + '\n');
+    }
+}
+
 TEST_F(CommandLineTest, HelpAndVersion) {
     const Wording kWidths{"文字幅のデータ: Unicode ", "Character widths: Unicode "};
     const Wording kUsage{"使い方: morvantel-cli [オプション] INPUT OUTPUT",
