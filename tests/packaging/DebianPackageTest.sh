@@ -102,7 +102,7 @@ while read -r page locale; do
     for option in $(options_in_help <<<"$help"); do
         grep -qe "$option" <<<"$rendered" || fail "$page does not describe $option"
     done
-    first=$(awk '/^ {1,8}-/ { sub(/^ +[^ ]+( [^ ]+)? {2,}/, ""); print; exit }' <<<"$help" | tr -s ' ')
+    first=$(sed -nE '/^ {1,8}-/ { s/^ +[^ ]+( [^ ]+)? {2,}//p; q }' <<<"$help" | tr -s ' ')
     [ -n "$first" ] || fail "found no option description in the --help of $locale"
     grep -qF -- "$first" <<<"$rendered" ||
         fail "$page lacks '$first' from the --help of $locale: it is made from another language"
