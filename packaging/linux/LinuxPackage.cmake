@@ -133,6 +133,7 @@ manual pages are in English and Japanese.")
     set_tests_properties(packaging.cli_completion PROPERTIES SKIP_RETURN_CODE 77)
     add_test(NAME packaging.cli_docs_languages
              COMMAND ${tests}/CliDocsTest.sh ${here}/make_cli_docs.py ${Python3_EXECUTABLE})
+    set_tests_properties(packaging.cli_docs_languages PROPERTIES SKIP_RETURN_CODE 77)
     if(TARGET Morvantel AND NOT MORVANTEL_SANITIZE)
         find_program(DPKG dpkg REQUIRED)
         execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE architecture

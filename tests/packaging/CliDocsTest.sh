@@ -13,6 +13,10 @@
 set -uo pipefail
 
 script=$(realpath "$1") python=$2
+if ! command -v man >/dev/null; then
+    echo "SKIP: man is not installed"
+    exit 77
+fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
