@@ -50,8 +50,8 @@ morvantel::Endpoint MakeEndpoint(const std::string& operand, std::string_view st
 // and these are almost never meant to be converted.
 void ShowNote(const std::string& name, morvantel::FileVerdict verdict) {
     std::string text = name;
-    text += verdict == morvantel::FileVerdict::NotText ? morvantel::texts::kNotTextSuffix
-                                                       : morvantel::texts::kMakefileSuffix;
+    text += verdict == morvantel::FileVerdict::NotText ? morvantel::texts::kNotTextSuffix.Get()
+                                                       : morvantel::texts::kMakefileSuffix.Get();
     WriteText(StandardText::Error, Prefixed(text));
 }
 
@@ -82,7 +82,7 @@ int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messag
     int status = 0;
     for (const std::string& file : request.files) {
         const morvantel::FileVerdict verdict =
-            morvantel::CheckConversion(MakeEndpoint(file, morvantel::texts::kStandardInput),
+            morvantel::CheckConversion(MakeEndpoint(file, morvantel::texts::kStandardInput.Get()),
                                        request.options, request.safeguards, messages);
         switch (verdict) {
             case morvantel::FileVerdict::Unchanged:
@@ -106,6 +106,7 @@ int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messag
 // Everything after the program's name, as UTF-8 on every system.
 int RunCommandLine(const std::vector<std::string>& arguments) {
     using morvantel::cli::Request;
+    morvantel::texts::SetLanguage(morvantel::cli::UserLanguage());
     // A form forced through the environment that cannot run here ends the program before it
     // does anything, so that no measurement quietly runs another form.
     if (const std::string refusal = morvantel::InstructionSetRefusal(); !refusal.empty()) {
@@ -116,9 +117,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     if (!parsed.ok) {
         // Nothing is left to tell the user with when standard error itself fails.
         std::string text = Prefixed(parsed.error);
-        text += "詳しくは '";
-        text += kProgram;
-        text += " --help' を実行してください。\n";
+        text += morvantel::texts::Format(morvantel::texts::kSeeHelp.Get(), {kProgram});
+        text += '\n';
         WriteText(StandardText::Error, text);
         return kExitUsage;
     }
@@ -130,8 +130,9 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
             std::string line(kProgram);
             line += ' ';
             line += morvantel::version::kVersion;
-            line += "\n文字幅のデータ: Unicode ";
-            line += morvantel::UnicodeVersion();
+            line += '\n';
+            line += morvantel::texts::Format(morvantel::texts::kWidthDataVersion.Get(),
+                                             {morvantel::UnicodeVersion()});
             line += '\n';
             return WriteText(StandardText::Output, line) ? 0 : kExitFailure;
         }
@@ -148,9 +149,10 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     }
 
     StderrMessages messages;
-    const bool converted = morvantel::Convert(
-        MakeEndpoint(request.input, morvantel::texts::kStandardInput),
-        MakeEndpoint(request.output, morvantel::texts::kStandardOutput), request.options, messages);
+    const bool converted =
+        morvantel::Convert(MakeEndpoint(request.input, morvantel::texts::kStandardInput.Get()),
+                           MakeEndpoint(request.output, morvantel::texts::kStandardOutput.Get()),
+                           request.options, messages);
     return converted ? 0 : kExitFailure;
 }
 

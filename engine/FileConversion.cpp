@@ -76,16 +76,16 @@ bool ConvertOpened(File& in, const std::string& inputName, File& out, Replacemen
     }
     switch (outcome) {
         case StreamOutcome::ReadFailed:
-            messages.ShowError(WithSuffix(inputName, texts::kCannotReadSuffix));
+            messages.ShowError(WithSuffix(inputName, texts::kCannotReadSuffix.Get()));
             return false;
         case StreamOutcome::WriteFailed:
-            messages.ShowError(WithSuffix(outputName, texts::kCannotWriteSuffix));
+            messages.ShowError(WithSuffix(outputName, texts::kCannotWriteSuffix.Get()));
             return false;
         case StreamOutcome::Done:
             break;
     }
     if (!closed) {
-        messages.ShowError(WithSuffix(outputName, texts::kCannotWriteSuffix));
+        messages.ShowError(WithSuffix(outputName, texts::kCannotWriteSuffix.Get()));
         return false;
     }
     return true;
@@ -179,7 +179,7 @@ FileVerdict Examine(File& in, const std::string& name, const ConversionOptions& 
     while (filled < prefix.size()) {
         const ReadResult result = in.Read(prefix.data() + filled, prefix.size() - filled);
         if (result.failed) {
-            messages.ShowError(WithSuffix(name, texts::kCannotReadSuffix));
+            messages.ShowError(WithSuffix(name, texts::kCannotReadSuffix.Get()));
             return FileVerdict::Failed;
         }
         if (result.count == 0) {
@@ -194,7 +194,7 @@ FileVerdict Examine(File& in, const std::string& name, const ConversionOptions& 
     PrefixedSource source(prefix, in);
     ChangeDetector detector(source);
     if (ConvertStream(detector, detector, options) == StreamOutcome::ReadFailed) {
-        messages.ShowError(WithSuffix(name, texts::kCannotReadSuffix));
+        messages.ShowError(WithSuffix(name, texts::kCannotReadSuffix.Get()));
         return FileVerdict::Failed;
     }
     return detector.Differs() ? FileVerdict::Changed : FileVerdict::Unchanged;
@@ -217,7 +217,7 @@ Endpoint Endpoint::StandardStream(std::string displayName) {
 bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOptions& options,
              MessageSink& messages) {
     if (input.IsPath() && output.IsPath() && input.Name() == output.Name()) {
-        messages.ShowError(std::string(texts::kSameFile));
+        messages.ShowError(std::string(texts::kSameFile.Get()));
         return false;
     }
 
@@ -226,7 +226,7 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
     // A directory can be opened for reading on some systems but holds no text; it is refused like
     // any other input that cannot be opened.
     if (!inStatus || inStatus->kind == FileKind::Directory) {
-        messages.ShowError(WithSuffix(input.Name(), texts::kCannotOpenSuffix));
+        messages.ShowError(WithSuffix(input.Name(), texts::kCannotOpenSuffix.Get()));
         return false;
     }
 
@@ -237,11 +237,11 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
         output.IsPath() ? File::OpenForWriting(output.Name(), created) : File::StandardOutput();
     const std::optional<FileStatus> outStatus = out.IsOpen() ? out.Status() : std::nullopt;
     if (!outStatus) {
-        messages.ShowError(WithSuffix(output.Name(), texts::kCannotWriteSuffix));
+        messages.ShowError(WithSuffix(output.Name(), texts::kCannotWriteSuffix.Get()));
         return false;
     }
     if (SameRegularFile(*inStatus, *outStatus)) {
-        messages.ShowError(std::string(texts::kSameFile));
+        messages.ShowError(std::string(texts::kSameFile.Get()));
         return false;
     }
     // A regular file gets its new contents beside it and keeps its old ones until they are
@@ -250,7 +250,7 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
     if (output.IsPath() && outStatus->kind == FileKind::Regular) {
         replacement = Replacement::Begin(output.Name(), out, created);
         if (!replacement.IsOpen() && !out.Truncate()) {
-            messages.ShowError(WithSuffix(output.Name(), texts::kCannotWriteSuffix));
+            messages.ShowError(WithSuffix(output.Name(), texts::kCannotWriteSuffix.Get()));
             return false;
         }
     }
@@ -282,15 +282,15 @@ FileVerdict InPlaceConversions::Convert(const std::string& path) {
     // What the path names is asked before anything opens it: opening a FIFO waits for a writer.
     const std::optional<FileStatus> named = File::StatusOfPath(path);
     if (!named) {
-        m_messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix));
+        m_messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix.Get()));
         return FileVerdict::Failed;
     }
     if (named->kind != FileKind::Regular) {
-        m_messages.ShowError(WithSuffix(path, texts::kNotRegularFileSuffix));
+        m_messages.ShowError(WithSuffix(path, texts::kNotRegularFileSuffix.Get()));
         return FileVerdict::Failed;
     }
     if (named->links > 1) {
-        m_messages.ShowError(WithSuffix(path, texts::kHardLinkedSuffix));
+        m_messages.ShowError(WithSuffix(path, texts::kHardLinkedSuffix.Get()));
         return FileVerdict::Failed;
     }
     if (LeftAloneAsMakefile(path, m_options, m_safeguards)) {
@@ -299,7 +299,7 @@ FileVerdict InPlaceConversions::Convert(const std::string& path) {
 
     File in = File::OpenForReading(path);
     if (!in.IsOpen()) {
-        m_messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix));
+        m_messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix.Get()));
         return FileVerdict::Failed;
     }
     const FileVerdict verdict = Examine(in, path, m_options, m_safeguards, m_messages);
@@ -312,7 +312,7 @@ FileVerdict InPlaceConversions::Convert(const std::string& path) {
     in = File::OpenForReading(path);
     const std::optional<FileStatus> inStatus = in.IsOpen() ? in.Status() : std::nullopt;
     if (!inStatus) {
-        m_messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix));
+        m_messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix.Get()));
         return FileVerdict::Failed;
     }
     File out = File::OpenExistingForWriting(path);
@@ -325,7 +325,7 @@ FileVerdict InPlaceConversions::Convert(const std::string& path) {
         replacement = Replacement::Begin(path, out, false);
     }
     if (!replacement.IsOpen()) {
-        m_messages.ShowError(WithSuffix(path, texts::kCannotWriteSuffix));
+        m_messages.ShowError(WithSuffix(path, texts::kCannotWriteSuffix.Get()));
         return FileVerdict::Failed;
     }
     if (!ConvertOpened(in, path, out, replacement, path, m_options, m_messages,
@@ -353,7 +353,7 @@ void InPlaceConversions::CommitPending() {
     const std::vector<bool> committed = Replacement::CommitAll(m_pending);
     for (std::size_t i = 0; i < committed.size(); ++i) {
         if (!committed[i]) {
-            m_messages.ShowError(WithSuffix(m_pendingPaths[i], texts::kCannotWriteSuffix));
+            m_messages.ShowError(WithSuffix(m_pendingPaths[i], texts::kCannotWriteSuffix.Get()));
             m_failed = true;
         }
     }
@@ -376,7 +376,7 @@ FileVerdict CheckConversion(const Endpoint& input, const ConversionOptions& opti
         // a tree must not stop the run. Standard input can be any stream.
         const std::optional<FileStatus> named = File::StatusOfPath(input.Name());
         if (named && named->kind == FileKind::Other) {
-            messages.ShowError(WithSuffix(input.Name(), texts::kNotRegularFileSuffix));
+            messages.ShowError(WithSuffix(input.Name(), texts::kNotRegularFileSuffix.Get()));
             return FileVerdict::Failed;
         }
         if (LeftAloneAsMakefile(input.Name(), options, safeguards)) {
@@ -386,7 +386,7 @@ FileVerdict CheckConversion(const Endpoint& input, const ConversionOptions& opti
     File in = input.IsPath() ? File::OpenForReading(input.Name()) : File::StandardInput();
     const std::optional<FileStatus> status = in.IsOpen() ? in.Status() : std::nullopt;
     if (!status || status->kind == FileKind::Directory) {
-        messages.ShowError(WithSuffix(input.Name(), texts::kCannotOpenSuffix));
+        messages.ShowError(WithSuffix(input.Name(), texts::kCannotOpenSuffix.Get()));
         return FileVerdict::Failed;
     }
     return Examine(in, input.Name(), options, safeguards, messages);

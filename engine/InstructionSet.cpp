@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "res/Texts.h"
+
 namespace morvantel {
 namespace {
 
@@ -96,20 +98,13 @@ std::string InstructionSetRefusal() {
         return {};
     }
     const std::optional<InstructionSet> forced = SetNamed(name);
-    std::string message = "環境変数 ";
-    message += kVariable;
     if (!forced) {
-        message += " には avx512、avx2、sse2、portable のどれかを指定してください: ";
-        message += name;
-        return message;
+        return texts::Format(texts::kUnknownInstructionSet.Get(), {kVariable, name});
     }
     if (CanRun(*forced)) {
         return {};
     }
-    message += " で指定された命令セット ";
-    message += name;
-    message += " は、このプロセッサーでは実行できません。";
-    return message;
+    return texts::Format(texts::kInstructionSetCannotRun.Get(), {kVariable, name});
 }
 
 }  // namespace morvantel

@@ -69,16 +69,8 @@ std::optional<int> ParseIntegerField(std::string_view text) {
 }
 
 std::string FormatRangePrompt(int lowest, int highest) {
-    std::string prompt(texts::kPromptIntegerRange);
-    const auto fill = [&prompt](std::string_view marker, int value) {
-        const std::size_t at = prompt.find(marker);
-        if (at != std::string::npos) {
-            prompt.replace(at, marker.size(), std::to_string(value));
-        }
-    };
-    fill("%1", lowest);
-    fill("%2", highest);
-    return prompt;
+    return texts::Format(texts::kPromptIntegerRange.Get(),
+                         {std::to_string(lowest), std::to_string(highest)});
 }
 
 }  // namespace morvantel

@@ -21,7 +21,13 @@ inline constexpr platform::ControlTemplate kMainDialogControls[] = {
      platform::BS_AUTORADIOBUTTON | platform::WS_GROUP},
     {platform::ControlClass::Button, IDC_SPACE_TO_TAB, texts::kSpaceToTabRadio, 7, 25, 63, 10,
      platform::BS_AUTORADIOBUTTON},
-    {platform::ControlClass::Edit, IDC_TAB_WIDTH, "", 34, 43, 26, 14,
+    {platform::ControlClass::Edit,
+     IDC_TAB_WIDTH,
+     {"", ""},
+     34,
+     43,
+     26,
+     14,
      platform::ES_LEFT | platform::ES_AUTOHSCROLL | platform::WS_BORDER | platform::WS_TABSTOP},
 };
 

@@ -1,67 +1,350 @@
-// Every text that Morvantel shows to its users, in one place, so that the dialog and the command
-// line say exactly the same thing. The texts are UTF-8; the half-width katakana of the class
-// library's standard messages are kept as they are, since users know them in that form.
+// Every text that Morvantel shows to its users, in one place and in each language, so that the
+// dialog and the command line say exactly the same thing and no text exists in one language only.
+// The texts are UTF-8. The Japanese ones are the program's original wording; the half-width
+// katakana of the class library's standard messages are kept as they are, since users know them
+// in that form.
+//
+// A text is one constant of type Text with a column per language; Get() gives it in the language
+// the program chose at start-up (res/Language.h). Each entry is checked as it is compiled: both
+// wordings given, or neither, and the same placeholders (%1 to %9) in both, so that a missing
+// translation or a lost placeholder fails the build, not a user. A new language is a new
+// column: an enumerator in Language, a member here, and a case in Text::In.
 #pragma once
 
+#include <array>
+#include <initializer_list>
+#include <string>
 #include <string_view>
+
+#include "res/Language.h"
 
 namespace morvantel::texts {
 
-// The program's own caption for its message boxes.
+// How many times each placeholder %1 to %9 appears in a wording.
+inline constexpr std::array<int, 10> PlaceholderCounts(std::string_view wording) {
+    std::array<int, 10> counts{};
+    for (std::size_t i = 0; i + 1 < wording.size(); ++i) {
+        if (wording[i] == '%' && wording[i + 1] >= '1' && wording[i + 1] <= '9') {
+            ++counts[static_cast<std::size_t>(wording[i + 1] - '0')];
+        }
+    }
+    return counts;
+}
+
+// Whether two wordings can stand for one text: both given or both empty, with the same
+// placeholders the same number of times, in whatever order the language puts them.
+inline constexpr bool AreTranslations(std::string_view a, std::string_view b) {
+    return a.empty() == b.empty() && PlaceholderCounts(a) == PlaceholderCounts(b);
+}
+
+class Text {
+public:
+    // Compiled only for a pair of wordings that AreTranslations accepts: anything else throws
+    // inside a constant evaluation, which the compiler reports as an error at the entry.
+    consteval Text(std::string_view japanese, std::string_view english)
+        : m_japanese(japanese), m_english(english) {
+        if (!AreTranslations(japanese, english)) {
+            throw "a text needs both wordings, with the same placeholders";
+        }
+    }
+
+    constexpr std::string_view In(Language language) const {
+        switch (language) {
+            case Language::Japanese:
+                return m_japanese;
+            case Language::English:
+                return m_english;
+        }
+        return m_japanese;
+    }
+
+    std::string_view Get() const { return In(CurrentLanguage()); }
+
+private:
+    std::string_view m_japanese;
+    std::string_view m_english;
+};
+
+// The wording with each %1 to %9 replaced by the matching argument (%1 by the first). A
+// placeholder without an argument is left as it stands.
+inline std::string Format(std::string_view wording, std::initializer_list<std::string_view> args) {
+    std::string out;
+    out.reserve(wording.size());
+    for (std::size_t i = 0; i < wording.size(); ++i) {
+        const char next = i + 1 < wording.size() ? wording[i + 1] : '\0';
+        const auto index = static_cast<std::size_t>(next - '1');
+        if (wording[i] == '%' && next >= '1' && next <= '9' && index < args.size()) {
+            out += *(args.begin() + index);
+            ++i;
+        } else {
+            out += wording[i];
+        }
+    }
+    return out;
+}
+
+// The program's own caption for its message boxes: a name, the same in every language.
 inline constexpr std::string_view kCaption = "Morvantel";
 
 // Refusals and failures of a file conversion. The path is shown first, exactly as given, and the
 // suffix follows directly; each suffix starts with one space.
-inline constexpr std::string_view kSameFile = "入出力ファイルが同一です.";
-inline constexpr std::string_view kCannotOpenSuffix = " がオープンできません.";
-inline constexpr std::string_view kCannotWriteSuffix = " を書き込めません.";
-inline constexpr std::string_view kCannotReadSuffix = " を読み込めません.";
+inline constexpr Text kSameFile{"入出力ファイルが同一です.",
+                                "The input and output files are the same."};
+inline constexpr Text kCannotOpenSuffix{" がオープンできません.", " cannot be opened."};
+inline constexpr Text kCannotWriteSuffix{" を書き込めません.", " cannot be written."};
+inline constexpr Text kCannotReadSuffix{" を読み込めません.", " cannot be read."};
 
 // Converting files where they lie: what is refused, and the notes for what is left alone on
 // purpose. The path comes first, as above.
-inline constexpr std::string_view kHardLinkedSuffix =
-    " にはほかの名前 (ハード リンク) があるので、変換しません。置き換えるとリンクが切れます。";
-inline constexpr std::string_view kNotRegularFileSuffix =
-    " は通常のファイルではないので、変換しません。";
-inline constexpr std::string_view kNotTextSuffix =
+inline constexpr Text kHardLinkedSuffix{
+    " にはほかの名前 (ハード リンク) があるので、変換しません。置き換えるとリンクが切れます。",
+    " has other names (hard links), so it is not converted: replacing it would break the links."};
+inline constexpr Text kNotRegularFileSuffix{" は通常のファイルではないので、変換しません。",
+                                            " is not a regular file, so it is not converted."};
+inline constexpr Text kNotTextSuffix{
     " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。"
-    "変換するには --force を指定してください。";
-inline constexpr std::string_view kMakefileSuffix =
+    "変換するには --force を指定してください。",
+    " has a 0x00 byte in its first 8000 bytes and is not text, so it is not converted. "
+    "Use --force to convert it."};
+inline constexpr Text kMakefileSuffix{
     " は makefile です。レシピの行は TAB で始まる必要があるので、TAB をスペースにしません。"
-    "変換するには --force を指定してください。";
+    "変換するには --force を指定してください。",
+    " is a makefile, whose recipe lines must begin with a TAB, so its TABs are not turned into "
+    "spaces. Use --force to convert it."};
 
 // How messages name the standard streams when the command line converts from or to them.
-inline constexpr std::string_view kStandardInput = "標準入力";
-inline constexpr std::string_view kStandardOutput = "標準出力";
+inline constexpr Text kStandardInput{"標準入力", "standard input"};
+inline constexpr Text kStandardOutput{"標準出力", "standard output"};
 
 // Shown by the dialog when a conversion has finished.
-inline constexpr std::string_view kConversionDone = "変換が終了しました.";
+inline constexpr Text kConversionDone{"変換が終了しました.", "Conversion finished."};
 
 // The class library's standard texts that the program can show, by their string numbers.
-inline constexpr std::string_view kPromptInteger = "整数を入力してください。";  // 0xF110
-inline constexpr std::string_view kPromptIntegerRange =
-    "%1 から %2 までの整数を入力してください。";                                   // 0xF112
-inline constexpr std::string_view kHelpFailed = "ﾍﾙﾌﾟの起動に失敗しました。";      // 0xF107
-inline constexpr std::string_view kInternalError = "ｱﾌﾟﾘｹｰｼｮﾝの内部ｴﾗｰです。";     // 0xF108
-inline constexpr std::string_view kCommandFailed = "ｺﾏﾝﾄﾞの実行に失敗しました。";  // 0xF109
-inline constexpr std::string_view kOutOfMemory = "ﾒﾓﾘが不足しています。";          // 0xF023
+inline constexpr Text kPromptInteger{"整数を入力してください。", "Enter an integer."};  // 0xF110
+inline constexpr Text kPromptIntegerRange{"%1 から %2 までの整数を入力してください。",
+                                          "Enter an integer from %1 to %2."};              // 0xF112
+inline constexpr Text kHelpFailed{"ﾍﾙﾌﾟの起動に失敗しました。", "Failed to start Help."};  // 0xF107
+inline constexpr Text kInternalError{"ｱﾌﾟﾘｹｰｼｮﾝの内部ｴﾗｰです。",
+                                     "Internal application error."};                     // 0xF108
+inline constexpr Text kCommandFailed{"ｺﾏﾝﾄﾞの実行に失敗しました。", "Command failed."};  // 0xF109
+inline constexpr Text kOutOfMemory{"ﾒﾓﾘが不足しています。", "Out of memory."};           // 0xF023
 
-// The dialog's controls.
-inline constexpr std::string_view kConvertButton = "変換";
-inline constexpr std::string_view kExitButton = "終了";
-inline constexpr std::string_view kTabWidthLabel = "TAB幅";
-inline constexpr std::string_view kTabToSpaceRadio = "TAB → スペース";
-inline constexpr std::string_view kSpaceToTabRadio = "スペース → TAB";
+// The dialog's controls. The English wordings must fit the same dialog units as the Japanese.
+inline constexpr Text kConvertButton{"変換", "Convert"};
+inline constexpr Text kExitButton{"終了", "Exit"};
+inline constexpr Text kTabWidthLabel{"TAB幅", "Width"};
+inline constexpr Text kTabToSpaceRadio{"TAB → スペース", "TAB → Spaces"};
+inline constexpr Text kSpaceToTabRadio{"スペース → TAB", "Spaces → TAB"};
 
-// The file choosers' filter list: label and pattern pairs cut at "|", ended by "||".
-inline constexpr std::string_view kFileFilter =
+// The file choosers' filter list: label and pattern pairs cut at "|", ended by "||". The
+// patterns are the same in every language.
+inline constexpr Text kFileFilter{
     "テキスト ファイル (*.TXT)|*.TXT|C/C++ソース ファイル (*.C/*.CPP)|*.C;*.CPP|"
-    "Javaソース ファイル (*.JAVA)|*.JAVA|すべてのファイル (*.*)|*.*||";
+    "Javaソース ファイル (*.JAVA)|*.JAVA|すべてのファイル (*.*)|*.*||",
+    "Text Files (*.TXT)|*.TXT|C/C++ Source Files (*.C/*.CPP)|*.C;*.CPP|"
+    "Java Source Files (*.JAVA)|*.JAVA|All Files (*.*)|*.*||"};
 
 // The help viewer's window title after the application's display name, and what it shows in
 // place of a help file that is missing or cannot be read ("%1" stands for the file's path).
-inline constexpr std::string_view kHelpViewerTitleSuffix = " ヘルプ";
-inline constexpr std::string_view kHelpFileMissing =
-    "ヘルプ ファイル %1 が見つからないか、読み込めません。";
+inline constexpr Text kHelpViewerTitleSuffix{" ヘルプ", " Help"};
+inline constexpr Text kHelpFileMissing{"ヘルプ ファイル %1 が見つからないか、読み込めません。",
+                                       "The help file %1 is missing or cannot be read."};
+
+// A processor form forced through the environment ("%1" the variable, "%2" its value) that does
+// not exist or cannot run on this processor.
+inline constexpr Text kUnknownInstructionSet{
+    "環境変数 %1 には avx512、avx2、sse2、portable のどれかを指定してください: %2",
+    "The environment variable %1 must be one of avx512, avx2, sse2, portable: %2"};
+inline constexpr Text kInstructionSetCannotRun{
+    "環境変数 %1 で指定された命令セット %2 は、このプロセッサーでは実行できません。",
+    "The instruction set %2 named by the environment variable %1 cannot run on this "
+    "processor."};
+
+// The command line's usage errors. "%1" is the word of the command line concerned.
+inline constexpr Text kColumnsChoices{
+    "--columns には bytes、utf-8、utf-8-cjk のどれかを指定してください: %1",
+    "--columns must be one of bytes, utf-8, utf-8-cjk: %1"};
+inline constexpr Text kScopeChoices{
+    "--scope には all、indent、alignment のどれかを指定してください: %1",
+    "--scope must be one of all, indent, alignment: %1"};
+inline constexpr Text kEolChoices{"--eol には crlf、lf、keep のどれかを指定してください: %1",
+                                  "--eol must be one of crlf, lf, keep: %1"};
+inline constexpr Text kTabWidthMissing{"%1 にはタブ幅を指定してください。",
+                                       "%1 needs a tab width."};
+inline constexpr Text kUnknownOption{"不明なオプションです: %1", "Unknown option: %1"};
+inline constexpr Text kInPlaceWithCheck{"--in-place と --check は同時に指定できません。",
+                                        "--in-place and --check cannot be used together."};
+inline constexpr Text kForceAlone{"--force は --in-place か --check と一緒に指定してください。",
+                                  "--force works only with --in-place or --check."};
+inline constexpr Text kNoFilesToConvert{"変換するファイルを指定してください。",
+                                        "Name the files to convert."};
+inline constexpr Text kNoFilesToCheck{"調べるファイルを指定してください。",
+                                      "Name the files to check."};
+inline constexpr Text kInPlaceStandardInput{"--in-place では標準入力 (-) を指定できません。",
+                                            "--in-place cannot convert standard input (-)."};
+inline constexpr Text kNoInputOutput{"入力ファイルと出力ファイルを指定してください。",
+                                     "Name an input file and an output file."};
+inline constexpr Text kExtraArgument{"余分な引数があります: %1", "Extra argument: %1"};
+// Follows every usage error; "%1" is the program's name.
+inline constexpr Text kSeeHelp{"詳しくは '%1 --help' を実行してください。",
+                               "Run '%1 --help' for more information."};
+
+// The second line of --version; "%1" is the version of the Unicode data.
+inline constexpr Text kWidthDataVersion{"文字幅のデータ: Unicode %1",
+                                        "Character widths: Unicode %1"};
+
+// What --help prints, wrapped for a terminal 80 columns wide (the Japanese for a Japanese
+// terminal, where each of its characters takes two columns). The manual page and the shell
+// completions are made from it, so it keeps one shape: the usage lines up to the first empty
+// line, one option a line with its description behind, then paragraphs, the examples and the exit
+// statuses.
+inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプション] INPUT OUTPUT
+        morvantel-cli --in-place [オプション] FILE...
+        morvantel-cli --check [オプション] FILE...
+
+テキスト ファイルの TAB とスペースを相互に変換します。
+
+  --to-spaces         TAB を次のタブ位置までのスペースに変換する (既定)
+  --to-tabs           タブ位置に達するスペースの並びを TAB に変換する
+  -w, --tab-width=N   タブ幅 (1 から 80、既定 4)
+  --eol=crlf          行末を CR LF で書く (INPUT OUTPUT の既定)
+  --eol=lf            行末を LF だけで書く
+  --eol=keep          行末を読んだとおりに書く (CR LF は CR LF、LF は LF)。
+                      0x1A もふつうの文字として扱い、入力の最後まで変換する
+                      (--in-place と --check の既定)
+  --scope=all         行のすべての空白を変換する (既定)
+  --scope=indent      行頭の空白 (最初のほかの文字より前の TAB とスペース)
+                      だけを変換する
+  --scope=alignment   行頭の空白はそのまま残し、その後ろだけを変換する。
+                      桁は行頭から数える
+  --columns=bytes     1 バイトを 1 桁と数える (既定)。Shift_JIS (CP932) など
+                      UTF-8 でないファイルに使う
+  --columns=utf-8     UTF-8 として読み、文字の表示幅で数える。漢字、かな、
+                      全角記号は 2 桁、結合文字は 0 桁、半角カナと幅が
+                      あいまいな文字 (○ ※ ギリシャ文字など) は 1 桁。
+                      UTF-8 のファイルに使う
+  --columns=utf-8-cjk
+                      utf-8 と同じだが、幅があいまいな文字を 2 桁と数える。
+                      日本語の端末やエディターで見るファイルに使う。
+                      UTF-8 として正しくないバイトは、どちらも 1 バイト
+                      1 桁と数えてそのまま写す
+  --in-place          FILE をそれぞれ変換して置き換える。内容が変わる
+                      ファイルだけを書き、ほかは更新日時も変えない
+  --check             何も変えず、変換で内容が変わる FILE の名前を
+                      1 行に 1 つ表示する。- は標準入力を調べる
+  --force             --in-place と --check で、テキストでないファイル
+                      (先頭 8000 バイトに 0x00 がある) と、--to-spaces
+                      では makefile (Makefile、makefile、GNUmakefile、
+                      *.mk、*.mak) も変換する。既定ではそのまま残して
+                      知らせる
+  -h, --help          この説明を表示して終了する
+      --version       バージョンを表示して終了する
+
+INPUT と OUTPUT に - を指定すると標準入力と標準出力を使います。
+入力の行末は CR LF と LF のどちらも読み、0x1A で入力が終わります
+(--eol=keep を除く)。出力ファイルは一時ファイルに書いてから置き換えるので、
+失敗しても元の内容が残ります。--in-place は、ハード リンクが複数あるファイルと
+通常のファイルでないもの (FIFO、デバイス、フォルダー) を変換しません。
+シンボリック リンクはリンク先を変換します。
+
+例:
+  morvantel-cli --to-spaces --eol=keep in.c out.c
+      TAB だけをスペースにし、行末と 0x1A はそのまま残す
+  morvantel-cli --to-spaces --scope=alignment in.c out.c
+      行頭の TAB (インデント) は残し、途中の桁そろえの TAB をスペースにする
+  morvantel-cli --to-tabs --scope=indent in.c out.c
+      行頭のスペースのインデントを TAB にし、途中の桁そろえは変えない
+  git ls-files -z '*.c' | xargs -0 morvantel-cli --in-place --to-tabs -w 8
+      リポジトリの C ソースすべてで、スペースを幅 8 の TAB にする
+  morvantel-cli --to-spaces --columns=utf-8 main.c main-spaces.c
+      日本語のコメントがある UTF-8 のソースで、TAB の後ろの桁をそろえる
+  morvantel-cli --check --to-spaces --scope=indent src/*.py
+      行頭に TAB が残っているファイルの名前を表示する (あれば終了コード 1)
+
+終了コード:
+  0  成功。--in-place では変わらなかったファイルとそのまま残したファイルも含む。
+     --check では変わるファイルがない
+  1  INPUT OUTPUT の変換の失敗。--in-place では失敗したファイルか、
+     変換を断ったファイル (ハード リンクが複数ある、通常のファイルでない)
+     がある。--check では変わるファイルか読めないファイルがある
+  2  引数の誤り
+)help",
+                                       R"help(Usage: morvantel-cli [options] INPUT OUTPUT
+       morvantel-cli --in-place [options] FILE...
+       morvantel-cli --check [options] FILE...
+
+Converts TABs to spaces and spaces to TABs in text files.
+
+  --to-spaces         turn each TAB into the spaces that reach the next tab stop
+                      (the default)
+  --to-tabs           turn each run of spaces that reaches a tab stop into a TAB
+  -w, --tab-width=N   the tab width (1 to 80, default 4)
+  --eol=crlf          write line ends as CR LF (the default for INPUT OUTPUT)
+  --eol=lf            write line ends as LF alone
+  --eol=keep          write each line end as it was read (CR LF as CR LF, LF as
+                      LF); a 0x1A is an ordinary byte too, and the input is
+                      converted to its last byte (the default for --in-place and
+                      --check)
+  --scope=all         convert every blank of a line (the default)
+  --scope=indent      convert only the leading blanks (the TABs and spaces
+                      before the line's first other byte)
+  --scope=alignment   keep the leading blanks as they are and convert only what
+                      follows them; columns still count from the line's start
+  --columns=bytes     count one byte as one column (the default); for Shift_JIS
+                      (CP932) and other files that are not UTF-8
+  --columns=utf-8     read UTF-8 and count each character's display width:
+                      kanji, kana and full-width signs two columns, combining
+                      marks none, half-width katakana and characters of
+                      ambiguous width (○ ※ Greek letters and the like) one;
+                      for UTF-8 files
+  --columns=utf-8-cjk
+                      as utf-8, but characters of ambiguous width take two
+                      columns; for files read in Japanese terminals and editors.
+                      Both count a byte that is not valid UTF-8 as one column
+                      and copy it as it is
+  --in-place          convert each FILE into itself; only files whose contents
+                      change are written, the others keep even their
+                      modification time
+  --check             change nothing; print the name of each FILE whose contents
+                      the conversion would change, one per line; - checks
+                      standard input
+  --force             with --in-place and --check, convert files that are not
+                      text (a 0x00 in their first 8000 bytes) and, with
+                      --to-spaces, makefiles (Makefile, makefile, GNUmakefile,
+                      *.mk, *.mak) too; by default they are left alone with a
+                      note
+  -h, --help          print this help and exit
+      --version       print the version and exit
+
+An INPUT or OUTPUT of - names standard input or standard output. Input lines may
+end in CR LF or LF, and a 0x1A ends the input (except with --eol=keep). An
+output file is written to a temporary file first and then put in place, so a
+failure leaves its old contents whole. --in-place does not convert files with
+more than one hard link, nor what is not a regular file (a FIFO, a device, a
+folder). A symbolic link has its target converted.
+
+Examples:
+  morvantel-cli --to-spaces --eol=keep in.c out.c
+      turn TABs alone into spaces, keeping line ends and 0x1A bytes
+  morvantel-cli --to-spaces --scope=alignment in.c out.c
+      keep leading TABs (indentation), turn aligning TABs into spaces
+  morvantel-cli --to-tabs --scope=indent in.c out.c
+      indent with TABs instead of spaces, leave the alignment as it is
+  git ls-files -z '*.c' | xargs -0 morvantel-cli --in-place --to-tabs -w 8
+      turn spaces into TABs of width 8 in every C source of a repository
+  morvantel-cli --to-spaces --columns=utf-8 main.c main-spaces.c
+      line up what follows TABs in a UTF-8 source with Japanese comments
+  morvantel-cli --check --to-spaces --scope=indent src/*.py
+      name the files that still have TABs in their indentation (exit status 1
+      if there are any)
+
+Exit status:
+  0  success; with --in-place, files left unchanged or left alone count as
+     success; with --check, no file would change
+  1  INPUT OUTPUT: the conversion failed; --in-place: a file failed or was
+     refused (more than one hard link, not a regular file); --check: a file
+     would change or could not be read
+  2  a usage error
+)help"};
 
 }  // namespace morvantel::texts

@@ -43,8 +43,8 @@ void CMorvantelDlg::OnOK() {
 
     constexpr unsigned kOpenFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
     constexpr unsigned kSaveFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
-    CFileDialog openDialog(true, nullptr, nullptr, kOpenFlags, texts::kFileFilter);
-    CFileDialog saveDialog(false, nullptr, nullptr, kSaveFlags, texts::kFileFilter);
+    CFileDialog openDialog(true, nullptr, nullptr, kOpenFlags, texts::kFileFilter.Get());
+    CFileDialog saveDialog(false, nullptr, nullptr, kSaveFlags, texts::kFileFilter.Get());
 
     // Cancelling either chooser ends the command without a word.
     if (openDialog.DoModal() != IDOK) {
@@ -60,7 +60,7 @@ void CMorvantelDlg::OnOK() {
             : ConvertSpaceToTab(openDialog.GetPathName(), saveDialog.GetPathName(), m_nTabWidth);
     // A failed conversion has shown its own message already.
     if (converted) {
-        MessageBox(texts::kConversionDone, texts::kCaption, MB_ICONINFORMATION);
+        MessageBox(texts::kConversionDone.Get(), texts::kCaption, MB_ICONINFORMATION);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "cli/Terminal.h"
 
@@ -20,6 +21,10 @@ bool WriteText(StandardText stream, std::string_view utf8) {
         utf8.remove_prefix(static_cast<std::size_t>(put));
     }
     return true;
+}
+
+texts::Language UserLanguage() {
+    return texts::LanguageFromEnvironment([](const char* name) { return std::getenv(name); });
 }
 
 }  // namespace morvantel::cli

@@ -57,4 +57,8 @@ bool WriteText(StandardText stream, std::string_view utf8) {
     return WriteBytes(handle, utf8);
 }
 
+texts::Language UserLanguage() {
+    return texts::LanguageFromWindowsLanguageId(::GetUserDefaultUILanguage());
+}
+
 }  // namespace morvantel::cli

@@ -28,17 +28,17 @@ InteractionHook* GetInteractionHook() { return g_hook; }
 std::string_view AfxLoadString(unsigned stringId) {
     switch (stringId) {
         case kIdsOutOfMemory:
-            return texts::kOutOfMemory;
+            return texts::kOutOfMemory.Get();
         case kIdsHelpLaunchFailed:
-            return texts::kHelpFailed;
+            return texts::kHelpFailed.Get();
         case kIdsInternalFailure:
-            return texts::kInternalError;
+            return texts::kInternalError.Get();
         case kIdsCommandFailure:
-            return texts::kCommandFailed;
+            return texts::kCommandFailed.Get();
         case kIdsParseInt:
-            return texts::kPromptInteger;
+            return texts::kPromptInteger.Get();
         case kIdsParseIntRange:
-            return texts::kPromptIntegerRange;
+            return texts::kPromptIntegerRange.Get();
         default:
             return {};
     }

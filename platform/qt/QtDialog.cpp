@@ -85,7 +85,7 @@ WindowHandle::WindowHandle(CDialog& dialog, const DialogTemplate& dialogTemplate
         if ((control.style & WS_GROUP) != 0) {
             radioGroup = nullptr;
         }
-        const QString text = qt::ToQString(control.text);
+        const QString text = qt::ToQString(control.text.Get());
         QWidget* widget = nullptr;
         switch (control.controlClass) {
             case ControlClass::Button:

@@ -40,7 +40,7 @@ bool OpenHelpViewer(const std::string& helpFilePath, std::uint32_t context,
         // No owner: the viewer stays usable while the dialog and its message boxes are open.
         g_viewer = new QTextBrowser();
         g_viewer->setWindowTitle(qt::ToQString(appName) +
-                                 qt::ToQString(texts::kHelpViewerTitleSuffix));
+                                 qt::ToQString(texts::kHelpViewerTitleSuffix.Get()));
         g_viewer->setOpenExternalLinks(true);
         g_viewer->resize(640, 480);
     }
@@ -53,7 +53,7 @@ bool OpenHelpViewer(const std::string& helpFilePath, std::uint32_t context,
         // The file's name does not say HTML, so the type is given explicitly.
         g_viewer->setSource(url, QTextDocument::HtmlResource);
     } else {
-        g_viewer->setPlainText(qt::ToQString(texts::kHelpFileMissing).arg(path));
+        g_viewer->setPlainText(qt::ToQString(texts::kHelpFileMissing.Get()).arg(path));
     }
     g_viewer->show();
     g_viewer->raise();

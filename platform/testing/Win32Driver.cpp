@@ -149,7 +149,8 @@ LRESULT CALLBACK CatchSystemDialogs(int code, WPARAM wParam, LPARAM lParam) {
         ::GetClassNameW(window, className, static_cast<int>(std::size(className)));
         if (std::wstring_view(className) == L"#32770" && !win32::IsLayerDialog(window)) {
             const bool chooser = ::GetDlgItem(window, kChooserTypeList) != nullptr;
-            if (!chooser && win32::WindowText(window).ends_with(texts::kHelpViewerTitleSuffix)) {
+            if (!chooser &&
+                win32::WindowText(window).ends_with(texts::kHelpViewerTitleSuffix.Get())) {
                 g_helpBoxText = MessageBoxText(window);
             }
             (chooser ? g_openChooser : g_openBox) = window;

@@ -100,7 +100,7 @@ TemplateWriter WriteTemplate(const DialogTemplate& source) {
         out.DWord(static_cast<std::uint32_t>(control.id));
         out.Word(0xFFFF);  // a predefined class by ordinal follows
         out.Word(ClassOrdinal(control.controlClass));
-        out.Text(control.text);
+        out.Text(control.text.Get());
         out.Word(0);  // no creation data
     }
     return out;

@@ -85,14 +85,14 @@ bool LoadViewer() {
 }
 
 void ShowHelpFileMissing(const std::wstring& chmPath, std::string_view appName) {
-    std::string text(texts::kHelpFileMissing);
+    std::string text(texts::kHelpFileMissing.Get());
     const std::size_t placeholder = text.find("%1");
     if (placeholder != std::string::npos) {
         text.replace(placeholder, 2, win32::Utf8(chmPath));
     }
-    MessageBoxRequest request{text,
-                              std::string(appName) + std::string(texts::kHelpViewerTitleSuffix),
-                              MB_ICONEXCLAMATION};
+    MessageBoxRequest request{
+        text, std::string(appName) + std::string(texts::kHelpViewerTitleSuffix.Get()),
+        MB_ICONEXCLAMATION};
     backend::ShowMessageBox(nullptr, request, false);
 }
 

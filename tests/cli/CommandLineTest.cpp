@@ -11,6 +11,7 @@
 
 #include "engine/CharacterWidth.h"
 #include "engine/InstructionSet.h"
+#include "res/Language.h"
 #include "tests/support/ScratchDir.h"
 
 #if defined(_WIN32)
@@ -26,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using Arguments = std::vector<std::string>;
+using morvantel::texts::Language;
 
 struct Outcome {
     int status = -1;
@@ -79,8 +81,14 @@ UniqueHandle OpenInheritable(const std::string& path, DWORD access, DWORD creati
 }
 
 // Starts the program with its standard streams on the three files and returns its exit status.
-int RunProgram(const Arguments& arguments, const std::string& inPath, const std::string& outPath,
-               const std::string& errPath) {
+// A Windows program speaks the user's UI language, which a test cannot change for one child: it
+// runs in the language of the system it runs on.
+std::vector<Language> TestedLanguages() {
+    return {morvantel::texts::LanguageFromWindowsLanguageId(::GetUserDefaultUILanguage())};
+}
+
+int RunProgram(const Arguments& arguments, Language /*language*/, const std::string& inPath,
+               const std::string& outPath, const std::string& errPath) {
     std::wstring commandLine = Quoted(ProgramPath());
     for (const std::string& argument : arguments) {
         commandLine += L' ' + Quoted(WideFromUtf8(argument));
@@ -121,11 +129,17 @@ std::string Quoted(const std::string& argument) {
     return quoted + "'";
 }
 
-// Runs the program through the shell with its standard streams on the three files and returns its
-// exit status.
-int RunProgram(const Arguments& arguments, const std::string& inPath, const std::string& outPath,
-               const std::string& errPath) {
-    std::string command = Quoted(MORVANTEL_CLI);
+// The program reads its language from the locale variables, so each run names one.
+std::vector<Language> TestedLanguages() { return {Language::Japanese, Language::English}; }
+
+// Runs the program through the shell in the given language, with its standard streams on the three
+// files, and returns its exit status.
+int RunProgram(const Arguments& arguments, Language language, const std::string& inPath,
+               const std::string& outPath, const std::string& errPath) {
+    // LANGUAGE outranks the others, so it is emptied: a caller's own would decide otherwise.
+    std::string command =
+        language == Language::Japanese ? "LANGUAGE= LC_ALL=ja_JP.UTF-8 " : "LANGUAGE= LC_ALL=C ";
+    command += Quoted(MORVANTEL_CLI);
     for (const std::string& argument : arguments) {
         command += ' ' + Quoted(argument);
     }
@@ -150,10 +164,12 @@ protected:
         return morvantel::testsupport::ReadFile(path);
     }
 
-    // Runs the program with the given arguments and standard input from stdinPath.
-    Outcome Run(const Arguments& arguments, const std::string& stdinPath = kNoInput) {
+    // Runs the program with the given arguments and standard input from stdinPath, in Japanese
+    // unless another language is named (and where the test can choose it).
+    Outcome Run(const Arguments& arguments, const std::string& stdinPath = kNoInput,
+                Language language = Language::Japanese) {
         Outcome outcome;
-        outcome.status = RunProgram(arguments, stdinPath, Path("stdout"), Path("stderr"));
+        outcome.status = RunProgram(arguments, language, stdinPath, Path("stdout"), Path("stderr"));
         outcome.out = Read(Path("stdout"));
         outcome.err = Read(Path("stderr"));
         return outcome;
@@ -235,54 +251,83 @@ TEST_F(CommandLineTest, ScopeAndKeptLineEnds) {
     }
 }
 
+// The texts of a case in each language, as the program shows them.
+struct Wording {
+    std::string japanese;
+    std::string english;
+
+    const std::string& In(Language language) const {
+        return language == Language::Japanese ? japanese : english;
+    }
+};
+
 TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
+    const Wording kInteger{"整数を入力してください。", "Enter an integer."};
+    const Wording kRange{"1 から 80 までの整数を入力してください。",
+                         "Enter an integer from 1 to 80."};
+    const Wording kNoInputOutput{"入力ファイルと出力ファイルを指定してください。",
+                                 "Name an input file and an output file."};
     const struct {
         Arguments arguments;
-        std::string firstLine;
+        Wording message;  // behind "morvantel-cli: "
     } cases[] = {
-        {{"-w", "abc", "-", "-"}, "morvantel-cli: 整数を入力してください。"},
-        {{"-w", "", "-", "-"}, "morvantel-cli: 整数を入力してください。"},
-        {{"--tab-width=+0", "-", "-"}, "morvantel-cli: 整数を入力してください。"},
-        {{"-w", "81", "-", "-"}, "morvantel-cli: 1 から 80 までの整数を入力してください。"},
-        {{"-w", "0", "-", "-"}, "morvantel-cli: 1 から 80 までの整数を入力してください。"},
-        {{"-w"}, "morvantel-cli: -w にはタブ幅を指定してください。"},
+        {{"-w", "abc", "-", "-"}, kInteger},
+        {{"-w", "", "-", "-"}, kInteger},
+        {{"--tab-width=+0", "-", "-"}, kInteger},
+        {{"-w", "81", "-", "-"}, kRange},
+        {{"-w", "0", "-", "-"}, kRange},
+        {{"-w"}, {"-w にはタブ幅を指定してください。", "-w needs a tab width."}},
         {{"--eol=cr", "-", "-"},
-         "morvantel-cli: --eol には crlf、lf、keep のどれかを指定してください: --eol=cr"},
+         {"--eol には crlf、lf、keep のどれかを指定してください: --eol=cr",
+          "--eol must be one of crlf, lf, keep: --eol=cr"}},
         {{"--eol", "-", "-"},
-         "morvantel-cli: --eol には crlf、lf、keep のどれかを指定してください: --eol"},
+         {"--eol には crlf、lf、keep のどれかを指定してください: --eol",
+          "--eol must be one of crlf, lf, keep: --eol"}},
         {{"--eol=KEEP", "-", "-"},
-         "morvantel-cli: --eol には crlf、lf、keep のどれかを指定してください: --eol=KEEP"},
+         {"--eol には crlf、lf、keep のどれかを指定してください: --eol=KEEP",
+          "--eol must be one of crlf, lf, keep: --eol=KEEP"}},
         {{"--scope=tabs", "-", "-"},
-         "morvantel-cli: --scope には all、indent、alignment のどれかを指定してください: "
-         "--scope=tabs"},
+         {"--scope には all、indent、alignment のどれかを指定してください: --scope=tabs",
+          "--scope must be one of all, indent, alignment: --scope=tabs"}},
         {{"--scope", "indent", "-", "-"},
-         "morvantel-cli: --scope には all、indent、alignment のどれかを指定してください: --scope"},
+         {"--scope には all、indent、alignment のどれかを指定してください: --scope",
+          "--scope must be one of all, indent, alignment: --scope"}},
         {{"--columns=utf8", "-", "-"},
-         "morvantel-cli: --columns には bytes、utf-8、utf-8-cjk のどれかを指定してください: "
-         "--columns=utf8"},
+         {"--columns には bytes、utf-8、utf-8-cjk のどれかを指定してください: --columns=utf8",
+          "--columns must be one of bytes, utf-8, utf-8-cjk: --columns=utf8"}},
         {{"--columns", "utf-8", "-", "-"},
-         "morvantel-cli: --columns には bytes、utf-8、utf-8-cjk のどれかを指定してください: "
-         "--columns"},
-        {{"--bogus", "-", "-"}, "morvantel-cli: 不明なオプションです: --bogus"},
-        {{"-"}, "morvantel-cli: 入力ファイルと出力ファイルを指定してください。"},
-        {{"a", "b", "c"}, "morvantel-cli: 余分な引数があります: c"},
-        {{"--in-place"}, "morvantel-cli: 変換するファイルを指定してください。"},
-        {{"--check", "--to-tabs"}, "morvantel-cli: 調べるファイルを指定してください。"},
-        {{"--in-place", "a", "-"}, "morvantel-cli: --in-place では標準入力 (-) を指定できません。"},
+         {"--columns には bytes、utf-8、utf-8-cjk のどれかを指定してください: --columns",
+          "--columns must be one of bytes, utf-8, utf-8-cjk: --columns"}},
+        {{"--bogus", "-", "-"}, {"不明なオプションです: --bogus", "Unknown option: --bogus"}},
+        {{"-"}, kNoInputOutput},
+        {{"a", "b", "c"}, {"余分な引数があります: c", "Extra argument: c"}},
+        {{"--in-place"}, {"変換するファイルを指定してください。", "Name the files to convert."}},
+        {{"--check", "--to-tabs"},
+         {"調べるファイルを指定してください。", "Name the files to check."}},
+        {{"--in-place", "a", "-"},
+         {"--in-place では標準入力 (-) を指定できません。",
+          "--in-place cannot convert standard input (-)."}},
         {{"--in-place", "--check", "a"},
-         "morvantel-cli: --in-place と --check は同時に指定できません。"},
+         {"--in-place と --check は同時に指定できません。",
+          "--in-place and --check cannot be used together."}},
         {{"--force", "a", "b"},
-         "morvantel-cli: --force は --in-place か --check と一緒に指定してください。"},
+         {"--force は --in-place か --check と一緒に指定してください。",
+          "--force works only with --in-place or --check."}},
         // After "--" every word is a file name, however it is spelt, another "--" as well.
-        {{"--", "-w"}, "morvantel-cli: 入力ファイルと出力ファイルを指定してください。"},
-        {{"a", "--", "--bogus", "--"}, "morvantel-cli: 余分な引数があります: --"},
+        {{"--", "-w"}, kNoInputOutput},
+        {{"a", "--", "--bogus", "--"}, {"余分な引数があります: --", "Extra argument: --"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        const Outcome outcome = Run(c.arguments);
-        EXPECT_EQ(outcome.status, 2);
-        EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')), c.firstLine);
-        EXPECT_EQ(outcome.out, "");
+    const Wording kSeeHelp{"詳しくは 'morvantel-cli --help' を実行してください。",
+                           "Run 'morvantel-cli --help' for more information."};
+    for (const Language language : TestedLanguages()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.arguments));
+            const Outcome outcome = Run(c.arguments, kNoInput, language);
+            EXPECT_EQ(outcome.status, 2);
+            EXPECT_EQ(outcome.err, "morvantel-cli: " + c.message.In(language) + '\n' +
+                                       kSeeHelp.In(language) + '\n');
+            EXPECT_EQ(outcome.out, "");
+        }
     }
 }
 
@@ -633,16 +678,102 @@ TEST_F(CommandLineTest, NamesWithBlanksAndJapanese) {
 }
 
 TEST_F(CommandLineTest, HelpAndVersion) {
-    const Outcome version = Run({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "morvantel-cli 1.0.0.1\n文字幅のデータ: Unicode " +
-                               std::string(morvantel::UnicodeVersion()) + "\n");
+    const Wording kWidths{"文字幅のデータ: Unicode ", "Character widths: Unicode "};
+    const Wording kUsage{"使い方: morvantel-cli [オプション] INPUT OUTPUT",
+                         "Usage: morvantel-cli [options] INPUT OUTPUT"};
+    for (const Language language : TestedLanguages()) {
+        const Outcome version = Run({"--version"}, kNoInput, language);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "morvantel-cli 1.0.0.1\n" + kWidths.In(language) +
+                                   std::string(morvantel::UnicodeVersion()) + "\n");
 
-    const Outcome help = Run({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.substr(0, help.out.find('\n')),
-              "使い方: morvantel-cli [オプション] INPUT OUTPUT");
-    EXPECT_EQ(help.err, "");
+        const Outcome help = Run({"--help"}, kNoInput, language);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.substr(0, help.out.find('\n')), kUsage.In(language));
+        EXPECT_EQ(help.err, "");
+    }
+}
+
+// Every refusal, failure and note in the user's language, with the file named exactly as given.
+TEST_F(CommandLineTest, MessagesSpeakTheUsersLanguage) {
+    const std::string input = Write("in.txt", "keep\tme\n");
+    const std::string binary = Write("image.bin", "\tx\0y\n"s);
+    const std::string makefile = Write("Makefile", "all:\n\techo\n");
+    const std::string linked = Write("linked.txt", "\tlinked\n");
+    fs::create_hard_link(morvantel::testsupport::FsPath(linked),
+                         morvantel::testsupport::FsPath(Path("linked-too.txt")));
+    const std::string folder = Path("folder");
+    fs::create_directories(morvantel::testsupport::FsPath(folder));
+    const std::string missing = Path("missing");
+    const struct {
+        Arguments arguments;
+        std::string stdinPath;
+        int status;
+        Wording err;
+    } cases[] = {
+        {{missing, Path("out")},
+         kNoInput,
+         1,
+         {missing + " がオープンできません.", missing + " cannot be opened."}},
+        {{"-", input},
+         input,
+         1,
+         {"入出力ファイルが同一です.", "The input and output files are the same."}},
+        {{"--in-place", binary},
+         kNoInput,
+         0,
+         {binary + " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。"
+                   "変換するには --force を指定してください。",
+          binary + " has a 0x00 byte in its first 8000 bytes and is not text, so it is not "
+                   "converted. Use --force to convert it."}},
+        {{"--check", makefile},
+         kNoInput,
+         0,
+         {makefile + " は makefile です。レシピの行は TAB で始まる必要があるので、TAB を"
+                     "スペースにしません。変換するには --force を指定してください。",
+          makefile + " is a makefile, whose recipe lines must begin with a TAB, so its TABs are "
+                     "not turned into spaces. Use --force to convert it."}},
+        {{"--in-place", linked},
+         kNoInput,
+         1,
+         {linked + " にはほかの名前 (ハード リンク) があるので、変換しません。"
+                   "置き換えるとリンクが切れます。",
+          linked + " has other names (hard links), so it is not converted: replacing it would "
+                   "break the links."}},
+        {{"--in-place", folder},
+         kNoInput,
+         1,
+         {folder + " は通常のファイルではないので、変換しません。",
+          folder + " is not a regular file, so it is not converted."}},
+#if !defined(_WIN32)
+        {{input, "/dev/full"},
+         kNoInput,
+         1,
+         {"/dev/full を書き込めません.", "/dev/full cannot be written."}},
+        {{"-", "/dev/full"},
+         input,
+         1,
+         {"/dev/full を書き込めません.", "/dev/full cannot be written."}},
+#endif
+    };
+    for (const Language language : TestedLanguages()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.arguments));
+            const Outcome outcome = Run(c.arguments, c.stdinPath, language);
+            EXPECT_EQ(outcome.status, c.status);
+            EXPECT_EQ(outcome.err, "morvantel-cli: " + c.err.In(language) + '\n');
+        }
+
+        const ScopedVariable unknown("MORVANTEL_ISA", "AVX2");
+        const Outcome refused = Run({"--version"}, kNoInput, language);
+        EXPECT_EQ(refused.status, 2);
+        const Wording kUnknownForm{
+            "環境変数 MORVANTEL_ISA には avx512、avx2、sse2、portable のどれかを指定してください: "
+            "AVX2",
+            "The environment variable MORVANTEL_ISA must be one of avx512, avx2, sse2, portable: "
+            "AVX2"};
+        EXPECT_EQ(refused.err, "morvantel-cli: " + kUnknownForm.In(language) + '\n');
+    }
 }
 
 }  // namespace

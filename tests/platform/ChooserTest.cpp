@@ -74,7 +74,7 @@ TEST_F(ChooserTest, EachFilterEntryListsItsPatternsInEitherCase) {
     });
     CFileDialog chooser(true, nullptr, nullptr,
                         OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-                        texts::kFileFilter);
+                        texts::kFileFilter.Get());
     EXPECT_EQ(chooser.DoModal(), IDCANCEL);
     EXPECT_TRUE(ran);
 }
@@ -95,7 +95,7 @@ TEST_F(ChooserTest, SaveChooserUsesATypedNameExactlyAsTyped) {
         });
         CFileDialog chooser(false, nullptr, nullptr,
                             OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
-                            texts::kFileFilter);
+                            texts::kFileFilter.Get());
         ASSERT_EQ(chooser.DoModal(), IDOK);
         EXPECT_EQ(chooser.GetPathName(), (folder / row.typed).string());
     }
@@ -142,7 +142,7 @@ TEST_F(ChooserTest, RefusesWhatTheFlagsRuleOut) {
         CFileDialog chooser(row.open, nullptr, nullptr,
                             row.open ? OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST
                                      : OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
-                            texts::kFileFilter);
+                            texts::kFileFilter.Get());
         EXPECT_EQ(chooser.DoModal(), row.warningMentions.empty() ? IDOK : IDCANCEL);
         EXPECT_EQ(accepted, row.warningMentions.empty());
     }

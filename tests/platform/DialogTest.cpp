@@ -21,14 +21,21 @@ namespace drive = testing;
 // uncheck each other; a label starts the next group, and R4 one after it.
 constexpr int kR1 = 10, kEdit = 11, kR2 = 12, kR3 = 13, kLabel = 14, kR4 = 15;
 constexpr ControlTemplate kGroupControls[] = {
-    {ControlClass::Button, IDOK, "OK", 100, 5, 40, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-    {ControlClass::Button, IDCANCEL, "Cancel", 100, 22, 40, 14, BS_PUSHBUTTON | WS_TABSTOP},
-    {ControlClass::Button, kR1, "R1", 5, 5, 40, 10, BS_AUTORADIOBUTTON | WS_GROUP},
-    {ControlClass::Edit, kEdit, "", 5, 17, 40, 12, WS_BORDER | WS_TABSTOP},
-    {ControlClass::Button, kR2, "R2", 5, 30, 40, 10, BS_RADIOBUTTON},
-    {ControlClass::Button, kR3, "R3", 5, 42, 40, 10, BS_RADIOBUTTON},
-    {ControlClass::Static, kLabel, "L", 50, 5, 20, 10, SS_LEFT | WS_GROUP},
-    {ControlClass::Button, kR4, "R4", 50, 17, 40, 10, BS_AUTORADIOBUTTON | WS_GROUP},
+    {ControlClass::Button, IDOK, {"OK", "OK"}, 100, 5, 40, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {ControlClass::Button,
+     IDCANCEL,
+     {"Cancel", "Cancel"},
+     100,
+     22,
+     40,
+     14,
+     BS_PUSHBUTTON | WS_TABSTOP},
+    {ControlClass::Button, kR1, {"R1", "R1"}, 5, 5, 40, 10, BS_AUTORADIOBUTTON | WS_GROUP},
+    {ControlClass::Edit, kEdit, {"", ""}, 5, 17, 40, 12, WS_BORDER | WS_TABSTOP},
+    {ControlClass::Button, kR2, {"R2", "R2"}, 5, 30, 40, 10, BS_RADIOBUTTON},
+    {ControlClass::Button, kR3, {"R3", "R3"}, 5, 42, 40, 10, BS_RADIOBUTTON},
+    {ControlClass::Static, kLabel, {"L", "L"}, 50, 5, 20, 10, SS_LEFT | WS_GROUP},
+    {ControlClass::Button, kR4, {"R4", "R4"}, 50, 17, 40, 10, BS_AUTORADIOBUTTON | WS_GROUP},
 };
 constexpr DialogTemplate kGroupDialog{200,
                                       0,
@@ -142,10 +149,10 @@ TEST_F(DialogTest, ExceptionLeavingAHandlerIsReportedAndTheDialogGoesOn) {
         unsigned type;
     };
     const Row rows[] = {
-        {"memory", [] { throw std::bad_alloc(); }, std::string(texts::kOutOfMemory),
+        {"memory", [] { throw std::bad_alloc(); }, std::string(texts::kOutOfMemory.Get()),
          MB_ICONEXCLAMATION | MB_SYSTEMMODAL},
         {"no text of its own", [] { throw std::runtime_error("x"); },
-         std::string(texts::kInternalError), MB_ICONSTOP},
+         std::string(texts::kInternalError.Get()), MB_ICONSTOP},
         {"own text", [] { throw CException("ファイルが壊れています。"); },
          "ファイルが壊れています。", MB_ICONSTOP},
         {"already reported", [] { throw CUserException(); }, "", 0},
@@ -177,7 +184,7 @@ TEST_F(DialogTest, FailureInACommandFromNoControlIsReportedAsACommandFailure) {
         EXPECT_TRUE(drive::IsRunning(dlg));
     });
     ASSERT_EQ(user.messageBoxes.size(), 1u);
-    EXPECT_EQ(user.messageBoxes[0].text, texts::kCommandFailed);
+    EXPECT_EQ(user.messageBoxes[0].text, texts::kCommandFailed.Get());
     EXPECT_EQ(user.messageBoxes[0].type, MB_ICONSTOP);
 }
 
@@ -203,7 +210,7 @@ TEST_F(DialogTest, ScriptForADialogThatNeverStartedIsNotRunInTheNextOne) {
 
 TEST_F(DialogTest, DialogThatCannotBeCreatedReturnsMinusOneAndShowsNothing) {
     static constexpr ControlTemplate kBroken[] = {
-        {static_cast<ControlClass>(99), 1, "?", 0, 0, 10, 10, 0},
+        {static_cast<ControlClass>(99), 1, {"?", "?"}, 0, 0, 10, 10, 0},
     };
     static constexpr DialogTemplate kBrokenDialog{300, 0, 0, 50, 50, 0, 0, "Broken", {}, kBroken};
     TestDialog dialog(kBrokenDialog);

@@ -13,7 +13,7 @@ TEST(ParseFilterString, ProgramFilterGivesFourEntries) {
         {"Javaソース ファイル (*.JAVA)", {"*.JAVA"}},
         {"すべてのファイル (*.*)", {"*.*"}},
     };
-    EXPECT_EQ(ParseFilterString(texts::kFileFilter), expected);
+    EXPECT_EQ(ParseFilterString(texts::kFileFilter.Get()), expected);
 }
 
 TEST(ParseFilterString, ListEndsAtTheFirstEmptyLabel) {

@@ -39,7 +39,7 @@ TEST(HelpViewer, OpensTheCompiledHelpAtTheContextsAnchorOrSaysTheFileIsMissing) 
     const std::string shown = drive::HelpViewerText();
     EXPECT_NE(shown.find((folder / "Gone.chm").string()), std::string::npos) << shown;
     EXPECT_NE(shown.find("見つからない"), std::string::npos) << shown;
-    EXPECT_EQ(shown.find(texts::kHelpFailed), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(texts::kHelpFailed.Get()), std::string::npos) << shown;
 
     std::filesystem::remove_all(folder);
 }

@@ -19,7 +19,7 @@ namespace {
 namespace drive = testing;
 
 constexpr ControlTemplate kControls[] = {
-    {ControlClass::Button, IDOK, "OK", 5, 5, 40, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {ControlClass::Button, IDOK, {"OK", "OK"}, 5, 5, 40, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
 };
 constexpr DialogTemplate kOwnerDialog{
     210,      0,       0,
@@ -76,7 +76,7 @@ TEST(RealMessageBox, F1InALibraryBoxAsksForItsTopicAndNothingElseDoes) {
             } else {
                 running.MessageBox("変換が終了しました.", "Morvantel", MB_ICONINFORMATION);
             }
-            EXPECT_EQ(shown, row.libraryBox ? std::string(texts::kPromptIntegerRange)
+            EXPECT_EQ(shown, row.libraryBox ? std::string(texts::kPromptIntegerRange.Get())
                                             : std::string("変換が終了しました."));
             EXPECT_EQ(app.contexts, row.contexts);
             EXPECT_EQ(app.m_dwPromptContext, 0u);

@@ -139,7 +139,7 @@ TEST_F(MorvantelAppTest, ViewerThatCannotStartIsReportedOnceAndF1InThatReportDoe
     app.InitInstance();
     EXPECT_EQ(HelpContexts(), std::vector<std::uint32_t>{0x20066});
     ASSERT_EQ(user.messageBoxes.size(), 1u);
-    EXPECT_EQ(user.messageBoxes[0].text, texts::kHelpFailed);
+    EXPECT_EQ(user.messageBoxes[0].text, texts::kHelpFailed.Get());
     EXPECT_EQ(user.messageBoxes[0].caption, "Morvantel");
     EXPECT_EQ(user.messageBoxes[0].type, MB_ICONEXCLAMATION);
 }

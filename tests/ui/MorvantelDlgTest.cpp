@@ -160,7 +160,7 @@ TEST_F(MorvantelDlgTest, ControlsArePlacedInDialogUnitsOfTheFont) {
 }
 
 TEST_F(MorvantelDlgTest, TabWidthFieldAcceptsOneIntegerFromOneToEighty) {
-    const std::string kInteger(texts::kPromptInteger);
+    const std::string kInteger(texts::kPromptInteger.Get());
     const std::string kRange = "1 から 80 までの整数を入力してください。";
     struct Row {
         std::string text;

@@ -29,7 +29,7 @@ using namespace platform;
 using platform::testing::FakeUser;
 namespace drive = platform::testing;
 
-const std::string kInteger(texts::kPromptInteger);
+const std::string kInteger(texts::kPromptInteger.Get());
 const std::string kRange = "1 から 80 までの整数を入力してください。";
 
 #ifndef _WIN32

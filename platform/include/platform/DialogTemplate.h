@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "res/Texts.h"
+
 namespace morvantel::platform {
 
 // Window styles.
@@ -46,8 +48,8 @@ enum class ControlClass {
 
 struct ControlTemplate {
     ControlClass controlClass;
-    int id;  // IDC_STATIC (-1) for a control that is never addressed
-    std::string_view text;
+    int id;            // IDC_STATIC (-1) for a control that is never addressed
+    texts::Text text;  // shown in the language the program chose
     int x;
     int y;
     int cx;
