@@ -1,5 +1,5 @@
-# The Linux package's own files (manual pages, shell completions, the Debian copyright and
-# changelog) and the Debian package of one build, made by CPack:
+# The Linux package's own files (manual pages in English and Japanese, shell completions, the
+# Debian copyright and changelog) and the Debian package of one build, made by CPack:
 #   cmake --build --preset release --target deb
 # writes <build>/packages/morvantel_<version>_<architecture>.deb.
 #
@@ -11,42 +11,63 @@ function(morvantel_add_linux_package)
     set(work ${CMAKE_BINARY_DIR}/packaging/linux)
     file(MAKE_DIRECTORY ${work})
 
-    # morvantel-cli's manual page and completions come from its --help, so that adding an option
-    # to the help text is all it takes to describe and complete it. Debian keeps manual pages
-    # compressed; -n leaves the name and time out, so the same page gives the same bytes.
-    set(cli_page ${work}/morvantel-cli.1)
+    # morvantel-cli's manual pages and completions come from its --help, so that adding an option
+    # to the help text is all it takes to describe and complete it. The English page goes to man1
+    # and the Japanese one to ja/man1, where `man -L ja` finds it; each is made from the help that
+    # the program prints in its language, which it takes from the environment as gettext does, so
+    # the script runs it with LANGUAGE empty and LC_ALL naming the language. The completions are
+    # made once, from the English help. Debian keeps manual pages compressed; -n leaves the name
+    # and time out, so the same page gives the same bytes.
     set(bash_completion ${work}/bash-completion/morvantel-cli)
     set(zsh_completion ${work}/zsh/_morvantel-cli)
+    set(docs_script ${Python3_EXECUTABLE} ${here}/make_cli_docs.py)
+    set(cli_page ${work}/man1/morvantel-cli.1)
+    set(cli_ja_page ${work}/ja/man1/morvantel-cli.1)
     add_custom_command(
         OUTPUT ${cli_page} ${cli_page}.gz ${bash_completion} ${zsh_completion}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/bash-completion ${work}/zsh
-        COMMAND ${CMAKE_COMMAND} -E env LANGUAGE= LC_ALL=ja_JP.UTF-8
-                ${Python3_EXECUTABLE} ${here}/make_cli_docs.py $<TARGET_FILE:morvantel-cli>
-                ${here}/morvantel-cli.1.in ${PROJECT_VERSION} ${MORVANTEL_RELEASE_DATE}
-                ${cli_page} ${bash_completion} ${zsh_completion}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/man1 ${work}/bash-completion ${work}/zsh
+        COMMAND ${docs_script} --locale=C $<TARGET_FILE:morvantel-cli> ${here}/morvantel-cli.1.in
+                ${PROJECT_VERSION} ${MORVANTEL_RELEASE_DATE} ${cli_page} ${bash_completion}
+                ${zsh_completion}
         COMMAND ${GZIP} -9nf -k ${cli_page}
         DEPENDS morvantel-cli ${here}/make_cli_docs.py ${here}/morvantel-cli.1.in
-        COMMENT "Writing morvantel-cli's manual page and completions from its --help"
+        COMMENT "Writing morvantel-cli's English manual page and completions from its --help"
+        VERBATIM)
+    add_custom_command(
+        OUTPUT ${cli_ja_page} ${cli_ja_page}.gz
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/ja/man1
+        COMMAND ${docs_script} --locale=ja_JP.UTF-8 $<TARGET_FILE:morvantel-cli>
+                ${here}/morvantel-cli.ja.1.in ${PROJECT_VERSION} ${MORVANTEL_RELEASE_DATE}
+                ${cli_ja_page}
+        COMMAND ${GZIP} -9nf -k ${cli_ja_page}
+        DEPENDS morvantel-cli ${here}/make_cli_docs.py ${here}/morvantel-cli.ja.1.in
+        COMMENT "Writing morvantel-cli's Japanese manual page from its --help"
         VERBATIM)
 
     set(MORVANTEL_INSTALLED_HELP /usr/${MORVANTEL_INSTALL_DATADIR}/Morvantel.HLP)
-    set(dialog_page ${work}/Morvantel.1)
+    set(MORVANTEL_INSTALLED_EN_HELP /usr/${MORVANTEL_INSTALL_DATADIR}/Morvantel.en.HLP)
+    set(dialog_page ${work}/man1/Morvantel.1)
+    set(dialog_ja_page ${work}/ja/man1/Morvantel.1)
     configure_file(${here}/Morvantel.1.in ${dialog_page} @ONLY)
+    configure_file(${here}/Morvantel.ja.1.in ${dialog_ja_page} @ONLY)
     set(changelog ${work}/changelog)
     configure_file(${here}/changelog ${changelog} COPYONLY)
     add_custom_command(
-        OUTPUT ${dialog_page}.gz ${changelog}.gz
-        COMMAND ${GZIP} -9nf -k ${dialog_page} ${changelog}
-        DEPENDS ${dialog_page} ${changelog}
+        OUTPUT ${dialog_page}.gz ${dialog_ja_page}.gz ${changelog}.gz
+        COMMAND ${GZIP} -9nf -k ${dialog_page} ${dialog_ja_page} ${changelog}
+        DEPENDS ${dialog_page} ${dialog_ja_page} ${changelog}
         VERBATIM)
     add_custom_target(morvantel_linux_docs ALL
-        DEPENDS ${cli_page}.gz ${dialog_page}.gz ${changelog}.gz ${bash_completion}
-                ${zsh_completion})
+        DEPENDS ${cli_page}.gz ${cli_ja_page}.gz ${dialog_page}.gz ${dialog_ja_page}.gz
+                ${changelog}.gz ${bash_completion} ${zsh_completion})
 
     set(man1 ${CMAKE_INSTALL_MANDIR}/man1)
+    set(ja_man1 ${CMAKE_INSTALL_MANDIR}/ja/man1)
     install(FILES ${cli_page}.gz DESTINATION ${man1})
+    install(FILES ${cli_ja_page}.gz DESTINATION ${ja_man1})
     if(TARGET Morvantel)
         install(FILES ${dialog_page}.gz DESTINATION ${man1})
+        install(FILES ${dialog_ja_page}.gz DESTINATION ${ja_man1})
     endif()
     install(FILES ${bash_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
     install(FILES ${zsh_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
@@ -87,8 +108,8 @@ replaced only when the conversion is complete.
 .
 The package holds a small dialog, Morvantel, and a command-line program for
 scripts and pipes, morvantel-cli, with options to keep line ends as read and
-to convert only the indentation or only the alignment. Their texts are in
-Japanese.")
+to convert only the indentation or only the alignment. Their texts, help and
+manual pages are in English and Japanese.")
     include(CPack)
 
     add_custom_target(deb
@@ -110,6 +131,9 @@ Japanese.")
              COMMAND ${tests}/CliCompletionTest.sh $<TARGET_FILE:morvantel-cli> ${bash_completion}
                      ${zsh_completion} ${PROJECT_SOURCE_DIR}/cli/CommandLine.cpp)
     set_tests_properties(packaging.cli_completion PROPERTIES SKIP_RETURN_CODE 77)
+    add_test(NAME packaging.cli_docs_languages
+             COMMAND ${tests}/CliDocsTest.sh ${here}/make_cli_docs.py ${Python3_EXECUTABLE})
+    set_tests_properties(packaging.cli_docs_languages PROPERTIES SKIP_RETURN_CODE 77)
     if(TARGET Morvantel AND NOT MORVANTEL_SANITIZE)
         find_program(DPKG dpkg REQUIRED)
         execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE architecture

@@ -3,8 +3,15 @@
 `morvantel-cli --help` prints, so that an option is added in one place, the help text, and the
 page and the completions follow at the next build.
 
-    make_cli_docs.py PROGRAM PAGE_TEMPLATE VERSION DATE OUT_PAGE OUT_BASH OUT_ZSH
-    make_cli_docs.py --list-options PROGRAM
+    make_cli_docs.py [--locale=LOCALE] PROGRAM PAGE_TEMPLATE VERSION DATE OUT_PAGE [OUT_BASH OUT_ZSH]
+    make_cli_docs.py [--locale=LOCALE] --list-options PROGRAM
+
+The program speaks the language that its environment names, as gettext reads it: the first of
+LANGUAGE, LC_ALL, LC_MESSAGES and LANG that is set and not empty. --locale runs it with LANGUAGE
+empty and LC_ALL set to LOCALE (C for English, ja_JP.UTF-8 for Japanese), so that the page of each
+language is made from the help of that language, whatever the builder's own environment says.
+The completions are the same in every language but for the descriptions that zsh shows, and are
+written only when their paths are given.
 
 The help text is read as the program writes it:
   - the lines up to the first empty line are the usage, each naming the program once;
@@ -19,10 +26,12 @@ choices that the completions offer after "--eol=".
 
 The page template holds the parts that the help text does not: @SYNOPSIS@, @OPTIONS@, @NOTES@ (the
 paragraphs after the options), @EXAMPLES@ and @EXIT_STATUS@ (the lists titled so in the help),
-@VERSION@ and @DATE@ are replaced. --list-options prints each option's name with its choices, one a line,
+@VERSION@ and @DATE@ are replaced. The lists' titles are read in English ("Examples:",
+"Exit status:") and in Japanese ("例:", "終了コード:"). --list-options prints each option's name with its choices, one a line,
 for the test that compares the completion with the program.
 """
 
+import os
 import re
 import subprocess
 import sys
@@ -179,9 +188,10 @@ def roff_spelling(name, separator, argument):
     return out + "\\fB" + roff_text(argument) + "\\fR"
 
 
-# The titles of the lists in --help that the manual page shows in sections of their own.
-EXAMPLES = "例"
-EXIT_STATUS = "終了コード"
+# The titles of the lists in --help that the manual page shows in sections of their own, in each
+# language that the help is written in.
+EXAMPLES = ("Examples", "例")
+EXIT_STATUS = ("Exit status", "終了コード")
 
 
 def manual_page(template, usage, described, blocks, version, date):
@@ -206,9 +216,10 @@ def manual_page(template, usage, described, blocks, version, date):
         notes.append(".PP")
         notes.append(roff_text(join_lines(paragraph)))
 
-    def listed(title):
-        if title not in lists:
-            sys.exit(f"--help has no list titled '{title}:'")
+    def listed(titles):
+        title = next((t for t in titles if t in lists), None)
+        if title is None:
+            sys.exit(f"--help has no list titled {' or '.join(repr(t + ':') for t in titles)}")
         out = []
         for item, description in lists[title]:
             out.append(".TP")
@@ -309,27 +320,36 @@ _arguments -s -S \\
 """
 
 
-def help_text(program):
+def help_text(program, locale):
+    environment = dict(os.environ)
+    if locale is not None:
+        environment.update(LANGUAGE="", LC_ALL=locale)
     return subprocess.run([program, "--help"], check=True, capture_output=True,
-                          encoding="utf-8").stdout
+                          encoding="utf-8", env=environment).stdout
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--list-options":
-        _, options, _, _ = parse_help(help_text(sys.argv[2]))
+    arguments = sys.argv[1:]
+    locale = None
+    if arguments and arguments[0].startswith("--locale="):
+        locale = arguments.pop(0)[len("--locale="):]
+    if len(arguments) == 2 and arguments[0] == "--list-options":
+        _, options, _, _ = parse_help(help_text(arguments[1], locale))
         for option in options.values():
             print(" ".join([option.name] + option.choices))
         return
-    if len(sys.argv) != 8:
+    if len(arguments) not in (5, 7):
         sys.exit(__doc__)
-    program, template_path, version, date, page_path, bash_path, zsh_path = sys.argv[1:]
-    usage, options, described, blocks = parse_help(help_text(program))
+    program, template_path, version, date, page_path = arguments[:5]
+    usage, options, described, blocks = parse_help(help_text(program, locale))
     if not usage or not options:
         sys.exit(f"{program} --help names no usage or no option")
     with open(template_path, encoding="utf-8") as f:
         template = f.read()
-    outputs = ((page_path, manual_page(template, usage, described, blocks, version, date)),
-               (bash_path, bash_completion(options)), (zsh_path, zsh_completion(options)))
+    outputs = [(page_path, manual_page(template, usage, described, blocks, version, date))]
+    if len(arguments) == 7:
+        bash_path, zsh_path = arguments[5:]
+        outputs += [(bash_path, bash_completion(options)), (zsh_path, zsh_completion(options))]
     for path, text in outputs:
         with open(path, "w", encoding="utf-8", newline="\n") as f:
             f.write(text)

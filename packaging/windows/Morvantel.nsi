@@ -1,11 +1,16 @@
 ; Morvantel's Windows installer, built by the windows_packages target (packaging/windows).
 ;
-; It installs the dialog program, the command-line program and the compiled help into one folder,
+; It installs the dialog program, the command-line program and the compiled help in Japanese
+; (Morvantel.chm) and in English (Morvantel.en.chm) into one folder,
 ; either for the current user (%LOCALAPPDATA%\Programs\Morvantel, no administrator rights needed)
 ; or for all users (Program Files\Morvantel), adds a Start menu entry for the dialog, and registers
 ; an uninstaller with the list of installed programs under HKCU or HKLM to match. Unattended:
 ;   Morvantel-<version>-setup.exe /S /CurrentUser      (or /AllUsers; /D=<folder> last to move it)
 ;   Uninstall.exe /S /CurrentUser                      (as QuietUninstallString says)
+;
+; The installer and the uninstaller speak English or Japanese: NSIS starts in the language of the
+; user's Windows display language when it has that language, and in the first one, English,
+; otherwise. There is no dialog to choose it.
 ;
 ; makensis gets the folder of the built programs as BIN_DIR, the generated product strings as
 ; PRODUCT_NSH, the icon as ICON_FILE and the installer to write as OUT_FILE.
@@ -50,18 +55,28 @@ BrandingText "${PRODUCT_NAME} ${PRODUCT_VERSION}"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+; The first language is the one for a system of neither language.
+!insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Japanese"
 
-; The installer's own version information, in Japanese like the programs'.
+; The installer's own texts, beside those that MUI and MultiUser bring in each language.
+LangString SHORTCUT_DESCRIPTION ${LANG_ENGLISH} "${PRODUCT_EN_DESCRIPTION}"
+LangString SHORTCUT_DESCRIPTION ${LANG_JAPANESE} "${PRODUCT_DESCRIPTION}"
+
+; The installer's own version information, in English and in Japanese like the programs'.
 VIProductVersion "${PRODUCT_VERSION}"
 VIFileVersion "${PRODUCT_VERSION}"
-VIAddVersionKey /LANG=${LANG_JAPANESE} "ProductName" "${PRODUCT_FULL_NAME}"
-VIAddVersionKey /LANG=${LANG_JAPANESE} "FileDescription" "${PRODUCT_NAME} セットアップ"
-VIAddVersionKey /LANG=${LANG_JAPANESE} "CompanyName" "${PRODUCT_PUBLISHER}"
-VIAddVersionKey /LANG=${LANG_JAPANESE} "LegalCopyright" "${PRODUCT_COPYRIGHT}"
-VIAddVersionKey /LANG=${LANG_JAPANESE} "FileVersion" "${PRODUCT_FILE_VERSION}"
-VIAddVersionKey /LANG=${LANG_JAPANESE} "ProductVersion" "${PRODUCT_FILE_VERSION}"
-VIAddVersionKey /LANG=${LANG_JAPANESE} "OriginalFilename" "${PRODUCT_NAME}-${PRODUCT_VERSION}-setup.exe"
+!macro VERSION_KEYS LANGUAGE FULL_NAME DESCRIPTION
+    VIAddVersionKey /LANG=${LANGUAGE} "ProductName" "${FULL_NAME}"
+    VIAddVersionKey /LANG=${LANGUAGE} "FileDescription" "${DESCRIPTION}"
+    VIAddVersionKey /LANG=${LANGUAGE} "CompanyName" "${PRODUCT_PUBLISHER}"
+    VIAddVersionKey /LANG=${LANGUAGE} "LegalCopyright" "${PRODUCT_COPYRIGHT}"
+    VIAddVersionKey /LANG=${LANGUAGE} "FileVersion" "${PRODUCT_FILE_VERSION}"
+    VIAddVersionKey /LANG=${LANGUAGE} "ProductVersion" "${PRODUCT_FILE_VERSION}"
+    VIAddVersionKey /LANG=${LANGUAGE} "OriginalFilename" "${PRODUCT_NAME}-${PRODUCT_VERSION}-setup.exe"
+!macroend
+!insertmacro VERSION_KEYS ${LANG_ENGLISH} "${PRODUCT_EN_FULL_NAME}" "${PRODUCT_NAME} Setup"
+!insertmacro VERSION_KEYS ${LANG_JAPANESE} "${PRODUCT_FULL_NAME}" "${PRODUCT_NAME} セットアップ"
 
 Function .onInit
     !insertmacro MULTIUSER_INIT
@@ -76,10 +91,11 @@ Section
     File "${BIN_DIR}\Morvantel.exe"
     File "${BIN_DIR}\morvantel-cli.exe"
     File "${BIN_DIR}\Morvantel.chm"
+    File "${BIN_DIR}\Morvantel.en.chm"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
 
     CreateShortcut "$SMPROGRAMS\${PRODUCT_NAME}.lnk" "$INSTDIR\Morvantel.exe" "" \
-        "$INSTDIR\Morvantel.exe" 0 "" "" "${PRODUCT_DESCRIPTION}"
+        "$INSTDIR\Morvantel.exe" 0 "" "" "$(SHORTCUT_DESCRIPTION)"
 
     ; SHCTX is HKCU or HKLM, as MultiUser chose for the install mode.
     WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
@@ -106,6 +122,7 @@ Section "Uninstall"
     Delete "$INSTDIR\Morvantel.exe"
     Delete "$INSTDIR\morvantel-cli.exe"
     Delete "$INSTDIR\Morvantel.chm"
+    Delete "$INSTDIR\Morvantel.en.chm"
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${PRODUCT_NAME}.lnk"

@@ -1,5 +1,6 @@
-# The Windows packages of one build: a zip of the programs and their help, for use without
-# installing, and an installer made with NSIS. Both are made by one command:
+# The Windows packages of one build: a zip of the programs and their help in Japanese and in
+# English, for use without installing, and an installer made with NSIS. Both are made by one
+# command:
 #   cmake --build --preset windows --target windows_packages
 # and land in <build>/packages/. The packages take the programs from the build's bin folder and
 # wait for their targets where the build has them.
@@ -13,7 +14,7 @@ function(morvantel_add_windows_packages)
 
     set(bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
     set(programs ${bin}/Morvantel.exe ${bin}/morvantel-cli.exe)
-    set(package_files ${programs} ${MORVANTEL_BUILT_HELP_FILE})
+    set(package_files ${programs} ${MORVANTEL_BUILT_HELP_FILES})
     set(package_targets morvantel_help)
     foreach(program Morvantel morvantel-cli)
         if(TARGET ${program})
@@ -32,7 +33,7 @@ function(morvantel_add_windows_packages)
     find_program(TOUCH touch REQUIRED)
     set(zip_folder ${work}/zip)
     set(readme ${work}/README.txt)
-    set(zip_names Morvantel.exe morvantel-cli.exe Morvantel.chm README.txt)
+    set(zip_names Morvantel.exe morvantel-cli.exe Morvantel.chm Morvantel.en.chm README.txt)
     configure_file(${here}/README.txt.in ${readme} @ONLY NEWLINE_STYLE CRLF)
     add_custom_command(
         OUTPUT ${MORVANTEL_WINDOWS_ZIP}

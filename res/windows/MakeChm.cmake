@@ -6,11 +6,29 @@
 # before it. The window title is the page's <title>.
 #
 # HTML Help reads the project's title and the table of contents in the code page of the help's
-# language, Japanese (0x411) here, so both are written in Shift_JIS (code page 932); the page
-# itself declares UTF-8 and is shown as such.
-#   cmake -DHELP=<help file> -DCHMCMD=<chmcmd> -DICONV=<iconv> -DWORK=<scratch folder>
-#         -DOUTPUT=<.chm to write> -P MakeChm.cmake
+# language: for Japanese (0x411) both are written in Shift_JIS (code page 932), for English
+# (0x409) in Windows-1252. A character that the code page lacks stops the build rather than
+# turning into a question mark. The page itself declares UTF-8 and is shown as such.
+#
+# The compiled file keeps the name it is installed under (Morvantel.chm, Morvantel.en.chm), which
+# HTML Help records inside it; the page in it is Morvantel.html in every language, so that the
+# program opens the same topic in whichever file it chooses.
+#   cmake -DHELP=<help file> -DLANGUAGE=<0x411 or 0x409> -DCHMCMD=<chmcmd> -DICONV=<iconv>
+#         -DWORK=<scratch folder> -DOUTPUT=<.chm to write> -P MakeChm.cmake
 cmake_minimum_required(VERSION 3.25)
+
+if(LANGUAGE STREQUAL "0x411")
+    set(language_name "Japanese")
+    set(code_page CP932)
+    set(charset Shift_JIS)
+elseif(LANGUAGE STREQUAL "0x409")
+    set(language_name "English (United States)")
+    set(code_page CP1252)
+    set(charset Windows-1252)
+else()
+    message(FATAL_ERROR "No code page known for the help language '${LANGUAGE}'")
+endif()
+get_filename_component(compiled "${OUTPUT}" NAME)
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -61,7 +79,7 @@ file(WRITE "${WORK}/toc.utf8"
 "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">
 <HTML>
 <HEAD>
-<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">
+<meta http-equiv=\"Content-Type\" content=\"text/html; charset=${charset}\">
 </HEAD>
 <BODY>
 <UL>
@@ -75,12 +93,12 @@ ${toc}</UL>
 file(WRITE "${WORK}/project.utf8"
 "[OPTIONS]
 Compatibility=1.1 or later
-Compiled file=Morvantel.chm
+Compiled file=${compiled}
 Contents file=Morvantel.hhc
 Default Window=main
 Default topic=Morvantel.html
 Display compile progress=No
-Language=0x411 Japanese
+Language=${LANGUAGE} ${language_name}
 Title=${title}
 
 [WINDOWS]
@@ -93,17 +111,17 @@ Morvantel.html
 foreach(pair "toc.utf8;Morvantel.hhc" "project.utf8;Morvantel.hhp")
     list(GET pair 0 from)
     list(GET pair 1 to)
-    execute_process(COMMAND "${ICONV}" -f UTF-8 -t CP932 "${WORK}/${from}"
+    execute_process(COMMAND "${ICONV}" -f UTF-8 -t ${code_page} "${WORK}/${from}"
                     OUTPUT_FILE "${WORK}/${to}" RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
-        message(FATAL_ERROR "${ICONV} could not write ${to} in code page 932: ${result}")
+        message(FATAL_ERROR "${ICONV} could not write ${to} in ${code_page}: ${result}")
     endif()
 endforeach()
 
 execute_process(COMMAND "${CHMCMD}" --no-html-scan Morvantel.hhp
                 WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE result OUTPUT_VARIABLE log
                 ERROR_VARIABLE log)
-if(NOT result EQUAL 0 OR NOT EXISTS "${WORK}/Morvantel.chm")
+if(NOT result EQUAL 0 OR NOT EXISTS "${WORK}/${compiled}")
     message(FATAL_ERROR "${CHMCMD} failed (${result}):\n${log}")
 endif()
-file(COPY_FILE "${WORK}/Morvantel.chm" "${OUTPUT}")
+file(COPY_FILE "${WORK}/${compiled}" "${OUTPUT}")

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks the Debian package as a user's machine would meet it:
 #   - lintian finds no error and no warning in it;
-#   - it holds exactly the expected files, with the help in the package's data folder rather than
-#     beside the programs, an icon of each size in the folder of that size, and a desktop entry
-#     and metainfo that the freedesktop validators accept;
-#   - its manual pages render without a warning, and morvantel-cli's lists every option of the
-#     program's --help;
+#   - it holds exactly the expected files, with the help of both languages in the package's data
+#     folder rather than beside the programs, an icon of each size in the folder of that size, and
+#     a desktop entry and metainfo that the freedesktop validators accept;
+#   - its manual pages, English in man1 and Japanese in ja/man1 where `man -L ja` finds them,
+#     render without a warning, and each of morvantel-cli's is made from the --help of its
+#     language and lists every option;
 #   - unpacked with dpkg -x into a scratch root, its morvantel-cli converts, and its dialog, started
 #     from there on a private X server, opens the help of the unpacked data folder on F1.
 # Installing into a clean system is not possible here; the scratch root stands in for it, with
@@ -54,10 +55,13 @@ usr/share/icons/hicolor/64x64/apps/morvantel.png
 usr/share/icons/hicolor/128x128/apps/morvantel.png
 usr/share/icons/hicolor/256x256/apps/morvantel.png
 usr/share/icons/hicolor/scalable/apps/morvantel.svg
+usr/share/man/ja/man1/Morvantel.1.gz
+usr/share/man/ja/man1/morvantel-cli.1.gz
 usr/share/man/man1/Morvantel.1.gz
 usr/share/man/man1/morvantel-cli.1.gz
 usr/share/metainfo/org.morvantel.Morvantel.metainfo.xml
 usr/share/morvantel/Morvantel.HLP
+usr/share/morvantel/Morvantel.en.HLP
 usr/share/zsh/vendor-completions/_morvantel-cli
 EOF
 )
@@ -79,16 +83,33 @@ appstreamcli validate --no-net --pedantic \
     fail "appstreamcli rejects the metainfo"
 
 cli=$root/usr/bin/morvantel-cli
-for page in "$root"/usr/share/man/man1/*.1.gz; do
+man=$root/usr/share/man
+for page in "$man"/man1/*.1.gz "$man"/ja/man1/*.1.gz; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$page" 2>&1 >/dev/null)
-    [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"
+    [ -z "$warnings" ] || fail "${page#"$man"/} renders with warnings: $warnings"
 done
-cli_page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$root/usr/share/man/man1/morvantel-cli.1.gz" 2>/dev/null)
+for page in morvantel-cli Morvantel; do
+    found=$(MANPATH=$man man -L ja -w "$page" 2>/dev/null)
+    [ "$found" = "$man/ja/man1/$page.1.gz" ] || fail "man -L ja $page finds '$found'"
+done
 # shellcheck source=help_options.sh
 source "$here/help_options.sh"
-for option in $("$cli" --help | options_in_help); do
-    grep -qe "$option" <<<"$cli_page" || fail "the manual page does not describe $option"
-done
+# Each page against the help of its language, as the program prints it in that environment: every
+# option, and the description of the first, which tells the languages apart once they differ.
+while read -r page locale; do
+    rendered=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$man/$page" 2>/dev/null | tr -s ' ')
+    help=$(env LANGUAGE= LC_ALL="$locale" "$cli" --help)
+    for option in $(options_in_help <<<"$help"); do
+        grep -qe "$option" <<<"$rendered" || fail "$page does not describe $option"
+    done
+    first=$(sed -nE '/^ {1,8}-/ { s/^ +[^ ]+( [^ ]+)? {2,}//p; q }' <<<"$help" | tr -s ' ')
+    [ -n "$first" ] || fail "found no option description in the --help of $locale"
+    grep -qF -- "$first" <<<"$rendered" ||
+        fail "$page lacks '$first' from the --help of $locale: it is made from another language"
+done <<'EOF'
+man1/morvantel-cli.1.gz C
+ja/man1/morvantel-cli.1.gz ja_JP.UTF-8
+EOF
 
 echo "== the unpacked morvantel-cli"
 # The first line names the program and its version; the next one the Unicode version of its widths.
@@ -99,7 +120,10 @@ converted=$(printf 'a\tb\n' | "$cli" --to-spaces -w 4 --eol=lf - - | od -An -c |
 
 echo "== the unpacked dialog's help"
 e2e_start_x
+# The dialog is asked for Japanese, whose help window's title ends in ヘルプ, through LANGUAGE,
+# which comes before LC_ALL in its choice of language.
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+export LANGUAGE=ja
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY SESSION_MANAGER

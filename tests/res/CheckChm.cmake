@@ -1,10 +1,11 @@
 # Checks the compiled help that the Windows program opens: it must hold the help page as
 # Morvantel.html, unchanged, with a topic for every help context the program can ask for (the
-# same check as the help file's own), be marked Japanese so that HTML Help reads its title and
-# contents in the right code page, and lead from every entry of its contents to a place that
-# exists on the page.
-#   cmake -DCHM=<.chm> -DHELP=<help file> "-DHEADERS=<header>;..." -DSEVEN_ZIP=<7z>
-#         -DANCHORS=<CheckHelpAnchors.cmake> -DWORK=<scratch folder> -P CheckChm.cmake
+# same check as the help file's own), be marked with the help's language (0x411 Japanese, 0x409
+# English) so that HTML Help reads its title and contents in the right code page, and lead from
+# every entry of its contents to a place that exists on the page.
+#   cmake -DCHM=<.chm> -DHELP=<help file> -DLANGUAGE=<0x411 or 0x409> "-DHEADERS=<header>;..."
+#         -DSEVEN_ZIP=<7z> -DANCHORS=<CheckHelpAnchors.cmake> -DWORK=<scratch folder>
+#         -P CheckChm.cmake
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SEVEN_ZIP)
@@ -32,9 +33,15 @@ if(NOT result EQUAL 0)
 endif()
 
 # The language of the whole file sits at byte 0x14 of its header, little-endian.
+# The language number as four hexadecimal digits, its two bytes swapped, then two zero bytes.
+if(NOT LANGUAGE MATCHES "^0x([0-9a-fA-F][0-9a-fA-F]?[0-9a-fA-F]?[0-9a-fA-F]?)$")
+    message(FATAL_ERROR "LANGUAGE must be a hexadecimal number such as 0x411")
+endif()
+string(TOLOWER "000${CMAKE_MATCH_1}" digits)
+string(REGEX REPLACE "^.*(..)(..)$" "\\2\\10000" expected "${digits}")
 file(READ "${CHM}" language OFFSET 20 LIMIT 4 HEX)
-if(NOT language STREQUAL "11040000")
-    message(FATAL_ERROR "${CHM}: the language is ${language} (little-endian), not 0x411")
+if(NOT language STREQUAL expected)
+    message(FATAL_ERROR "${CHM}: the language is ${language} (little-endian), not ${LANGUAGE}")
 endif()
 
 file(GLOB contents "${WORK}/*.hhc")
@@ -54,4 +61,5 @@ foreach(link IN LISTS links)
     endif()
 endforeach()
 list(LENGTH links count)
-message(STATUS "${CHM}: Morvantel.html with every topic, Japanese, ${count} entries of contents")
+message(STATUS "${CHM}: Morvantel.html with every topic, language ${LANGUAGE}, "
+               "${count} entries of contents")

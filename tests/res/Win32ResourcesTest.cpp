@@ -1,7 +1,7 @@
 // Checks the Windows resources as Windows itself reads them: each program's version information
-// says what the version header says, its icon group holds both pictures, and its manifest is one
-// that Windows reads, giving the dialog program the common controls of version 6 and per-monitor
-// DPI awareness.
+// says what the version header says, in English and in Japanese, its icon group holds both
+// pictures, and its manifest is one that Windows reads, giving the dialog program the common
+// controls of version 6 and per-monitor DPI awareness.
 //
 // This executable links the dialog program's resources itself, so that the manifest's effect can
 // be seen from inside a running process. The real programs, built into the same folder as this
@@ -50,6 +50,7 @@ std::filesystem::path ThisProgram() {
 struct Program {
     std::filesystem::path file;
     std::string_view fileDescription;
+    std::string_view englishFileDescription;
     std::string_view internalName;
     std::string_view originalFilename;
     // Whether the program has windows, and so a manifest that sets their DPI awareness.
@@ -59,14 +60,17 @@ struct Program {
 std::vector<Program> ProgramsToCheck() {
     const std::filesystem::path folder = ThisProgram().parent_path();
     std::vector<Program> programs = {{ThisProgram(), version::kFileDescription,
-                                      version::kInternalName, version::kOriginalFilename, true}};
+                                      version::kEnglishFileDescription, version::kInternalName,
+                                      version::kOriginalFilename, true}};
 #if MORVANTEL_DIALOG_PROGRAM_BUILT
     programs.push_back({folder / L"Morvantel.exe", version::kFileDescription,
-                        version::kInternalName, version::kOriginalFilename, true});
+                        version::kEnglishFileDescription, version::kInternalName,
+                        version::kOriginalFilename, true});
 #endif
 #if MORVANTEL_CLI_PROGRAM_BUILT
     programs.push_back({folder / L"morvantel-cli.exe", version::kCliFileDescription,
-                        version::kCliInternalName, version::kCliOriginalFilename, false});
+                        version::kEnglishCliFileDescription, version::kCliInternalName,
+                        version::kCliOriginalFilename, false});
 #endif
     return programs;
 }
@@ -130,33 +134,47 @@ TEST(Win32Resources, VersionInformationSaysWhatTheVersionHeaderSays) {
         EXPECT_EQ(fixed->dwProductVersionLS, low);
         EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 
-        // Explorer looks the strings up under the language and code page that the translation
-        // table names, so the table must name the block that holds them.
+        // Explorer looks the strings up under the languages and code pages that the translation
+        // table names, so the table must name each block that holds them: English first, for a
+        // system of neither language, then Japanese.
         ASSERT_TRUE(VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", &value, &length));
-        ASSERT_EQ(length, 4u);
+        ASSERT_EQ(length, 8u);
         const auto* translation = static_cast<const WORD*>(value);
-        EXPECT_EQ(translation[0], 0x0411);
+        EXPECT_EQ(translation[0], 0x0409);
         EXPECT_EQ(translation[1], 0x04B0);
+        EXPECT_EQ(translation[2], 0x0411);
+        EXPECT_EQ(translation[3], 0x04B0);
 
         const struct {
-            const wchar_t* name;
-            std::string_view expected;
-        } strings[] = {
-            {L"CompanyName", version::kCompanyName},
-            {L"FileDescription", program.fileDescription},
-            {L"FileVersion", version::kFileVersion},
-            {L"InternalName", program.internalName},
-            {L"LegalCopyright", version::kLegalCopyright},
-            {L"OriginalFilename", program.originalFilename},
-            {L"ProductName", version::kProductName},
-            {L"ProductVersion", version::kFileVersion},
+            const wchar_t* block;
+            std::string_view fileDescription;
+            std::string_view productName;
+        } languages[] = {
+            {L"040904B0", program.englishFileDescription, version::kEnglishProductName},
+            {L"041104B0", program.fileDescription, version::kProductName},
         };
-        for (const auto& string : strings) {
-            SCOPED_TRACE(std::string(string.expected));
-            const std::wstring key = std::wstring(L"\\StringFileInfo\\041104B0\\") + string.name;
-            ASSERT_TRUE(VerQueryValueW(data.data(), key.c_str(), &value, &length));
-            const std::wstring actual(static_cast<const wchar_t*>(value));
-            EXPECT_EQ(actual, Wide(string.expected));
+        for (const auto& language : languages) {
+            const struct {
+                const wchar_t* name;
+                std::string_view expected;
+            } strings[] = {
+                {L"CompanyName", version::kCompanyName},
+                {L"FileDescription", language.fileDescription},
+                {L"FileVersion", version::kFileVersion},
+                {L"InternalName", program.internalName},
+                {L"LegalCopyright", version::kLegalCopyright},
+                {L"OriginalFilename", program.originalFilename},
+                {L"ProductName", language.productName},
+                {L"ProductVersion", version::kFileVersion},
+            };
+            for (const auto& string : strings) {
+                SCOPED_TRACE(std::string(string.expected));
+                const std::wstring key =
+                    std::wstring(L"\\StringFileInfo\\") + language.block + L"\\" + string.name;
+                ASSERT_TRUE(VerQueryValueW(data.data(), key.c_str(), &value, &length));
+                const std::wstring actual(static_cast<const wchar_t*>(value));
+                EXPECT_EQ(actual, Wide(string.expected));
+            }
         }
     }
 }
