@@ -98,7 +98,10 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
     std::error_code error;
     // The library matches its sections against the whole path, which must be absolute; it is
     // spelt with forward slashes, which the library reads on every system.
-    const std::filesystem::path full = std::filesystem::absolute(FsPathOf(path), error);
+    // "." and ".." are resolved first: the library would take each for a folder of its own, read
+    // the same .editorconfig twice and match globs against a path that no file has.
+    const std::filesystem::path full =
+        std::filesystem::absolute(FsPathOf(path), error).lexically_normal();
     if (error) {
         result.errorFile = ".editorconfig";
         return result;
