@@ -98,8 +98,8 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
     std::error_code error;
     // The library matches its sections against the whole path, which must be absolute; it is
     // spelt with forward slashes, which the library reads on every system.
-    // "." and ".." are resolved first: the library would take each for a folder of its own, read
-    // the same .editorconfig twice and match globs against a path that no file has.
+    // "." and ".." are resolved first: the library would take each for a folder of its own and
+    // read the same .editorconfig files once more for it.
     const std::filesystem::path full =
         std::filesystem::absolute(FsPathOf(path), error).lexically_normal();
     if (error) {

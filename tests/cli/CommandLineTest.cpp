@@ -742,7 +742,8 @@ TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
         "[*.cr]\nend_of_line = cr\n"
         "[*.u8]\ncharset = utf-8\nindent_size = 4\n"
         "[*.latin]\ncharset = latin1\nindent_size = 4\n"
-        "[*.wide]\nindent_size = tab\ntab_width = 6\n");
+        "[*.wide]\nindent_size = tab\ntab_width = 6\n"
+        "[lib/**.py]\nindent_size = 6\n");
     put("repo/sub/.editorconfig", "[*.txt]\nindent_size = 3\n");
     put("repo/broken/.editorconfig", "[*.txt\nindent_style = tab\n");
 
@@ -827,6 +828,8 @@ TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
         {{"--scope=all"}, "repo/s.py", "\tx\ty\n", "  x y\n"},
         {{"--eol=crlf"}, "repo/o.lf", "\tx\n", "  x\r\n"},
         // The charset chooses how characters count, which matters once the scope is all.
+        // A glob with a folder in it matches however the path reaches the file.
+        {{}, "repo/sub/../lib/x.py", "\tx\n", "      x\n"},
         {{"--scope=all"}, "repo/c.u8", "\xE3\x81\x82\tx\n", "\xE3\x81\x82  x\n"},
         {{"--scope=all"}, "repo/c.latin", "\xE3\x81\x82\tx\n", "\xE3\x81\x82 x\n"},
         {{"--scope=all", "--columns=bytes"}, "repo/b.u8", "\xE3\x81\x82\tx\n", "\xE3\x81\x82 x\n"},
