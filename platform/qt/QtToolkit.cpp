@@ -1,7 +1,6 @@
 // The toolkit's lifetime and the program-wide settings of its look and language.
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -34,12 +33,12 @@ void PrepareApplication(texts::Language language) {
         case texts::Language::Japanese: {
             // Message boxes and choosers speak Japanese too; left to the generic default font,
             // their text would fall back to whatever face happens to hold the glyphs, often a
-            // fixed-width one.
-            if (QFontDatabase::hasFamily(QString::fromUtf8(kSubstituteFace))) {
-                QFont font = QApplication::font();
-                font.setFamily(QString::fromUtf8(kSubstituteFace));
-                QApplication::setFont(font);
-            }
+            // fixed-width one. The face is named without asking first whether it is installed:
+            // under a Japanese locale the font database knows it by its Japanese name only, and
+            // a face that is missing leaves Qt with its default, as if none had been named.
+            QFont font = QApplication::font();
+            font.setFamily(QString::fromUtf8(kSubstituteFace));
+            QApplication::setFont(font);
             // Qt's own buttons and choosers read the same way as the program's texts, whatever
             // the rest of the user's locale says.
             QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));

@@ -56,6 +56,15 @@ QFileDialog* Chooser() {
     return nullptr;
 }
 
+// The font file that a font resolves to, named by its English family name.
+std::string ResolvedFamily(const QFont& font) {
+    const QByteArray table = QRawFont::fromFont(font).fontTable("name");
+    const std::u16string name =
+        EnglishFamilyName(std::span(reinterpret_cast<const unsigned char*>(table.constData()),
+                                    static_cast<std::size_t>(table.size())));
+    return QString::fromStdU16String(name).toStdString();
+}
+
 QLineEdit* ChooserNameField(QFileDialog* chooser) {
     return chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
 }
@@ -197,12 +206,7 @@ std::pair<int, int> DialogBaseUnits(const CDialog& dialog) {
 }
 
 std::string DialogFontFamily(const CDialog& dialog) {
-    // The font that the dialog's font resolves to, named by the font file's English name.
-    const QByteArray table = QRawFont::fromFont(Window(dialog)->font()).fontTable("name");
-    const std::u16string name =
-        EnglishFamilyName(std::span(reinterpret_cast<const unsigned char*>(table.constData()),
-                                    static_cast<std::size_t>(table.size())));
-    return QString::fromStdU16String(name).toStdString();
+    return ResolvedFamily(Window(dialog)->font());
 }
 
 bool TextFitsItsControl(const CDialog& dialog, int id) {
@@ -245,6 +249,11 @@ void WhenChooserOpen(std::function<void()> script) {
 std::string ChooserTitle() {
     const QFileDialog* chooser = Chooser();
     return chooser != nullptr ? chooser->windowTitle().toStdString() : std::string();
+}
+
+std::string ChooserFontFamily() {
+    const QFileDialog* chooser = Chooser();
+    return chooser != nullptr ? ResolvedFamily(chooser->font()) : std::string();
 }
 
 std::vector<std::string> ChooserFilterLabels() {

@@ -394,13 +394,15 @@ std::pair<int, int> DialogBaseUnits(const CDialog& dialog) {
     return {rect.right, rect.bottom};
 }
 
-std::string DialogFontFamily(const CDialog& dialog) {
-    ::HWND window = Window(dialog)->Hwnd();
+namespace {
+
+// The family of the font that a window's text is drawn with.
+std::string FontFamily(::HWND window) {
     auto* font = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
     if (font == nullptr) {
         return {};
     }
-    // The family of the physical font that the dialog's font maps to when drawing. The face name
+    // The family of the physical font that the window's font maps to when drawing. The face name
     // of the font itself (GetObjectW, or GetTextFaceW) stays the one asked for, even where the
     // system substitutes another face for it, and the system's other names for the family are
     // those of the user's language; the font file's own English name is the one that names the
@@ -411,6 +413,8 @@ std::string DialogFontFamily(const CDialog& dialog) {
     ::SelectObject(dc.Get(), previous);
     return family;
 }
+
+}  // namespace
 
 bool TextFitsItsControl(const CDialog& dialog, int id) {
     ::HWND control = Window(dialog)->Control(id);
@@ -446,6 +450,8 @@ bool TextFitsItsControl(const CDialog& dialog, int id) {
     return extent.right - extent.left <= room;
 }
 
+std::string DialogFontFamily(const CDialog& dialog) { return FontFamily(Window(dialog)->Hwnd()); }
+
 ::HWND OpenChooser() {
     ::HWND chooser = g_openChooser;
     return chooser != nullptr && ::IsWindow(chooser) && ::IsWindowVisible(chooser) ? chooser
@@ -478,6 +484,11 @@ void WhenChooserOpen(std::function<void()> script) { g_chooserScript = std::move
 std::string ChooserTitle() {
     ::HWND chooser = OpenChooser();
     return chooser != nullptr ? win32::WindowText(chooser) : std::string();
+}
+
+std::string ChooserFontFamily() {
+    ::HWND chooser = OpenChooser();
+    return chooser != nullptr ? FontFamily(chooser) : std::string();
 }
 
 std::vector<std::string> ChooserFilterLabels() {

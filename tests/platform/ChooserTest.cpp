@@ -102,6 +102,23 @@ TEST_F(ChooserTest, TitleIsInTheProgramsLanguage) {
     }
 }
 
+#ifndef _WIN32
+// Qt's chooser is drawn in the application's font. Japanese text in the desktop's default face
+// would come out in whatever face holds the glyphs, often a fixed-width one, so the Japanese
+// program names the face its dialog is designed for; English text reads best in the desktop's
+// own face. (On Windows the system's chooser brings the system's font.)
+TEST_F(ChooserTest, JapaneseChooserIsDrawnInTheDialogsFace) {
+    if (texts::CurrentLanguage() != texts::Language::Japanese) {
+        GTEST_SKIP() << "the English chooser keeps the desktop's font";
+    }
+    std::string family;
+    drive::WhenChooserOpen([&] { family = drive::ChooserFontFamily(); });
+    CFileDialog chooser(true, nullptr, nullptr, OFN_HIDEREADONLY, texts::kFileFilter.Get());
+    chooser.DoModal();
+    EXPECT_EQ(family, "IPAPGothic");
+}
+#endif
+
 TEST_F(ChooserTest, SaveChooserUsesATypedNameExactlyAsTyped) {
     struct Row {
         std::string typed;

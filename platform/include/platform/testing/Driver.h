@@ -70,6 +70,8 @@ bool TextFitsItsControl(const CDialog& dialog, int id);
 void WhenChooserOpen(std::function<void()> script);
 // The chooser's title, which the toolkit or the system gives it in its own language.
 std::string ChooserTitle();
+// The family of the font that the chooser's text is drawn with, as DialogFontFamily names it.
+std::string ChooserFontFamily();
 std::vector<std::string> ChooserFilterLabels();
 // Picks an entry of the file-type list, as the user does with the mouse.
 void PickChooserFilter(int index);
