@@ -86,7 +86,7 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$w
 export XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb LC_ALL=$locale
+export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY SESSION_MANAGER LANGUAGE
 # In a sanitizer build, leaks of the system's libraries are not the program's to answer for.
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -98,7 +98,9 @@ printf 'a       b\r\n        x\r\n' >"$work/expected.txt"
 output="$work/output.txt"
 
 # Started in the work folder, so that the choosers open there and show only the test's files.
-(cd "$work" && exec "$program") >"$work/program.log" 2>&1 &
+# The locale is the program's alone: this script and xdotool read UTF-8 window titles in their
+# own, and the Japanese one need not be installed for the program to take its language from it.
+(cd "$work" && exec env LC_ALL="$locale" "$program") >"$work/program.log" 2>&1 &
 app_pid=$!
 
 main=""
