@@ -222,6 +222,10 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
             line += morvantel::texts::Format(morvantel::texts::kWidthDataVersion.Get(),
                                              {morvantel::UnicodeVersion()});
             line += '\n';
+            line += morvantel::version::kLegalCopyright;
+            line += '\n';
+            line += morvantel::texts::kLicence.Get();
+            line += '\n';
             return WriteText(StandardText::Output, line) ? 0 : kExitFailure;
         }
         case Request::Action::InPlace: {

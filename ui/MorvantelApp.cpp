@@ -27,7 +27,8 @@ bool CMorvantelApp::InitInstance() {
 
     CMorvantelDlg dialog;
     m_pMainWnd = &dialog;
-    // The dialog ends only through "終了", Esc or the close box; how it ended changes nothing.
+    // The dialog ends only through "終了" (Exit), Esc or the close box; how it ended changes
+    // nothing.
     dialog.DoModal();
     // The dialog's window is gone by now, but the object goes with this scope, so the reference
     // must not outlive it.

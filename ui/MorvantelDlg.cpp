@@ -32,7 +32,7 @@ bool CMorvantelDlg::OnInitDialog() {
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
 
-    // The focus goes to the first control with a tab stop, "変換".
+    // The focus goes to the first control with a tab stop, "変換" (Convert).
     return true;
 }
 

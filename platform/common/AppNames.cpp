@@ -16,9 +16,21 @@ constexpr std::string_view kSeparators = "\\/:";
 constexpr std::string_view kSeparators = "/";
 #endif
 
+// What a help file's name carries before its extension to say its language. The Japanese help
+// is the program's original one and keeps the name it has always had.
+std::string_view HelpLanguageTag(texts::Language language) {
+    switch (language) {
+        case texts::Language::Japanese:
+            return "";
+        case texts::Language::English:
+            return ".en";
+    }
+    return "";
+}
+
 }  // namespace
 
-AppNames DeriveAppNames(std::string_view modulePath) {
+AppNames DeriveAppNames(std::string_view modulePath, texts::Language language) {
     const std::size_t lastSeparator = modulePath.find_last_of(kSeparators);
     const std::size_t nameStart = lastSeparator == std::string_view::npos ? 0 : lastSeparator + 1;
     const std::string_view fileName = modulePath.substr(nameStart);
@@ -34,7 +46,8 @@ AppNames DeriveAppNames(std::string_view modulePath) {
 
     AppNames names;
     names.displayName = std::string(stem);
-    names.helpFilePath = std::string(pathWithoutExtension) + ".HLP";
+    names.helpFilePath =
+        std::string(pathWithoutExtension) + std::string(HelpLanguageTag(language)) + ".HLP";
     return names;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/Afx.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Interaction.h"
+#include "res/Language.h"
 
 namespace morvantel::platform {
 class CDialog;
@@ -25,8 +26,14 @@ namespace morvantel::platform::backend {
 
 // --- The program's lifetime ----------------------------------------------------------------
 
-// Starts the toolkit for the whole program; false when no window system can be reached, in
-// which case the program ends without showing anything.
+// The language the user reads, as the system states it: on Linux the POSIX environment's
+// (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), on Windows the user's display language. The layer asks
+// once, before StartToolkit, and sets it as the language of every text; the backend needs to
+// know nothing more about it than CurrentLanguage() tells.
+texts::Language UserLanguage();
+// Starts the toolkit for the whole program, with the toolkit's own texts (the buttons of its
+// message boxes and choosers) in the current language; false when no window system can be
+// reached, in which case the program ends without showing anything.
 bool StartToolkit(int& argc, char** argv);
 // Closes what the backend still holds open (the help viewer, loaded icons) and ends the toolkit.
 // Handles that the backend gave out are invalid afterwards.

@@ -110,13 +110,19 @@ void AfxSendHelpCommand() {
 
 int AfxWinMain(int& argc, char** argv) {
     CWinApp* app = AfxGetApp();
-    if (app == nullptr || !backend::StartToolkit(argc, argv)) {
+    if (app == nullptr) {
+        return 1;
+    }
+    // Chosen before the toolkit starts, since the toolkit's own texts follow it, and before any
+    // window, so that the program never says a word in another language.
+    texts::SetLanguage(backend::UserLanguage());
+    if (!backend::StartToolkit(argc, argv)) {
         return 1;
     }
     // The system shows no boxes of its own for a failed file open or a drive without a medium
     // here, so there is no error mode to set: such failures reach the program as failed
     // operations. The command line is not used: the program always starts the same way.
-    const AppNames names = DeriveAppNames(backend::ModulePath());
+    const AppNames names = DeriveAppNames(backend::ModulePath(), texts::CurrentLanguage());
     if (app->m_pszAppName.empty()) {
         app->m_pszAppName = names.displayName;
     }

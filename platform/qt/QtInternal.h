@@ -10,6 +10,7 @@
 
 #include "platform/Dialog.h"
 #include "platform/DialogTemplate.h"
+#include "res/Language.h"
 
 namespace morvantel::platform {
 
@@ -78,8 +79,9 @@ void CloseHelpViewer();
 // Releases the loaded icons; their handles are invalid afterwards.
 void ReleaseIcons();
 
-// Applies the program's look and language to a freshly started QApplication.
-void PrepareApplication();
+// Applies the program's look and the language of Qt's own texts to a freshly started
+// QApplication.
+void PrepareApplication(texts::Language language);
 
 }  // namespace qt
 }  // namespace morvantel::platform

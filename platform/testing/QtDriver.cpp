@@ -4,19 +4,26 @@
 #include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRawFont>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextBrowser>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <span>
 
+#include "common/Backend.h"
 #include "platform/testing/Driver.h"
 #include "qt/QtInternal.h"
+#include "testing/FontNames.h"
 
 // Leaks that are not the tests' own, for sanitizer builds: fontconfig keeps the patterns of Qt's
 // font database until FcFini(), which Qt never calls, and libdbus keeps its connection buffers
@@ -47,6 +54,15 @@ QFileDialog* Chooser() {
         }
     }
     return nullptr;
+}
+
+// The font file that a font resolves to, named by its English family name.
+std::string ResolvedFamily(const QFont& font) {
+    const QByteArray table = QRawFont::fromFont(font).fontTable("name");
+    const std::u16string name =
+        EnglishFamilyName(std::span(reinterpret_cast<const unsigned char*>(table.constData()),
+                                    static_cast<std::size_t>(table.size())));
+    return QString::fromStdU16String(name).toStdString();
 }
 
 QLineEdit* ChooserNameField(QFileDialog* chooser) {
@@ -98,9 +114,11 @@ void EnsureToolkit() {
     static int argc = 1;
     static char name[] = "morvantel-test";
     static char* argv[] = {name, nullptr};
+    // As the program does, in the language of the environment the test runs in.
+    texts::SetLanguage(backend::UserLanguage());
     // Lives until the process ends: tests create and destroy dialogs, never the toolkit.
     new QApplication(argc, argv);
-    qt::PrepareApplication();
+    qt::PrepareApplication(texts::CurrentLanguage());
 }
 
 void WhenModal(std::function<void(CDialog&)> script) {
@@ -188,7 +206,32 @@ std::pair<int, int> DialogBaseUnits(const CDialog& dialog) {
 }
 
 std::string DialogFontFamily(const CDialog& dialog) {
-    return QFontInfo(Window(dialog)->font()).family().toStdString();
+    return ResolvedFamily(Window(dialog)->font());
+}
+
+bool TextFitsItsControl(const CDialog& dialog, int id) {
+    QWidget* widget = Window(dialog)->FindControl(id);
+    QString text;
+    int room = 0;
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        text = label->text();
+        room = label->contentsRect().width();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        // The part of the button that the style leaves for the text, beside a radio button's
+        // circle or inside a push button's frame. (The size hint would ask for a few pixels
+        // more, around the focus frame, which the text itself never takes.)
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QStyle::SubElement contents = qobject_cast<QRadioButton*>(button) != nullptr
+                                                ? QStyle::SE_RadioButtonContents
+                                                : QStyle::SE_PushButtonContents;
+        room = button->style()->subElementRect(contents, &option, button).width();
+        text = button->text();
+    } else {
+        return false;
+    }
+    return QFontMetrics(widget->font()).horizontalAdvance(text) <= room;
 }
 
 void WhenChooserOpen(std::function<void()> script) {
@@ -201,6 +244,16 @@ void WhenChooserOpen(std::function<void()> script) {
             chooser->reject();
         }
     });
+}
+
+std::string ChooserTitle() {
+    const QFileDialog* chooser = Chooser();
+    return chooser != nullptr ? chooser->windowTitle().toStdString() : std::string();
+}
+
+std::string ChooserFontFamily() {
+    const QFileDialog* chooser = Chooser();
+    return chooser != nullptr ? ResolvedFamily(chooser->font()) : std::string();
 }
 
 std::vector<std::string> ChooserFilterLabels() {
@@ -325,6 +378,16 @@ std::string MessageBoxText() {
     return box != nullptr ? box->text().toStdString() : std::string();
 }
 
+std::vector<std::string> MessageBoxButtons() {
+    std::vector<std::string> texts;
+    if (const QMessageBox* box = OpenMessageBox()) {
+        for (const QAbstractButton* button : box->buttons()) {
+            texts.push_back(button->text().toStdString());
+        }
+    }
+    return texts;
+}
+
 bool IsHelpViewerOpen() {
     const QTextBrowser* viewer = Viewer();
     return viewer != nullptr && viewer->isVisible();
@@ -333,6 +396,11 @@ bool IsHelpViewerOpen() {
 std::string HelpViewerText() {
     const QTextBrowser* viewer = Viewer();
     return viewer != nullptr ? viewer->toPlainText().toStdString() : std::string();
+}
+
+std::string HelpViewerTitle() {
+    const QTextBrowser* viewer = Viewer();
+    return viewer != nullptr ? viewer->windowTitle().toStdString() : std::string();
 }
 
 std::string HelpViewerAnchor() {

@@ -16,6 +16,7 @@
 #include "common/Backend.h"
 #include "platform/testing/Driver.h"
 #include "res/Texts.h"
+#include "testing/FontNames.h"
 #include "win32/Win32Internal.h"
 
 namespace morvantel::platform::testing {
@@ -32,8 +33,10 @@ std::map<UINT_PTR, PendingScript> g_pending;
 // The number of the last request for a script.
 int g_latestAsked = 0;
 
-// The text of the last box in which the help viewer said that the help file is missing.
+// The text and caption of the last box in which the help viewer said that the help file is
+// missing.
 std::string g_helpBoxText;
+std::string g_helpBoxTitle;
 HHOOK g_boxHook = nullptr;
 
 WindowHandle* Window(const CDialog& dialog) { return dialog.GetSafeHwnd(); }
@@ -152,6 +155,7 @@ LRESULT CALLBACK CatchSystemDialogs(int code, WPARAM wParam, LPARAM lParam) {
             if (!chooser &&
                 win32::WindowText(window).ends_with(texts::kHelpViewerTitleSuffix.Get())) {
                 g_helpBoxText = MessageBoxText(window);
+                g_helpBoxTitle = win32::WindowText(window);
             }
             (chooser ? g_openChooser : g_openBox) = window;
             if (chooser && g_chooserScript) {
@@ -211,8 +215,8 @@ private:
     ::HDC m_dc;
 };
 
-// The English family name (name 1, Windows platform, US English) from the naming table of the
-// font selected into the device context; empty when the font has none.
+// The English family name of the font selected into the device context (see FontNames.h); empty
+// when the font has none.
 std::string EnglishFamilyName(::HDC dc) {
     // Table tags are read by GetFontData as four bytes in file order.
     constexpr DWORD kNameTable = 'n' | ('a' << 8) | ('m' << 16) | (static_cast<DWORD>('e') << 24);
@@ -224,27 +228,8 @@ std::string EnglishFamilyName(::HDC dc) {
     if (::GetFontData(dc, kNameTable, 0, table.data(), size) != size) {
         return {};
     }
-    // Every number of the table is big-endian.
-    const auto at = [&table](std::size_t offset) -> unsigned {
-        return offset + 1 < table.size() ? (table[offset] << 8) | table[offset + 1] : 0;
-    };
-    const unsigned count = at(2);
-    const unsigned strings = at(4);
-    for (unsigned i = 0; i < count; ++i) {
-        const std::size_t record = 6 + std::size_t{i} * 12;
-        const bool windowsUnicode = at(record) == 3 && at(record + 2) == 1;
-        if (!windowsUnicode || at(record + 4) != 0x0409 || at(record + 6) != 1) {
-            continue;
-        }
-        const std::size_t start = std::size_t{strings} + at(record + 10);
-        const std::size_t length = at(record + 8);
-        std::wstring name;
-        for (std::size_t unit = 0; unit + 1 < length; unit += 2) {
-            name += static_cast<wchar_t>(at(start + unit));
-        }
-        return win32::Utf8(name);
-    }
-    return {};
+    const std::u16string name = testing::EnglishFamilyName(table);
+    return win32::Utf8(std::wstring(name.begin(), name.end()));
 }
 
 UINT VirtualKey(Key key) {
@@ -304,6 +289,8 @@ void EnsureToolkit() {
     static int argc = 1;
     static char name[] = "morvantel-test";
     static char* argv[] = {name, nullptr};
+    // As the program does, in the display language of the system the test runs on.
+    texts::SetLanguage(backend::UserLanguage());
     started = backend::StartToolkit(argc, argv);
     // Like the toolkit, the hook stays for the whole test program; the system removes it when the
     // thread ends.
@@ -407,13 +394,15 @@ std::pair<int, int> DialogBaseUnits(const CDialog& dialog) {
     return {rect.right, rect.bottom};
 }
 
-std::string DialogFontFamily(const CDialog& dialog) {
-    ::HWND window = Window(dialog)->Hwnd();
+namespace {
+
+// The family of the font that a window's text is drawn with.
+std::string FontFamily(::HWND window) {
     auto* font = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
     if (font == nullptr) {
         return {};
     }
-    // The family of the physical font that the dialog's font maps to when drawing. The face name
+    // The family of the physical font that the window's font maps to when drawing. The face name
     // of the font itself (GetObjectW, or GetTextFaceW) stays the one asked for, even where the
     // system substitutes another face for it, and the system's other names for the family are
     // those of the user's language; the font file's own English name is the one that names the
@@ -424,6 +413,44 @@ std::string DialogFontFamily(const CDialog& dialog) {
     ::SelectObject(dc.Get(), previous);
     return family;
 }
+
+}  // namespace
+
+bool TextFitsItsControl(const CDialog& dialog, int id) {
+    ::HWND control = Window(dialog)->Control(id);
+    if (control == nullptr) {
+        return false;
+    }
+    const WindowDC dc(control);
+    auto* font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+    const HGDIOBJ previous = ::SelectObject(dc.Get(), font);
+    // The text's width on one line as the control draws it, a mnemonic's "&" left out.
+    const std::wstring text = win32::Wide(win32::WindowText(control));
+    RECT extent{};
+    ::DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &extent,
+                DT_CALCRECT | DT_SINGLELINE);
+    // A radio button draws its circle, as wide as a menu's check mark, and a gap of about half a
+    // digit's width before its text; a push button its frame on each side.
+    SIZE digit{};
+    ::GetTextExtentPoint32W(dc.Get(), L"0", 1, &digit);
+    ::SelectObject(dc.Get(), previous);
+    RECT client{};
+    ::GetClientRect(control, &client);
+    long room = client.right;
+    wchar_t className[16] = {};
+    ::GetClassNameW(control, className, static_cast<int>(std::size(className)));
+    if (::CompareStringOrdinal(className, -1, L"Button", -1, TRUE) == CSTR_EQUAL) {
+        const LONG type = ::GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+        if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+            room -= ::GetSystemMetrics(SM_CXMENUCHECK) + (digit.cx + 1) / 2;
+        } else {
+            room -= 2 * (::GetSystemMetrics(SM_CXEDGE) + ::GetSystemMetrics(SM_CXBORDER));
+        }
+    }
+    return extent.right - extent.left <= room;
+}
+
+std::string DialogFontFamily(const CDialog& dialog) { return FontFamily(Window(dialog)->Hwnd()); }
 
 ::HWND OpenChooser() {
     ::HWND chooser = g_openChooser;
@@ -453,6 +480,16 @@ void PumpChooser() {
 }
 
 void WhenChooserOpen(std::function<void()> script) { g_chooserScript = std::move(script); }
+
+std::string ChooserTitle() {
+    ::HWND chooser = OpenChooser();
+    return chooser != nullptr ? win32::WindowText(chooser) : std::string();
+}
+
+std::string ChooserFontFamily() {
+    ::HWND chooser = OpenChooser();
+    return chooser != nullptr ? FontFamily(chooser) : std::string();
+}
 
 std::vector<std::string> ChooserFilterLabels() {
     std::vector<std::string> labels;
@@ -600,6 +637,24 @@ std::string MessageBoxText() {
     return box != nullptr && ::IsWindow(box) ? MessageBoxText(box) : std::string();
 }
 
+std::vector<std::string> MessageBoxButtons() {
+    std::vector<std::string> texts;
+    ::HWND box = g_openBox;
+    if (box == nullptr || !::IsWindow(box)) {
+        return texts;
+    }
+    for (::HWND child = ::GetWindow(box, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[16] = {};
+        ::GetClassNameW(child, className, static_cast<int>(std::size(className)));
+        if (::IsWindowVisible(child) &&
+            ::CompareStringOrdinal(className, -1, L"Button", -1, TRUE) == CSTR_EQUAL) {
+            texts.push_back(win32::WindowText(child));
+        }
+    }
+    return texts;
+}
+
 bool IsHelpViewerOpen() {
     // HTML Help's window, or the word that the help file is missing.
     DWORD process = 0;
@@ -611,6 +666,14 @@ bool IsHelpViewerOpen() {
 }
 
 std::string HelpViewerText() { return g_helpBoxText; }
+
+std::string HelpViewerTitle() {
+    if (!g_helpBoxTitle.empty()) {
+        return g_helpBoxTitle;
+    }
+    ::HWND viewer = ::FindWindowW(L"HH Parent", nullptr);
+    return viewer != nullptr ? win32::WindowText(viewer) : std::string();
+}
 
 std::string HelpViewerAnchor() {
     const std::wstring& topic = win32::LastHelpTopic();

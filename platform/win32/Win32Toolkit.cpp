@@ -17,6 +17,12 @@ HINSTANCE ProgramInstance() { return ::GetModuleHandleW(nullptr); }
 
 namespace backend {
 
+texts::Language UserLanguage() {
+    // The display language, not the locale of formats: a user may read English menus and still
+    // write dates the Japanese way, and the program's texts belong with the menus.
+    return texts::LanguageFromWindowsLanguageId(::GetUserDefaultUILanguage());
+}
+
 bool StartToolkit(int& /*argc*/, char** /*argv*/) {
     // A file that cannot be opened or a drive without a medium is reported by the program as a
     // failed open, never by a box of the system's that would stop the conversion halfway.

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Drives the dialog program on a private X server the way a user would with the keyboard: set the
 # tab width, press Enter, type the input path into the open chooser and the output path into the
-# save chooser, dismiss the completion message, compare the output byte for byte, press Esc and
-# see the process end.
+# save chooser, dismiss the completion message, compare the output byte for byte, press F1 and see
+# the help open, press Esc and see the process end.
 #
-#   dialog_e2e.sh PATH/TO/Morvantel
+#   dialog_e2e.sh PATH/TO/Morvantel [ja|en]
 #
+# The program runs in a Japanese locale (ja, the default) or in the C locale (en), as a user's
+# session would start it, and every window must speak that language: the choosers' titles, which
+# are Qt's own words, and the help viewer's.
 # Exits 77 (skipped) when Xvfb or xdotool is missing. On failure the work folder is kept, with a
 # screenshot of every step and the program's output, and its path is printed; set
 # MORVANTEL_E2E_KEEP=1 to keep it after a pass too.
@@ -17,7 +20,19 @@ for tool in Xvfb xdotool; do
         exit 77
     fi
 done
-program=$(realpath "${1:?usage: dialog_e2e.sh PATH/TO/Morvantel}")
+program=$(realpath "${1:?usage: dialog_e2e.sh PATH/TO/Morvantel [ja|en]}")
+case ${2:-ja} in
+    ja)
+        locale=ja_JP.UTF-8 open_title=開く save_title=名前を付けて保存 help_title="Morvantel ヘルプ"
+        ;;
+    en)
+        locale=C.UTF-8 open_title=Open save_title="Save As" help_title="Morvantel Help"
+        ;;
+    *)
+        echo "usage: dialog_e2e.sh PATH/TO/Morvantel [ja|en]"
+        exit 2
+        ;;
+esac
 
 # shellcheck source=e2e_session.sh
 source "$(dirname "$(realpath "$0")")/e2e_session.sh"
@@ -71,8 +86,8 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$w
 export XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
-unset WAYLAND_DISPLAY SESSION_MANAGER
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY SESSION_MANAGER LANGUAGE
 # In a sanitizer build, leaks of the system's libraries are not the program's to answer for.
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
@@ -83,7 +98,9 @@ printf 'a       b\r\n        x\r\n' >"$work/expected.txt"
 output="$work/output.txt"
 
 # Started in the work folder, so that the choosers open there and show only the test's files.
-(cd "$work" && exec "$program") >"$work/program.log" 2>&1 &
+# The locale is the program's alone: this script and xdotool read UTF-8 window titles in their
+# own, and the Japanese one need not be installed for the program to take its language from it.
+(cd "$work" && exec env LC_ALL="$locale" "$program") >"$work/program.log" 2>&1 &
 app_pid=$!
 
 main=""
@@ -108,13 +125,15 @@ xdotool key Return
 
 opener=$(wait_for_new_focus "$main") || fail "the open chooser did not appear"
 screenshot open-chooser
-echo "open chooser: $(window_name "$opener")"
+[ "$(window_name "$opener")" = "$open_title" ] ||
+    fail "the open chooser is titled '$(window_name "$opener")', not '$open_title'"
 xdotool type --delay 10 "$work/input.txt"
 xdotool key Return
 
 saver=$(wait_for_new_focus "$main" "$opener") || fail "the save chooser did not appear"
 screenshot save-chooser
-echo "save chooser: $(window_name "$saver")"
+[ "$(window_name "$saver")" = "$save_title" ] ||
+    fail "the save chooser is titled '$(window_name "$saver")', not '$save_title'"
 xdotool type --delay 10 "$output"
 xdotool key Return
 
@@ -138,6 +157,17 @@ fi
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended after the conversion"
 screenshot after-conversion
 
+# F1 opens the help in a window of its own, titled in the program's language, whether it shows the
+# help file or says that the file is missing. The help stays open beside the dialog, whose
+# keyboard the user takes back with a click.
+xdotool key F1
+help=$(wait_for_new_focus "$main") || fail "F1 opened no help window"
+[ "$(window_name "$help")" = "$help_title" ] ||
+    fail "the help window is titled '$(window_name "$help")', not '$help_title'"
+sleep 0.3
+screenshot help
+xdotool windowfocus --sync "$main"
+
 xdotool key Escape
 deadline=$((SECONDS + kPatience))
 while kill -0 "$app_pid" 2>/dev/null && ((SECONDS < deadline)); do
@@ -157,4 +187,5 @@ written=$(find "$HOME" -path "$XDG_CACHE_HOME" -prune -o -type f -print)
 [ -z "$written" ] || fail "the program wrote files of its own: $written"
 
 passed=1
-echo "PASS: converted at width 8 through both choosers, and Esc ended the program"
+echo "PASS ($locale): converted at width 8 through both choosers, opened the help, and Esc" \
+    "ended the program"

@@ -5,7 +5,12 @@
 # convert once more with the input as the output and see it refused; press F1 and see the help
 # open; press Esc in the dialog, with the help still open, and see the program end.
 #
-#   [MORVANTEL_LINUX_CLI=PATH] dialog_e2e_windows.sh MORVANTEL_EXE WINDOW_TEXTS_EXE [LINUX_CLI]
+#   [MORVANTEL_WINE_LANGUAGE=ja|en] [MORVANTEL_LINUX_CLI=PATH]
+#       dialog_e2e_windows.sh MORVANTEL_EXE WINDOW_TEXTS_EXE [LINUX_CLI]
+#
+# The emulated Windows is a Japanese one, or an English one with MORVANTEL_WINE_LANGUAGE=en (see
+# scripts/wine.sh); the program must speak its display language in every window, its own words
+# and the system's choosers alike, and open the help of that language.
 #
 # WINDOW_TEXTS_EXE prints the texts of the windows on screen, so that the messages can be read.
 # With the Linux morvantel-cli the expected output is what it writes for the same input; without
@@ -33,6 +38,32 @@ if [ -n "${MORVANTEL_LINUX_CLI:-}" ] && [ ! -x "$MORVANTEL_LINUX_CLI" ]; then
 fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 wine_sh=$root/scripts/wine.sh
+
+# What each window says in the language of the emulated Windows: the dialog's controls, the
+# system's choosers and their question before replacing a file, the program's messages, and the
+# help, which is the compiled help file of that language (or the word that it is missing).
+case ${MORVANTEL_WINE_LANGUAGE:-ja} in
+    ja)
+        controls=("変換" "終了" "TAB幅" "TAB → スペース" "スペース → TAB")
+        open_title=開く save_title=名前を付けて保存 replace_question=上書き
+        first_filter="テキスト ファイル (*.TXT)"
+        done_message="変換が終了しました." same_file_message="入出力ファイルが同一です."
+        help_title="Morvantel ヘルプ" help_file=Morvantel.chm
+        help_missing="が見つからないか、読み込めません"
+        ;;
+    en)
+        controls=("Convert" "Exit" "Width" "TAB → Spaces" "Spaces → TAB")
+        open_title=Open save_title="Save As" replace_question=replace
+        first_filter="Text Files (*.TXT)"
+        done_message="Conversion finished." same_file_message="The input and output files are the same."
+        help_title="Morvantel Help" help_file=Morvantel.en.chm
+        help_missing="is missing or cannot be read"
+        ;;
+    *)
+        echo "FAIL: MORVANTEL_WINE_LANGUAGE must be ja or en"
+        exit 1
+        ;;
+esac
 # wine wants its prefix as an absolute path.
 MORVANTEL_WINE_DIR=$(realpath -m "${MORVANTEL_WINE_DIR:-$(dirname "$program")/../wine-e2e}")
 export MORVANTEL_WINE_DIR
@@ -126,6 +157,12 @@ app_pid=$!
 
 main=$(wait_for_window Morvantel) || fail "the dialog did not open"
 screenshot dialog
+window_texts >"$work/dialog.txt"
+for text in "${controls[@]}"; do
+    # A control's line: a tab, its class, a tab and its text.
+    awk -F'\t' -v text="$text" '$1 == "" && $3 == text { found = 1 } END { exit !found }' \
+        "$work/dialog.txt" || fail "the dialog shows no control that says '$text'"
+done
 
 # The focus starts on the Convert button; one Shift+Tab goes back round to the tab width field,
 # the last control in tab order. Replace whatever it holds with 8, then press Enter.
@@ -134,17 +171,17 @@ xdotool type --delay 30 '8'
 screenshot tab-width
 xdotool key Return
 
-# The choosers are the system's own; their titles are wine's Japanese ones.
-opener=$(wait_for_window '開く') || fail "the open chooser did not appear"
+# The choosers are the system's own, titled in its language.
+opener=$(wait_for_window "$open_title") || fail "the open chooser did not appear"
 sleep 0.5
 screenshot open-chooser
 window_texts >"$work/open-chooser.txt"
-grep -q 'テキスト ファイル (\*.TXT)' "$work/open-chooser.txt" ||
+grep -qF "$first_filter" "$work/open-chooser.txt" ||
     fail "the open chooser does not offer the text files first"
 xdotool type --delay 10 "$input"
 xdotool key Return
 
-saver=$(wait_for_window '名前を付けて保存') || fail "the save chooser did not appear"
+saver=$(wait_for_window "$save_title") || fail "the save chooser did not appear"
 sleep 0.5
 screenshot save-chooser
 xdotool type --delay 10 "$output"
@@ -153,7 +190,7 @@ xdotool key Return
 message=$(wait_for_window Morvantel "$main") || fail "the completion message did not appear"
 sleep 0.3
 screenshot message
-window_texts | grep -q '変換が終了しました\.' || fail "the completion message says something else"
+window_texts | grep -qF "$done_message" || fail "the completion message says something else"
 xdotool key Return
 wait_until_gone "$message" || fail "Enter did not close the message"
 
@@ -168,46 +205,59 @@ fi
 # program refuses and leaves it as it was.
 xdotool windowfocus --sync "$main"
 xdotool key Return
-wait_for_window '開く' >/dev/null || fail "the open chooser did not appear again"
+wait_for_window "$open_title" >/dev/null || fail "the open chooser did not appear again"
 xdotool type --delay 10 "$input"
 xdotool key Return
-wait_for_window '名前を付けて保存' >/dev/null || fail "the save chooser did not appear again"
+wait_for_window "$save_title" >/dev/null || fail "the save chooser did not appear again"
 xdotool type --delay 10 "$input"
 xdotool key Return
 deadline=$((SECONDS + kPatience))
 while ((SECONDS < deadline)); do
     window_texts >"$work/same-file.txt"
-    grep -q '入出力ファイルが同一です\.' "$work/same-file.txt" && break
+    grep -qF "$same_file_message" "$work/same-file.txt" && break
     # The chooser's own question whether to replace the existing file: yes.
-    if grep -q '上書き' "$work/same-file.txt"; then
+    if grep -qF "$replace_question" "$work/same-file.txt"; then
         screenshot overwrite-question
         xdotool key Return
     fi
     sleep 0.3
 done
-grep -q '入出力ファイルが同一です\.' "$work/same-file.txt" || fail "the same file was not refused"
+grep -qF "$same_file_message" "$work/same-file.txt" || fail "the same file was not refused"
 screenshot same-file
 xdotool key Return
 cmp -s "$work/input.txt" "$work/input.orig" || fail "the refused input was changed"
 
-# F1 opens the help at the dialog's topic in HTML Help's own window.
+# F1 opens the help of the program's language at the dialog's topic in HTML Help's own window,
+# whose title is the help's own. Where the build has no compiled help of that language, a box of
+# the same title names the file that is missing, and is closed before the dialog goes on.
 xdotool windowfocus --sync "$main"
 xdotool key F1
 help=""
 deadline=$((SECONDS + kPatience))
 while [ -z "$help" ] && ((SECONDS < deadline)); do
-    help=$(xdotool search --onlyvisible --name 'ヘルプ' 2>/dev/null | head -n 1)
+    help=$(xdotool search --onlyvisible --name "^$help_title\$" 2>/dev/null | head -n 1)
     [ -n "$help" ] || sleep 0.2
 done
 [ -n "$help" ] || fail "F1 did not open the help"
-window_texts | grep -q '^window	HH Parent	' || fail "the help window is not HTML Help's"
 sleep 1
 screenshot help
+window_texts >"$work/help.txt"
+if [ -f "$(dirname "$program")/$help_file" ]; then
+    grep -q '^window	HH Parent	' "$work/help.txt" || fail "the help window is not HTML Help's"
+else
+    echo "no $help_file beside the program: expecting the word that it is missing"
+    grep -F "$help_missing" "$work/help.txt" | grep -qF "\\$help_file" ||
+        fail "the help did not say that $help_file is missing"
+    xdotool windowfocus --sync "$help"
+    xdotool key Return
+    wait_until_gone "$help" || fail "Enter did not close the word that the help is missing"
+fi
 
 # The help stays open and the dialog goes on: the user moves the help aside and clicks the
 # dialog's caption, which gives the dialog the keyboard back. Esc then ends the program, which
 # closes the help on its way out.
-xdotool windowmove "$help" 700 600
+xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$help" &&
+    xdotool windowmove "$help" 700 600
 eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove $((X + 40)) $((Y + 8)) click 1
 xdotool key Escape
@@ -222,5 +272,5 @@ app_pid=""
 [ "$status" = 0 ] || fail "the program ended with status $status"
 
 passed=1
-echo "PASS in $((SECONDS - started)) s: converted at width 8 through both choosers, refused the" \
-    "same file, opened the help, and Esc ended the program"
+echo "PASS (${MORVANTEL_WINE_LANGUAGE:-ja}) in $((SECONDS - started)) s: converted at width 8" \
+    "through both choosers, refused the same file, opened the help, and Esc ended the program"

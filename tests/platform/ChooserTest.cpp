@@ -10,6 +10,7 @@
 #include "platform/FileDialog.h"
 #include "platform/testing/Driver.h"
 #include "res/Texts.h"
+#include "tests/support/ScratchDir.h"
 
 namespace morvantel::platform {
 namespace {
@@ -20,10 +21,6 @@ class ChooserTest : public ::testing::Test {
 protected:
     void SetUp() override {
         drive::EnsureToolkit();
-        folder = std::filesystem::temp_directory_path() /
-                 ("morvantel-chooser-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "sub");
         for (const char* name : {"a.txt", "B.TXT", "c.Txt", "d.c", "e.CPP", "f.cpp", "g.Java",
                                  "noext", "h.md", "i.txt.bak"}) {
@@ -34,12 +31,12 @@ protected:
         std::filesystem::current_path(folder);
     }
 
-    void TearDown() override {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { std::filesystem::current_path(previous); }
 
-    std::filesystem::path folder;
+    // A folder of this process's own: the suite runs in each language, and the runs may go on
+    // side by side.
+    testsupport::ScratchDir scratch{"morvantel-chooser"};
+    std::filesystem::path folder = scratch.Root();
     std::filesystem::path previous;
 };
 
@@ -59,10 +56,14 @@ TEST_F(ChooserTest, EachFilterEntryListsItsPatternsInEitherCase) {
     bool ran = false;
     drive::WhenChooserOpen([&] {
         ran = true;
+        const std::vector<std::string> japanese = {
+            "テキスト ファイル (*.TXT)", "C/C++ソース ファイル (*.C/*.CPP)",
+            "Javaソース ファイル (*.JAVA)", "すべてのファイル (*.*)"};
+        const std::vector<std::string> english = {"Text Files (*.TXT)",
+                                                  "C/C++ Source Files (*.C/*.CPP)",
+                                                  "Java Source Files (*.JAVA)", "All Files (*.*)"};
         EXPECT_EQ(drive::ChooserFilterLabels(),
-                  (std::vector<std::string>{
-                      "テキスト ファイル (*.TXT)", "C/C++ソース ファイル (*.C/*.CPP)",
-                      "Javaソース ファイル (*.JAVA)", "すべてのファイル (*.*)"}));
+                  texts::CurrentLanguage() == texts::Language::Japanese ? japanese : english);
         // The first entry is chosen when the chooser opens.
         ASSERT_TRUE(drive::WaitForChooserListing(rows[0].listed.size()));
         EXPECT_EQ(drive::ChooserListing(), rows[0].listed);
@@ -78,6 +79,45 @@ TEST_F(ChooserTest, EachFilterEntryListsItsPatternsInEitherCase) {
     EXPECT_EQ(chooser.DoModal(), IDCANCEL);
     EXPECT_TRUE(ran);
 }
+
+// The chooser's own words come from the toolkit (Qt's translation, which the layer loads for
+// the program's language) or from the system (which speaks its display language, the one the
+// program takes its own from): either way they must agree with the program's texts.
+TEST_F(ChooserTest, TitleIsInTheProgramsLanguage) {
+    struct Row {
+        bool open;
+        texts::Text title;
+    };
+    static constexpr Row rows[] = {
+        {true, {"開く", "Open"}},
+        {false, {"名前を付けて保存", "Save As"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title.Get());
+        std::string title;
+        drive::WhenChooserOpen([&] { title = drive::ChooserTitle(); });
+        CFileDialog chooser(row.open, nullptr, nullptr, OFN_HIDEREADONLY, texts::kFileFilter.Get());
+        EXPECT_EQ(chooser.DoModal(), IDCANCEL);
+        EXPECT_EQ(title, row.title.Get());
+    }
+}
+
+#ifndef _WIN32
+// Qt's chooser is drawn in the application's font. Japanese text in the desktop's default face
+// would come out in whatever face holds the glyphs, often a fixed-width one, so the Japanese
+// program names the face its dialog is designed for; English text reads best in the desktop's
+// own face. (On Windows the system's chooser brings the system's font.)
+TEST_F(ChooserTest, JapaneseChooserIsDrawnInTheDialogsFace) {
+    if (texts::CurrentLanguage() != texts::Language::Japanese) {
+        GTEST_SKIP() << "the English chooser keeps the desktop's font";
+    }
+    std::string family;
+    drive::WhenChooserOpen([&] { family = drive::ChooserFontFamily(); });
+    CFileDialog chooser(true, nullptr, nullptr, OFN_HIDEREADONLY, texts::kFileFilter.Get());
+    chooser.DoModal();
+    EXPECT_EQ(family, "IPAPGothic");
+}
+#endif
 
 TEST_F(ChooserTest, SaveChooserUsesATypedNameExactlyAsTyped) {
     struct Row {

@@ -6,14 +6,31 @@
 namespace morvantel::platform {
 namespace {
 
-TEST(ParseFilterString, ProgramFilterGivesFourEntries) {
-    const std::vector<FilterEntry> expected = {
-        {"テキスト ファイル (*.TXT)", {"*.TXT"}},
-        {"C/C++ソース ファイル (*.C/*.CPP)", {"*.C", "*.CPP"}},
-        {"Javaソース ファイル (*.JAVA)", {"*.JAVA"}},
-        {"すべてのファイル (*.*)", {"*.*"}},
+TEST(ParseFilterString, ProgramFilterGivesFourEntriesWithTheSamePatternsInEachLanguage) {
+    struct Row {
+        texts::Language language;
+        std::vector<FilterEntry> entries;
     };
-    EXPECT_EQ(ParseFilterString(texts::kFileFilter.Get()), expected);
+    const Row rows[] = {
+        {texts::Language::Japanese,
+         {
+             {"テキスト ファイル (*.TXT)", {"*.TXT"}},
+             {"C/C++ソース ファイル (*.C/*.CPP)", {"*.C", "*.CPP"}},
+             {"Javaソース ファイル (*.JAVA)", {"*.JAVA"}},
+             {"すべてのファイル (*.*)", {"*.*"}},
+         }},
+        {texts::Language::English,
+         {
+             {"Text Files (*.TXT)", {"*.TXT"}},
+             {"C/C++ Source Files (*.C/*.CPP)", {"*.C", "*.CPP"}},
+             {"Java Source Files (*.JAVA)", {"*.JAVA"}},
+             {"All Files (*.*)", {"*.*"}},
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.language));
+        EXPECT_EQ(ParseFilterString(texts::kFileFilter.In(row.language)), row.entries);
+    }
 }
 
 TEST(ParseFilterString, ListEndsAtTheFirstEmptyLabel) {

@@ -3,6 +3,7 @@
 // program's own, it asks for nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -84,6 +85,19 @@ TEST(RealMessageBox, F1InALibraryBoxAsksForItsTopicAndNothingElseDoes) {
     });
     dialog.DoModal();
     EXPECT_TRUE(ran);
+}
+
+// The buttons are the toolkit's or the system's own, and speak the program's language with it.
+TEST(RealMessageBox, ButtonsAreInTheProgramsLanguage) {
+    drive::EnsureToolkit();
+    constexpr texts::Text kCancel{"キャンセル", "Cancel"};
+    std::vector<std::string> buttons;
+    drive::WhenMessageBoxOpen([&] { buttons = drive::MessageBoxButtons(); });
+    AfxMessageBox("text", MB_OKCANCEL);
+    std::vector<std::string> expected = {"OK", std::string(kCancel.Get())};
+    std::sort(buttons.begin(), buttons.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(buttons, expected);
 }
 
 }  // namespace

@@ -77,10 +77,12 @@ TEST_F(MorvantelAppTest, FormThatCannotRunIsRefusedBeforeTheDialogOpens) {
     EXPECT_FALSE(dialogOpened);
     EXPECT_EQ(status, 2);
     ASSERT_EQ(user.messageBoxes.size(), 1u);
-    EXPECT_EQ(
-        user.messageBoxes[0].text,
+    constexpr texts::Text kRefusal{
         "環境変数 MORVANTEL_ISA には avx512、avx2、sse2、portable のどれかを指定してください: "
-        "avx3");
+        "avx3",
+        "The environment variable MORVANTEL_ISA must be one of avx512, avx2, sse2, portable: "
+        "avx3"};
+    EXPECT_EQ(user.messageBoxes[0].text, kRefusal.Get());
     EXPECT_EQ(user.messageBoxes[0].type & MB_ICONMASK, MB_ICONERROR);
 }
 

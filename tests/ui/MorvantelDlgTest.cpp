@@ -13,6 +13,7 @@
 #include "res/MainDialog.h"
 #include "res/Resource.h"
 #include "res/Texts.h"
+#include "tests/support/ScratchDir.h"
 #include "ui/MorvantelApp.h"
 #include "ui/MorvantelDlg.h"
 
@@ -25,6 +26,16 @@ namespace drive = platform::testing;
 
 constexpr unsigned kOpenFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
 constexpr unsigned kSaveFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
+
+// What the dialog says, written out here in both languages rather than taken from the catalogue,
+// so that a wording that is lost, swapped with another or given in the wrong language fails.
+// Each test runs in both languages and expects the wording of the one it runs in.
+constexpr texts::Text kRangePrompt{"1 から 80 までの整数を入力してください。",
+                                   "Enter an integer from 1 to 80."};
+constexpr texts::Text kDone{"変換が終了しました.", "Conversion finished."};
+constexpr texts::Text kSameFile{"入出力ファイルが同一です.",
+                                "The input and output files are the same."};
+constexpr texts::Text kCannotOpen{" がオープンできません.", " cannot be opened."};
 
 std::string ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,15 +54,7 @@ protected:
         drive::EnsureToolkit();
         app.m_pszAppName = "Tabs.old";
         app.m_pszHelpFilePath = "/opt/tabs/Tabs.old.HLP";
-        folder =
-            std::filesystem::temp_directory_path() /
-            ("morvantel-ui-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
     }
-
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     // Runs the dialog as the application's main window, with script acting inside it.
     int Run(const std::function<void(CMorvantelDlg&)>& script) {
@@ -66,7 +69,10 @@ protected:
     CMorvantelApp app;
     FakeUser user;
     CMorvantelDlg dialog;
-    std::filesystem::path folder;
+    // A folder of this process's own: the suite runs in each language, and the runs may go on
+    // side by side.
+    testsupport::ScratchDir scratch{"morvantel-ui"};
+    std::filesystem::path folder = scratch.Root();
 };
 
 TEST_F(MorvantelDlgTest, StartsWithWidthFourTabToSpaceAndFocusOnConvert) {
@@ -109,6 +115,29 @@ TEST_F(MorvantelDlgTest, TabFollowsTheTemplateOrderAndStopsOnceInTheRadioGroup) 
         dlg.GotoDlgCtrl(IDOK);
         EXPECT_EQ(tabAround(dlg, drive::kNoModifier),
                   (std::vector<int>{IDCANCEL, res::IDC_TAB_TO_SPACE, res::IDC_TAB_WIDTH, IDOK}));
+    });
+}
+
+TEST_F(MorvantelDlgTest, ControlsSpeakTheProgramsLanguageAndShowTheirWholeText) {
+    struct Row {
+        int id;
+        texts::Text text;
+    };
+    static constexpr Row rows[] = {
+        {IDOK, {"変換", "Convert"}},
+        {IDCANCEL, {"終了", "Exit"}},
+        {IDC_STATIC, {"TAB幅", "Width"}},
+        {res::IDC_TAB_TO_SPACE, {"TAB → スペース", "TAB → Spaces"}},
+        {res::IDC_SPACE_TO_TAB, {"スペース → TAB", "Spaces → TAB"}},
+    };
+    Run([&](CMorvantelDlg& dlg) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.text.Get());
+            EXPECT_EQ(dlg.GetDlgItemText(row.id), row.text.Get());
+            // The controls keep the template's size in every language, so each wording must be
+            // short enough for it.
+            EXPECT_TRUE(drive::TextFitsItsControl(dlg, row.id));
+        }
     });
 }
 
@@ -161,7 +190,7 @@ TEST_F(MorvantelDlgTest, ControlsArePlacedInDialogUnitsOfTheFont) {
 
 TEST_F(MorvantelDlgTest, TabWidthFieldAcceptsOneIntegerFromOneToEighty) {
     const std::string kInteger(texts::kPromptInteger.Get());
-    const std::string kRange = "1 から 80 までの整数を入力してください。";
+    const std::string kRange(kRangePrompt.Get());
     struct Row {
         std::string text;
         std::optional<int> value;  // accepted with this value, or refused with message
@@ -238,12 +267,20 @@ TEST_F(MorvantelDlgTest, ChoosersAskForAnExistingInputThenConfirmReplacingTheOut
     EXPECT_EQ(open.flags, 0x1804u);
     EXPECT_TRUE(open.defaultExtension.empty());
     EXPECT_TRUE(open.fileName.empty());
-    const std::vector<FilterEntry> expected = {
+    const std::vector<FilterEntry> japanese = {
         {"テキスト ファイル (*.TXT)", {"*.TXT"}},
         {"C/C++ソース ファイル (*.C/*.CPP)", {"*.C", "*.CPP"}},
         {"Javaソース ファイル (*.JAVA)", {"*.JAVA"}},
         {"すべてのファイル (*.*)", {"*.*"}},
     };
+    const std::vector<FilterEntry> english = {
+        {"Text Files (*.TXT)", {"*.TXT"}},
+        {"C/C++ Source Files (*.C/*.CPP)", {"*.C", "*.CPP"}},
+        {"Java Source Files (*.JAVA)", {"*.JAVA"}},
+        {"All Files (*.*)", {"*.*"}},
+    };
+    const std::vector<FilterEntry>& expected =
+        texts::CurrentLanguage() == texts::Language::Japanese ? japanese : english;
     EXPECT_EQ(open.filters, expected);
 
     user.Forget();
@@ -317,7 +354,7 @@ TEST_F(MorvantelDlgTest, DirectionZeroExpandsTabsAndAnyOtherCompressesSpaces) {
             EXPECT_EQ(dlg.m_nDirection, row.direction);
             EXPECT_EQ(ReadBytes(output), row.output);
             ASSERT_EQ(user.messageBoxes.size(), 1u);
-            EXPECT_EQ(user.messageBoxes[0].text, "変換が終了しました.");
+            EXPECT_EQ(user.messageBoxes[0].text, kDone.Get());
             EXPECT_EQ(user.messageBoxes[0].caption, "Morvantel");
             EXPECT_EQ(user.messageBoxes[0].type, MB_ICONINFORMATION);
             EXPECT_TRUE(drive::IsRunning(dlg));
@@ -340,9 +377,9 @@ TEST_F(MorvantelDlgTest, FailedConversionShowsOnlyItsOwnError) {
         std::string message;
     };
     const Row rows[] = {
-        {"same file", input.string(), input.string(), "入出力ファイルが同一です."},
+        {"same file", input.string(), input.string(), std::string(kSameFile.Get())},
         {"input gone", missing.string(), output.string(),
-         missing.string() + " がオープンできません."},
+         missing.string() + std::string(kCannotOpen.Get())},
     };
     Run([&](CMorvantelDlg& dlg) {
         for (const Row& row : rows) {

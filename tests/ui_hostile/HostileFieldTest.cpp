@@ -29,8 +29,9 @@ using namespace platform;
 using platform::testing::FakeUser;
 namespace drive = platform::testing;
 
-const std::string kInteger(texts::kPromptInteger.Get());
-const std::string kRange = "1 から 80 までの整数を入力してください。";
+// The range prompt written out in both languages, so that a lost or swapped wording fails.
+constexpr texts::Text kRangePrompt{"1 から 80 までの整数を入力してください。",
+                                   "Enter an integer from 1 to 80."};
 
 #ifndef _WIN32
 // The running dialog's edit field as the toolkit holds it. The layer's test API speaks UTF-8,
@@ -92,6 +93,9 @@ protected:
 };
 
 TEST_F(HostileFieldTest, StrangeTextsGetTheUsualMessagesAndTheDialogGoesOn) {
+    // Taken once the toolkit has started, in the language it started in.
+    const std::string kInteger(texts::kPromptInteger.Get());
+    const std::string kRange(kRangePrompt.Get());
     const std::string blanks29(29, ' ');
     const struct {
         const char* what;

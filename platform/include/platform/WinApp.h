@@ -11,6 +11,7 @@
 
 #include "platform/Afx.h"
 #include "platform/CmdTarget.h"
+#include "res/Language.h"
 
 namespace morvantel::platform {
 
@@ -22,11 +23,14 @@ struct AppNames {
     std::string helpFilePath;  // the file the help command opens
 };
 
-// Derives the display name and the help file path from an executable's full path. Only the
-// file name part is searched for an extension (a dot in a folder name is not one, and neither is
-// a leading dot); the display name is the file name without it, and the help file is the path
-// with the extension replaced by ".HLP", or with ".HLP" appended when there is none.
-AppNames DeriveAppNames(std::string_view modulePath);
+// Derives the display name and the help file path from an executable's full path, for the
+// language the program speaks. Only the file name part is searched for an extension (a dot in a
+// folder name is not one, and neither is a leading dot); the display name is the file name
+// without it, in every language. The help file is the path without the extension and with
+// ".HLP" in its place: the Japanese help keeps the program's own name ("Morvantel.HLP"), and the
+// help of another language carries its code before the extension ("Morvantel.en.HLP"), so that
+// each language's help lies beside the program under a name of its own.
+AppNames DeriveAppNames(std::string_view modulePath, texts::Language language);
 
 // The help file that the help command opens, given the one beside the program. An installed
 // package keeps its data apart from its programs, in a folder that lies at a fixed place relative
@@ -115,9 +119,10 @@ void AfxCallHandler(CommandOrigin origin, Handler&& handler) {
 // no main window. A failure inside is reported as one of a command that came from no control.
 void AfxSendHelpCommand();
 
-// The program's entry: starts the toolkit, derives the names from the executable's path, runs
-// the registered application's initialisation and, if asked for, its message loop, then its exit
-// processing. Returns the process's exit status.
+// The program's entry: chooses the language of every text from the user's system, starts the
+// toolkit, derives the names from the executable's path, runs the registered application's
+// initialisation and, if asked for, its message loop, then its exit processing. Returns the
+// process's exit status.
 int AfxWinMain(int& argc, char** argv);
 
 }  // namespace morvantel::platform

@@ -11,7 +11,9 @@
 
 namespace morvantel::platform::testing {
 
-// Starts the toolkit once for the whole test program, with the program's look and language.
+// Starts the toolkit once for the whole test program, with the program's look, in the language
+// that the user's system names, as the program would (see backend::UserLanguage): a test run
+// under each environment sees the program in each language.
 void EnsureToolkit();
 
 // The code with which a dialog is ended when a script returns and leaves it running, so that a
@@ -59,10 +61,17 @@ std::pair<int, int> DialogBaseUnits(const CDialog& dialog);
 
 // The family of the font that the dialog's text is drawn with, after substitution.
 std::string DialogFontFamily(const CDialog& dialog);
+// Whether a button's or label's whole text fits on one line beside what the control draws
+// itself (a radio button's circle, a push button's frame), so that none of it is cut off.
+bool TextFitsItsControl(const CDialog& dialog, int id);
 
 // The real file chooser, driven while it is open.
 // Runs script once the next chooser is up; a chooser that the script leaves open is cancelled.
 void WhenChooserOpen(std::function<void()> script);
+// The chooser's title, which the toolkit or the system gives it in its own language.
+std::string ChooserTitle();
+// The family of the font that the chooser's text is drawn with, as DialogFontFamily names it.
+std::string ChooserFontFamily();
 std::vector<std::string> ChooserFilterLabels();
 // Picks an entry of the file-type list, as the user does with the mouse.
 void PickChooserFilter(int index);
@@ -86,10 +95,16 @@ void WhenMessageBoxOpen(std::function<void()> script);
 void PressKeyInMessageBox(Key key, unsigned modifiers = kNoModifier);
 // The text of the open message box; empty when none is open.
 std::string MessageBoxText();
+// The texts of the open message box's buttons in no particular order, with the "&" that marks a
+// mnemonic left in.
+std::vector<std::string> MessageBoxButtons();
 
-// The text that the help viewer shows, and whether it is open at all.
+// The text that the help viewer shows, and whether it is open at all. Where the viewer names a
+// missing file in a box of its own, HelpViewerText and HelpViewerTitle are the box's text and
+// caption.
 bool IsHelpViewerOpen();
 std::string HelpViewerText();
+std::string HelpViewerTitle();
 std::string HelpViewerAnchor();
 
 }  // namespace morvantel::platform::testing
