@@ -171,9 +171,11 @@ TEST_F(EditorConfigTest, TakesOnlyAbsolutePaths) {
     EXPECT_EQ(LookUp("project/main.c").status, EDITORCONFIG_PARSE_NOT_FULL_PATH);
     EXPECT_EQ(LookUp("main.c").status, EDITORCONFIG_PARSE_NOT_FULL_PATH);
 #if defined(_WIN32)
-    // A path without its drive letter is relative for the library on Windows.
-    const std::string generic = *LibraryPath(Project() / "main.c");
-    EXPECT_EQ(LookUp(generic.substr(2)).status, EDITORCONFIG_PARSE_NOT_FULL_PATH);
+    // On Windows a path that starts with a slash has no drive, and the library refuses it. (One
+    // that starts with a backslash it takes, and reads the current drive.)
+    const std::string withDrive = Slashed(*LibraryPath(Project() / "main.c"));
+    ASSERT_EQ(withDrive.substr(1, 2), ":/");
+    EXPECT_EQ(LookUp(withDrive.substr(2)).status, EDITORCONFIG_PARSE_NOT_FULL_PATH);
 #endif
 }
 
@@ -212,14 +214,16 @@ TEST_F(EditorConfigTest, ReadsFoldersWithNamesBeyondAscii) {
             std::cout << "the ANSI code page cannot write " << name << "\n";
             continue;
         }
+        const Properties own{{"indent_style", "tab"}, {"indent_size", "5"}, {"tab_width", "8"}};
+        const Properties projects{
+            {"indent_style", "tab"}, {"indent_size", "4"}, {"tab_width", "8"}};
         const bool mangled = LibraryPath(FsPath(name))->find('\\') != std::string::npos;
         const Lookup found = LookUp(*path);
         EXPECT_EQ(found.status, 0);
-        EXPECT_EQ(found.properties.at("indent_size"), mangled ? "4" : "5");
+        EXPECT_EQ(found.properties, mangled ? projects : own);
 #if defined(_WIN32)
         if (::GetACP() != CP_UTF8) {
-            const std::string utf8 = testsupport::Utf8Path(dir / "x.c");
-            EXPECT_EQ(LookUp(utf8).properties.at("indent_size"), "4");
+            EXPECT_EQ(LookUp(testsupport::Utf8Path(dir / "x.c")).properties, projects);
         }
 #endif
     }
