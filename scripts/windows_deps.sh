@@ -5,16 +5,18 @@
 # preset windows before configuring; cmake/EditorConfig.cmake takes the result from the prefix.
 #   scripts/windows_deps.sh [DIR]    (default: build/windows-deps; the libraries go to DIR/prefix)
 #
-# The versions are those of the Linux packages libeditorconfig-dev and libpcre2-dev installed
-# here, so that the Linux and the Windows programs read .editorconfig files with the same code.
+# The versions wanted are those of the Linux packages libeditorconfig-dev and libpcre2-dev
+# installed here, so that the Linux and the Windows programs read .editorconfig files with the
+# same code. When the archive cannot give every file of that version, the newest version it can
+# give is taken and named; a component tarball that holds only upstream tests may be missing.
 # apt-get source needs a deb-src entry; when the machine has none, one is made from each of its
 # deb entries (same mirrors, suites, components and keys) in a file of its own under
 # /etc/apt/sources.list.d.
 #
 # The prefix is built aside and moved into place only when complete, with a stamp naming the
 # versions, the compiler and this script, so a run that was cut short leaves nothing that a later
-# run trusts, and a run that finds its stamp up to date returns at once. The build's output goes
-# to DIR/build.log and is shown only when a step fails.
+# run trusts, and a run that finds its stamp up to date returns at once. Two runs at once take
+# turns. The build's output goes to DIR/build.log and is shown only when a step fails.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 dir=$(realpath -m "${1:-$root/build/windows-deps}")
@@ -25,14 +27,21 @@ toolchain=$root/cmake/toolchains/$target.cmake
 
 # Source package and version of each library, from the installed development package.
 source_of() {
-    dpkg-query -W -f='${source:Package}=${source:Version}' "$1" 2>/dev/null ||
-        { echo "windows_deps.sh: package $1 is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
+    dpkg-query -W -f='${source:Package}=${source:Version}' "$1" 2>/dev/null && return
+    echo "windows_deps.sh: package $1 is not installed (scripts/setup.sh installs it)" >&2
+    exit 1
 }
 editorconfig=$(source_of libeditorconfig-dev)
 pcre2=$(source_of libpcre2-dev)
 
-compiler=$(dpkg-query -W -f='${Version}' "gcc-mingw-w64-x86-64-posix" 2>/dev/null || "$cc" -dumpfullversion)
-stamp="$editorconfig $pcre2 $compiler $(cat "${BASH_SOURCE[0]}" "$toolchain" | sha256sum | cut -c1-16)"
+compiler=$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix 2>/dev/null ||
+    "$cc" -dumpfullversion)
+recipe=$(cat "${BASH_SOURCE[0]}" "$toolchain" | sha256sum | cut -c1-16)
+stamp="$editorconfig $pcre2 $compiler $recipe"
+
+mkdir -p "$dir"
+exec 9>"$dir/lock"
+flock 9
 if [ "$(cat "$prefix/stamp" 2>/dev/null)" = "$stamp" ]; then
     exit 0
 fi
@@ -45,12 +54,13 @@ sudo_cmd=()
 # comes from: deb822 stanzas from .sources files, one-line entries from .list files. Options such
 # as Signed-By are kept, since apt refuses two entries for one archive that disagree on them.
 add_deb_src() {
-    local parts=/etc/apt/sources.list.d stanzas lines
+    local list parts stanzas= lines=
+    eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d)"
+    parts=${parts%/}
     shopt -s nullglob
     local sources=("$parts"/*.sources) lists=("$parts"/*.list)
     shopt -u nullglob
-    [ ! -f /etc/apt/sources.list ] || lists+=(/etc/apt/sources.list)
-    stanzas= lines=
+    [ ! -f "$list" ] || lists+=("$list")
     ((${#sources[@]} == 0)) || stanzas=$(awk '
         function flush(  i) {
             if (n && types ~ /(^|[ \t])deb([ \t]|$)/ && types !~ /deb-src/ && enabled != "no") {
@@ -68,11 +78,17 @@ add_deb_src() {
         END { flush() }' "${sources[@]}")
     ((${#lists[@]} == 0)) || lines=$(sed -n 's/^[ \t]*deb[ \t]/deb-src /p' "${lists[@]}")
     if [ -z "$stanzas$lines" ]; then
-        echo "windows_deps.sh: no deb entry in /etc/apt to make a deb-src entry from" >&2
+        echo "windows_deps.sh: no deb entry in $list or $parts to make a deb-src entry from" >&2
         exit 1
     fi
-    [ -z "$stanzas" ] || printf '%s\n' "$stanzas" | "${sudo_cmd[@]}" tee "$parts/morvantel-deb-src.sources" >/dev/null
-    [ -z "$lines" ] || printf '%s\n' "$lines" | "${sudo_cmd[@]}" tee "$parts/morvantel-deb-src.list" >/dev/null
+    echo "Adding deb-src entries to $parts for apt-get source"
+    if [ -n "$stanzas" ]; then
+        printf '%s\n' "$stanzas" |
+            "${sudo_cmd[@]}" tee "$parts/morvantel-deb-src.sources" >/dev/null
+    fi
+    if [ -n "$lines" ]; then
+        printf '%s\n' "$lines" | "${sudo_cmd[@]}" tee "$parts/morvantel-deb-src.list" >/dev/null
+    fi
 }
 
 # True when every Sources index that apt is configured for has been downloaded.
@@ -136,7 +152,7 @@ unpack_without_components() {
             echo "skipping $p: it changes only $missing_dirs" >>"$log"
             continue
         fi
-        patch -d "$dest" -p1 -s -f --no-backup-if-mismatch <"$dest/debian/patches/$p" >>"$log" 2>&1 ||
+        quiet patch -d "$dest" -p1 -s -f --no-backup-if-mismatch <"$dest/debian/patches/$p" ||
             return 1
     done <"$dest/debian/patches/series"
 }
@@ -188,7 +204,8 @@ editorconfig_version=$(fetch_source "${editorconfig%%=*}" "${editorconfig#*=}")
 pcre2_version=$(fetch_source "${pcre2%%=*}" "${pcre2#*=}")
 
 # Both libraries are built with their own CMake files and the project's MinGW toolchain, as
-# static libraries only; of what they install, only the library and its headers are kept.
+# static libraries only, optimised as Debian builds them (-O2); of all that they would install,
+# only each library and its headers are copied.
 build=$work/build
 stage=$work/prefix
 mkdir -p "$stage/include/editorconfig" "$stage/lib"
@@ -196,7 +213,8 @@ configure() {
     local name=$1
     shift
     quiet cmake -S "$work/$name" -B "$build/$name" -G Ninja -Wno-dev \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release "$@" ||
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" "$@" ||
         fail "configuring $name"
 }
 compile() {
@@ -223,7 +241,8 @@ compile editorconfig-core editorconfig_static
 cp "$build/editorconfig-core/lib/libeditorconfig.a" "$stage/lib/"
 cp "$work/editorconfig-core/include/editorconfig/"*.h "$stage/include/editorconfig/"
 
-printf 'editorconfig-core %s\npcre2 %s\n' "$editorconfig_version" "$pcre2_version" >"$stage/versions"
+printf 'editorconfig-core %s\npcre2 %s\n' "$editorconfig_version" "$pcre2_version" \
+    >"$stage/versions"
 echo "$stamp" >"$stage/stamp"
 rm -rf "$prefix"
 mv "$stage" "$prefix"
