@@ -9,7 +9,8 @@
 #                shlwapi (for PathIsRelative) behind it.
 #   Other cross builds (64-bit ARM): none. Debian has the arm64 library only as a multiarch
 #                package, and installing it beside the machine's own packages brings the arm64 C
-#                library's headers and moves a dozen of the machine's packages to newer versions.
+#                library's headers and forces upgrades of the machine's own packages that must
+#                keep the version of their new arm64 twins.
 set(MORVANTEL_HAVE_EDITORCONFIG OFF)
 
 if(WIN32)
