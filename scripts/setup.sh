@@ -5,9 +5,11 @@
 # the table again from them and compare it with the engine's widths.
 #   scripts/setup.sh [PRESET]    (default: release)
 # Every preset also gets what makes and checks the Debian package, its manual pages and its
-# completions. The preset windows also installs the MinGW-w64 cross compiler, wine to run the
-# tests, the Japanese locale sources that scripts/wine.sh builds its locale from, GoogleTest's
-# sources to build for Windows, and the tools that make the help file and the installer. The
+# completions, and the EditorConfig library that morvantel-cli reads .editorconfig files with.
+# The preset windows also installs the MinGW-w64 cross compiler, wine to run the tests, the
+# Japanese locale sources that scripts/wine.sh builds its locale from, GoogleTest's sources to
+# build for Windows, and the tools that make the help file and the installer; then
+# scripts/windows_deps.sh builds the EditorConfig library for Windows from Debian's sources. The
 # preset aarch64 also installs the cross compiler for 64-bit ARM Linux with its C and C++
 # libraries, qemu-user to run the programs it builds, and GoogleTest's sources to build for that
 # processor.
@@ -22,6 +24,7 @@ packages=(
     xvfb xdotool xauth x11-utils imagemagick desktop-file-utils appstream
     clang-14 lld-14 libfuzzer-14-dev libclang-rt-14-dev clang-format
     python3 dpkg-dev file lintian man-db bash-completion zsh strace unicode-data
+    libeditorconfig-dev
 )
 if [ "$preset" = windows ]; then
     packages+=(
@@ -45,5 +48,8 @@ if ((${#missing[@]})); then
     "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+if [ "$preset" = windows ]; then
+    scripts/windows_deps.sh
+fi
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
