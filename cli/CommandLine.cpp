@@ -74,7 +74,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             colour = ColourChoice::Never;
         } else if (arg.starts_with("--color")) {
             return Fail(texts::Format(texts::kColorChoices.Get(), {arg}));
-        } else if (arg == "--editorconfig") {
+        } else if (MORVANTEL_HAVE_EDITORCONFIG && arg == "--editorconfig") {
             editorConfig = true;
         } else if (arg == "--force") {
             force = true;

@@ -2,6 +2,7 @@
 
 #include <editorconfig/editorconfig.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,10 @@
 
 #include "engine/FileSystem.h"
 #include "engine/TabWidth.h"
+
+#if defined(_WIN32)
+#include "engine/win32/WinApi.h"
+#endif
 
 namespace morvantel::cli {
 namespace {
@@ -43,6 +48,47 @@ std::filesystem::path FsPathOf(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 std::string Utf8Of(std::u8string_view utf8) { return std::string(utf8.begin(), utf8.end()); }
+
+#if defined(_WIN32)
+// The library opens files with the C run time's narrow calls, which take the ANSI code page: the
+// path goes to it in that code page. Nothing when the code page cannot spell the path, or when a
+// character of it ends in the byte 0x5C, which the library would take for a folder's end.
+std::optional<std::string> LibraryPathOf(const std::filesystem::path& full) {
+    const std::wstring& wide = full.native();
+    BOOL lossy = FALSE;
+    const int size =
+        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                              static_cast<int>(wide.size()), nullptr, 0, nullptr, &lossy);
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    if (size <= 0 || lossy ||
+        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                              static_cast<int>(wide.size()), narrow.data(), size, nullptr,
+                              &lossy) != size ||
+        lossy ||
+        std::count(narrow.begin(), narrow.end(), '\\') !=
+            std::count(wide.begin(), wide.end(), L'\\')) {
+        return std::nullopt;
+    }
+    return narrow;
+}
+
+// A path that the library gives back, in the ANSI code page and with forward slashes, as UTF-8
+// spelt as the system spells paths.
+std::string PathFromLibrary(const char* ansi) {
+    const int size = ::MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(size, 1)), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide.data(), size);
+    wide.resize(wide.size() - 1);
+    return Utf8Of(std::filesystem::path(wide).make_preferred().u8string());
+}
+#else
+// The library takes and gives paths as the system's bytes.
+std::optional<std::string> LibraryPathOf(const std::filesystem::path& full) {
+    return full.native();
+}
+
+std::string PathFromLibrary(const char* path) { return path; }
+#endif
 
 struct HandleDeleter {
     void operator()(void* handle) const { editorconfig_handle_destroy(handle); }
@@ -96,18 +142,17 @@ std::optional<ConversionOptions> OptionsFromProperties(const EditorConfigPropert
 EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
     Result result;
     std::error_code error;
-    // The library matches its sections against the whole path, which must be absolute; it is
-    // spelt with forward slashes, which the library reads on every system.
-    // "." and ".." are resolved first: the library would take each for a folder of its own and
-    // read the same .editorconfig files once more for it.
-    const std::filesystem::path full =
+    // The library matches its sections against the whole path, which must be absolute. "." and
+    // ".." are resolved first: the library would take each for a folder of its own and read the
+    // same .editorconfig files once more for it.
+    std::filesystem::path full =
         std::filesystem::absolute(FsPathOf(path), error).lexically_normal();
     if (error) {
-        result.errorFile = ".editorconfig";
         return result;
     }
+    full.make_preferred();
     for (std::filesystem::path folder = full.parent_path();; folder = folder.parent_path()) {
-        if (std::optional<std::string> unreadable = UnreadableIn(Utf8Of(folder.u8string()))) {
+        if (std::optional<std::string> unreadable = UnreadableIn(folder)) {
             result.errorFile = std::move(*unreadable);
             return result;
         }
@@ -115,12 +160,16 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
             break;
         }
     }
+    const std::optional<std::string> libraryPath = LibraryPathOf(full);
+    if (!libraryPath) {
+        return result;
+    }
 
     const std::unique_ptr<void, HandleDeleter> handle(editorconfig_handle_init());
-    const int status = editorconfig_parse(Utf8Of(full.generic_u8string()).c_str(), handle.get());
+    const int status = editorconfig_parse(libraryPath->c_str(), handle.get());
     if (status != 0) {
         const char* file = editorconfig_handle_get_err_file(handle.get());
-        result.errorFile = file != nullptr ? file : ".editorconfig";
+        result.errorFile = file != nullptr ? PathFromLibrary(file) : ".editorconfig";
         result.errorLine = status > 0 ? status : 0;
         return result;
     }
@@ -135,17 +184,13 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
     return result;
 }
 
-std::optional<std::string> EditorConfigReader::UnreadableIn(const std::string& folder) {
+std::optional<std::string> EditorConfigReader::UnreadableIn(const std::filesystem::path& folder) {
     const auto known = m_unreadable.find(folder);
     if (known != m_unreadable.end()) {
         return known->second;
     }
     std::optional<std::string> unreadable;
-    std::string file = folder;
-    if (!file.empty() && file.back() != '/' && file.back() != '\\') {
-        file += '/';
-    }
-    file += ".editorconfig";
+    const std::string file = Utf8Of((folder / ".editorconfig").u8string());
     if (const std::optional<FileStatus> status = File::StatusOfPath(file)) {
         if (status->kind != FileKind::Regular || !File::OpenForReading(file).IsOpen()) {
             unreadable = file;

@@ -2,10 +2,10 @@
 // EditorConfig project's library, and turned into the options of a conversion.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "engine/TextConversion.h"
 
@@ -43,17 +43,19 @@ public:
     struct Result {
         bool ok = false;
         EditorConfigProperties properties;  // when ok
-        std::string errorFile;              // the .editorconfig that failed, when not ok
-        int errorLine = 0;                  // its line, where the library tells it; otherwise 0
+        // When not ok: the .editorconfig that could not be read, with its line where the library
+        // tells it; neither where the file's path itself could not be given to the library.
+        std::string errorFile;
+        int errorLine = 0;
     };
 
     Result Read(const std::string& path);
 
 private:
     // The .editorconfig of a folder that exists but cannot be read, or nothing.
-    std::optional<std::string> UnreadableIn(const std::string& folder);
+    std::optional<std::string> UnreadableIn(const std::filesystem::path& folder);
 
-    std::unordered_map<std::string, std::optional<std::string>> m_unreadable;
+    std::map<std::filesystem::path, std::optional<std::string>> m_unreadable;
 };
 
 }  // namespace morvantel::cli

@@ -69,9 +69,18 @@ public:
     // name no direction and with a message (and failed set) when they cannot be read.
     std::optional<morvantel::ConversionOptions> For(const std::string& file, bool& failed) {
         failed = false;
-        if (!m_request.editorConfig) {
-            return m_request.options;
+#if MORVANTEL_HAVE_EDITORCONFIG
+        if (m_request.editorConfig) {
+            return FromEditorConfig(file, failed);
         }
+#endif
+        return m_request.options;
+    }
+
+private:
+#if MORVANTEL_HAVE_EDITORCONFIG
+    std::optional<morvantel::ConversionOptions> FromEditorConfig(const std::string& file,
+                                                                 bool& failed) {
         // Standard input has no place in a tree of folders, so no settings apply to it.
         if (file == morvantel::cli::kStandardStream) {
             return morvantel::cli::OptionsFromProperties({}, m_request.options, m_request.given);
@@ -83,7 +92,9 @@ public:
                 settings.errorLine > 0
                     ? Format(kEditorConfigBrokenLine.Get(),
                              {file, settings.errorFile, std::to_string(settings.errorLine)})
-                    : Format(kEditorConfigUnreadable.Get(), {file, settings.errorFile}));
+                : !settings.errorFile.empty()
+                    ? Format(kEditorConfigUnreadable.Get(), {file, settings.errorFile})
+                    : Format(kEditorConfigUnusableName.Get(), {file}));
             failed = true;
             return std::nullopt;
         }
@@ -91,10 +102,11 @@ public:
                                                      m_request.given);
     }
 
-private:
+    morvantel::cli::EditorConfigReader m_reader;
+#endif
+
     const morvantel::cli::Request& m_request;
     morvantel::MessageSink& m_messages;
-    morvantel::cli::EditorConfigReader m_reader;
 };
 
 // Gives each file with its options to convert, which tells what became of it; shows the notes

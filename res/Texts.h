@@ -200,6 +200,12 @@ inline constexpr Text kExtraArgument{"余分な引数があります: %1", "Extr
 // at line "%3" where the library tells it.
 inline constexpr Text kEditorConfigUnreadable{"%1 はそのままにします。%2 が読めません。",
                                               "%1 is left as it is: %2 cannot be read."};
+// A file whose path the EditorConfig library cannot be given: on Windows it takes paths in the
+// ANSI code page, which cannot spell every name, and it reads each byte 0x5C as a folder's end,
+// which is also the second byte of some double-byte characters.
+inline constexpr Text kEditorConfigUnusableName{
+    "%1 はそのままにします。この名前では .editorconfig を探せません。",
+    "%1 is left as it is: its .editorconfig files cannot be looked up under this name."};
 inline constexpr Text kEditorConfigBrokenLine{"%1 はそのままにします。%2 の %3 行目が読めません。",
                                               "%1 is left as it is: line %3 of %2 cannot be read."};
 
