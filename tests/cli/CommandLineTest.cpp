@@ -722,6 +722,11 @@ TEST_F(CommandLineTest, DiffShowsWhatWouldChange) {
     EXPECT_EQ(nothing.err, "");
 }
 
+// A path as the system spells it, which is how messages name the .editorconfig files they found.
+std::string Native(const std::string& path) {
+    return morvantel::testsupport::Utf8Path(morvantel::testsupport::FsPath(path).make_preferred());
+}
+
 // --editorconfig takes each file's options from the .editorconfig files that apply to it, from its
 // folder up to the one that says root = true; the command line's own options win over them.
 TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
@@ -776,7 +781,7 @@ TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
     for (const auto& file : files) {
         put(file.name, file.bytes);
     }
-    const std::string brokenConfig = Path("repo/broken/.editorconfig");
+    const std::string brokenConfig = Native(Path("repo/broken/.editorconfig"));
     const std::string brokenFile = Path("repo/broken/a.txt");
     Arguments names;
     std::string changed;
@@ -850,7 +855,7 @@ TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
 TEST_F(CommandLineTest, EditorConfigThatCannotBeReadIsAFailure) {
     fs::create_directories(morvantel::testsupport::FsPath(Path("repo/.editorconfig")));
     const std::string file = Write("repo/a.txt", "\tx\n");
-    const std::string config = Path("repo/.editorconfig");
+    const std::string config = Native(Path("repo/.editorconfig"));
     const Wording message{file + " はそのままにします。" + config + " が読めません。",
                           file + " is left as it is: " + config + " cannot be read."};
     for (const Language language : TestedLanguages()) {
