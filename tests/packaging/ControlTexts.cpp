@@ -54,7 +54,8 @@ std::string Text(::HWND window) {
 BOOL CALLBACK AddControl(::HWND control, LPARAM lParam) {
     if (::IsWindowVisible(control)) {
         if (std::string text = Text(control); !text.empty()) {
-            *reinterpret_cast<std::string*>(lParam) += "\t" + ClassName(control) + "\t" + text + "\n";
+            *reinterpret_cast<std::string*>(lParam) +=
+                "\t" + ClassName(control) + "\t" + text + "\n";
         }
     }
     return TRUE;
