@@ -71,6 +71,8 @@ function(morvantel_add_linux_package)
     endif()
     install(FILES ${bash_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
     install(FILES ${zsh_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+    # Debian keeps a package's licence in its copyright file, which carries the text of LICENSE in
+    # its own format; a second copy would be one more file for lintian to flag.
     set(doc ${CMAKE_INSTALL_DATADIR}/doc/morvantel)
     install(FILES ${here}/copyright ${changelog}.gz DESTINATION ${doc})
 
@@ -142,7 +144,8 @@ manual pages are in English and Japanese.")
         add_test(NAME packaging.deb_build
                  COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target deb)
         set_tests_properties(packaging.deb_build PROPERTIES FIXTURES_SETUP deb)
-        add_test(NAME packaging.deb COMMAND ${tests}/DebianPackageTest.sh ${deb} ${PROJECT_VERSION})
+        add_test(NAME packaging.deb COMMAND ${tests}/DebianPackageTest.sh ${deb} ${PROJECT_VERSION}
+                                            ${PROJECT_SOURCE_DIR}/LICENSE)
         # The dialog runs on an X server of its own, as in the end-to-end test, and like it alone.
         set_tests_properties(packaging.deb PROPERTIES
             FIXTURES_REQUIRED deb SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)

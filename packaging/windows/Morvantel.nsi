@@ -1,7 +1,8 @@
 ; Morvantel's Windows installer, built by the windows_packages target (packaging/windows).
 ;
-; It installs the dialog program, the command-line program and the compiled help in Japanese
-; (Morvantel.chm) and in English (Morvantel.en.chm) into one folder,
+; It shows the licence first, then installs the dialog program, the command-line program, the
+; compiled help in Japanese (Morvantel.chm) and in English (Morvantel.en.chm) and the licence
+; (LICENSE.txt) into one folder,
 ; either for the current user (%LOCALAPPDATA%\Programs\Morvantel, no administrator rights needed)
 ; or for all users (Program Files\Morvantel), adds a Start menu entry for the dialog, and registers
 ; an uninstaller with the list of installed programs under HKCU or HKLM to match. Unattended:
@@ -13,7 +14,8 @@
 ; otherwise. There is no dialog to choose it.
 ;
 ; makensis gets the folder of the built programs as BIN_DIR, the generated product strings as
-; PRODUCT_NSH, the icon as ICON_FILE and the installer to write as OUT_FILE.
+; PRODUCT_NSH, the icon as ICON_FILE, the licence with CR LF line ends as LICENSE_FILE (named
+; LICENSE.txt) and the installer to write as OUT_FILE.
 
 Unicode true
 Target amd64-unicode
@@ -49,6 +51,10 @@ BrandingText "${PRODUCT_NAME} ${PRODUCT_VERSION}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Morvantel.exe"
 
+; The licence's text is shown in English in either language, since that text is the licence; the
+; page around it (its heading, the note below it and the button that accepts it) is in the
+; installer's language.
+!insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -92,6 +98,7 @@ Section
     File "${BIN_DIR}\morvantel-cli.exe"
     File "${BIN_DIR}\Morvantel.chm"
     File "${BIN_DIR}\Morvantel.en.chm"
+    File "${LICENSE_FILE}"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
 
     CreateShortcut "$SMPROGRAMS\${PRODUCT_NAME}.lnk" "$INSTDIR\Morvantel.exe" "" \
@@ -123,6 +130,7 @@ Section "Uninstall"
     Delete "$INSTDIR\morvantel-cli.exe"
     Delete "$INSTDIR\Morvantel.chm"
     Delete "$INSTDIR\Morvantel.en.chm"
+    Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${PRODUCT_NAME}.lnk"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package as a user's machine would meet it:
 #   - lintian finds no error and no warning in it;
+#   - its copyright file gives the whole package the licence of LICENSE, word for word, under
+#     the holder that LICENSE names;
 #   - it holds exactly the expected files, with the help of both languages in the package's data
 #     folder rather than beside the programs, an icon of each size in the folder of that size, and
 #     a desktop entry and metainfo that the freedesktop validators accept;
@@ -11,10 +13,10 @@
 #     from there on a private X server, opens the help of the unpacked data folder on F1.
 # Installing into a clean system is not possible here; the scratch root stands in for it, with
 # the libraries of this machine, which has what the package depends on.
-#   DebianPackageTest.sh DEB VERSION
+#   DebianPackageTest.sh DEB VERSION LICENSE
 set -uo pipefail
 
-deb=$(realpath "$1") version=$2
+deb=$(realpath "$1") version=$2 licence=$(realpath "$3")
 here=$(dirname "$(realpath "$0")")
 
 for tool in lintian dpkg-deb desktop-file-validate appstreamcli man Xvfb xdotool strace; do
@@ -69,6 +71,49 @@ if [ "$listed" != "$expected" ]; then
     diff <(echo "$expected") <(echo "$listed")
     fail "the package holds other files than expected (- expected, + found)"
 fi
+
+# The copyright file is where a Debian user finds the licence: its "Files: *" paragraph must name
+# a licence whose stand-alone paragraph holds the text of LICENSE (Debian wraps it, marks empty
+# lines with a dot and indents it by a space), and the holder LICENSE names.
+licence_check=$(python3 - "$root/usr/share/doc/morvantel/copyright" "$licence" 2>&1 <<'EOF'
+import sys
+
+def paragraphs(text):
+    """Each paragraph of text as one line of its words; paragraphs are parted by empty lines."""
+    return [" ".join(p.split()) for p in "\n".join(text).split("\n\n") if p.strip()]
+
+copyright_lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+stanzas, stanza = [], {}
+for line in copyright_lines + [""]:
+    if not line.strip():
+        if stanza:
+            stanzas.append(stanza)
+        stanza, field = {}, None
+    elif line[0] in " \t":
+        stanza[field].append("" if line.strip() == "." else line.strip())
+    else:
+        field, _, value = line.partition(":")
+        stanza[field] = [value.strip()]
+whole = [s for s in stanzas if s.get("Files") == ["*"]]
+if len(whole) != 1:
+    sys.exit("no single 'Files: *' paragraph")
+name = whole[0].get("License", [""])[0]
+texts = [s["License"][1:] for s in stanzas if "Files" not in s and s.get("License", [""])[0] == name]
+if not name or len(texts) != 1:
+    sys.exit(f"no stand-alone paragraph for the licence '{name}' of 'Files: *'")
+
+licence = open(sys.argv[2], encoding="utf-8").read().splitlines()
+holder = next((l[len("Copyright (c) "):] for l in licence if l.startswith("Copyright (c) ")), None)
+body = licence[next(i for i, l in enumerate(licence) if l.startswith("Permission")):]
+if paragraphs(texts[0]) != paragraphs(body):
+    sys.exit(f"the text of '{name}' is not the text of LICENSE")
+if whole[0].get("Copyright") != [holder]:
+    sys.exit(f"'Files: *' names the holder {whole[0].get('Copyright')}, LICENSE '{holder}'")
+print(name)
+EOF
+) || fail "the package's copyright file does not carry LICENSE: $licence_check"
+[ "$licence_check" = Expat ] ||
+    fail "the package's copyright file calls the licence $licence_check, not Expat (Debian's MIT)"
 
 # A PNG file gives its width and height as two big-endian numbers from byte 16 on.
 for png in "$root"/usr/share/icons/hicolor/*/apps/morvantel.png; do
