@@ -215,8 +215,8 @@ inline constexpr Text kSeeHelp{"詳しくは '%1 --help' を実行してくだ�
 
 // The second line of --version; "%1" is the version of the Unicode data.
 // The last line of --version, under the copyright.
-inline constexpr Text kLicence{"MIT ライセンスで配布しています (LICENSE を参照)。",
-                               "Distributed under the MIT licence (see LICENSE)."};
+inline constexpr Text kLicence{"MIT ライセンスで配布しています。",
+                               "Distributed under the MIT licence."};
 inline constexpr Text kWidthDataVersion{"文字幅のデータ: Unicode %1",
                                         "Character widths: Unicode %1"};
 

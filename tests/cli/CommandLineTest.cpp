@@ -873,8 +873,8 @@ TEST_F(CommandLineTest, HelpAndVersion) {
     for (const Language language : TestedLanguages()) {
         const Outcome version = Run({"--version"}, kNoInput, language);
         EXPECT_EQ(version.status, 0);
-        const Wording kLicence{"MIT ライセンスで配布しています (LICENSE を参照)。",
-                               "Distributed under the MIT licence (see LICENSE)."};
+        const Wording kLicence{"MIT ライセンスで配布しています。",
+                               "Distributed under the MIT licence."};
         EXPECT_EQ(version.out, "morvantel-cli 1.0.0.1\n" + kWidths.In(language) +
                                    std::string(morvantel::UnicodeVersion()) +
                                    "\nCopyright (C) 2026 The Morvantel developers\n" +
