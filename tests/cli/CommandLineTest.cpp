@@ -730,6 +730,9 @@ std::string Native(const std::string& path) {
 // --editorconfig takes each file's options from the .editorconfig files that apply to it, from its
 // folder up to the one that says root = true; the command line's own options win over them.
 TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
+    if (!MORVANTEL_HAVE_EDITORCONFIG) {
+        GTEST_SKIP() << "this build has no EditorConfig library";
+    }
     const auto put = [this](const std::string& name, const std::string& bytes) {
         fs::create_directories(morvantel::testsupport::FsPath(Path(name)).parent_path());
         return Write(name, bytes);
@@ -853,6 +856,9 @@ TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
 // A .editorconfig that is no file cannot be read, and that is a failure of each file below it,
 // not a silent conversion without it.
 TEST_F(CommandLineTest, EditorConfigThatCannotBeReadIsAFailure) {
+    if (!MORVANTEL_HAVE_EDITORCONFIG) {
+        GTEST_SKIP() << "this build has no EditorConfig library";
+    }
     fs::create_directories(morvantel::testsupport::FsPath(Path("repo/.editorconfig")));
     const std::string file = Write("repo/a.txt", "\tx\n");
     const std::string config = Native(Path("repo/.editorconfig"));
