@@ -67,7 +67,8 @@ public:
 
     // The options for file. Nothing where the file is left alone, silently when its settings
     // name no direction and with a message (and failed set) when they cannot be read.
-    std::optional<morvantel::ConversionOptions> For(const std::string& file, bool& failed) {
+    std::optional<morvantel::ConversionOptions> For([[maybe_unused]] const std::string& file,
+                                                    bool& failed) {
         failed = false;
 #if MORVANTEL_HAVE_EDITORCONFIG
         if (m_request.editorConfig) {
