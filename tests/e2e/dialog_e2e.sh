@@ -88,8 +88,9 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY SESSION_MANAGER LANGUAGE
-# In a sanitizer build, leaks of the system's libraries are not the program's to answer for.
-export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# In a sanitizer build, leaks of the system's libraries are not the program's to answer for. The
+# asan test preset names the same file already; LeakSanitizer reads one only.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(dirname "$(realpath "$0")")/../lsan.supp}"
 
 # TAB, then a CR LF line end; a line that starts with a TAB and ends in a lone LF. At width 8 the
 # first TAB reaches column 8 from column 1, which no other width between 2 and 80 gives.
