@@ -71,21 +71,19 @@ function(morvantel_add_windows_packages)
 
     # ctest makes the packages first (as a fixture), then installs and removes them under wine. The
     # packages need both programs, so the test waits for the build to have them. The test reads the
-    # installer's pages with a helper of its own, made in the same fixture.
+    # installer's pages with the helper that reads the program's windows in its end-to-end test,
+    # made in the same fixture.
     if(MORVANTEL_BUILD_TESTS AND TARGET Morvantel AND TARGET morvantel-cli)
-        add_executable(morvantel_control_texts ${PROJECT_SOURCE_DIR}/tests/packaging/ControlTexts.cpp)
-        target_link_libraries(morvantel_control_texts PRIVATE user32)
-        morvantel_warnings(morvantel_control_texts)
         add_test(NAME packaging.windows_packages_build
                  COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
-                         --target windows_packages morvantel_control_texts)
+                         --target windows_packages morvantel_window_texts)
         set_tests_properties(packaging.windows_packages_build
                              PROPERTIES FIXTURES_SETUP windows_packages)
         add_test(NAME packaging.windows_packages
                  COMMAND ${PROJECT_SOURCE_DIR}/tests/packaging/WindowsPackagesTest.sh
                          ${PROJECT_SOURCE_DIR}/scripts/wine.sh ${MORVANTEL_WINDOWS_SETUP}
                          ${MORVANTEL_WINDOWS_ZIP} ${bin} ${PROJECT_VERSION}
-                         ${PROJECT_SOURCE_DIR}/LICENSE $<TARGET_FILE:morvantel_control_texts>)
+                         ${PROJECT_SOURCE_DIR}/LICENSE $<TARGET_FILE:morvantel_window_texts>)
         set_tests_properties(packaging.windows_packages PROPERTIES FIXTURES_REQUIRED windows_packages
                              RUN_SERIAL TRUE)
     endif()

@@ -1,7 +1,8 @@
-// A helper of the Windows program's end-to-end test: prints every visible top-level window of the
-// session with the texts of its controls, so that a script can read what the program's message
-// boxes and choosers say. One line per window, "window<TAB>class<TAB>title", and one per visible
-// control with text, "<TAB>class<TAB>text", all in UTF-8.
+// A helper of the Windows tests: prints every visible top-level window of the session with the
+// texts of its controls, so that a script can read what the program's message boxes and choosers,
+// and the installer's pages, say. One line per window, "window<TAB>class<TAB>title", and one per
+// visible control with text, "<TAB>class<TAB>text", all in UTF-8; a text may run over several
+// lines.
 #include <string>
 
 #include "win32/Win32Internal.h"
@@ -16,6 +17,29 @@ std::string ClassName(::HWND window) {
     return win32::Utf8(std::wstring_view(name, static_cast<std::size_t>(length > 0 ? length : 0)));
 }
 
+// The text of a control, asked of the control itself. GetWindowText would not do: for a window of
+// another process it gives only the caption that the system keeps, which an edit control (the
+// installer's licence among them) leaves empty. A control that does not answer within a few
+// seconds gives no text rather than holding up the script.
+std::string SentText(::HWND control) {
+    constexpr UINT kTimeoutMs = 5000;
+    DWORD_PTR length = 0;
+    if (!::SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs,
+                               &length) ||
+        length == 0) {
+        return {};
+    }
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!::SendMessageTimeoutW(control, WM_GETTEXT, text.size(),
+                               reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, kTimeoutMs,
+                               &copied)) {
+        return {};
+    }
+    text.resize(copied < length ? copied : length);
+    return win32::Utf8(text);
+}
+
 // The text a control shows: a list-only combo box shows its chosen entry, which is no window text.
 std::string ShownText(::HWND control, const std::string& className) {
     if (className == "ComboBox") {
@@ -28,7 +52,7 @@ std::string ShownText(::HWND control, const std::string& className) {
             return win32::Utf8(entry);
         }
     }
-    return win32::WindowText(control);
+    return SentText(control);
 }
 
 BOOL CALLBACK AddControl(::HWND control, LPARAM lParam) {
