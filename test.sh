@@ -21,6 +21,9 @@ ctest --preset "$preset"
 scripts/setup.sh windows
 # The Windows dialog's end-to-end test expects exactly what this Linux build writes.
 MORVANTEL_LINUX_CLI="$PWD/build/$preset/bin/morvantel-cli" ctest --preset windows
+# The tests' wine server ends a few seconds after their last program; a program started while it
+# goes loses its connection ("wine client error: recvmsg"), so the comparison waits for it to end.
+WINEPREFIX="$PWD/build/wine/prefix" wineserver -w
 tests/windows/differential.sh "build/$preset/bin/morvantel-cli" build/windows/bin/morvantel-cli.exe
 
 scripts/setup.sh aarch64
