@@ -5,7 +5,7 @@
 #
 #     bench/compare.sh [--runs N] [--size BYTES] [--build DIR] [--corpus DIR] [--out FILE]
 #                      [--only KIND[,KIND...]] [--before CLI] [--isa FORM]
-#                      [--columns MODEL[,MODEL...]]
+#                      [--columns MODEL[,MODEL...]] [--scope SCOPE[,SCOPE...]]
 #
 # For each corpus kind (by default source, prose, blank-heavy and long-lines; --only also takes
 # japanese-source and japanese-prose, UTF-8 text for the column models) it runs every command
@@ -23,7 +23,9 @@
 # the same run, and a column "x MODEL" with the ratio to the same command under the first model
 # given, as in --columns bytes,utf-8. Without it the commands count columns as the program does
 # by default. The check against expand always uses the default, which counts bytes as expand
-# does.
+# does. --scope passes --scope=SCOPE (all, indent or alignment) in the same way, a row per scope
+# and a column "x SCOPE" with the ratio to the first scope given; with both, every model meets
+# every scope, and the ratio is to the first of both.
 set -euo pipefail
 
 runs=5
@@ -35,6 +37,7 @@ only=source,prose,blank-heavy,long-lines
 before=
 isa=
 columns=
+scopes=
 
 while [[ $# -gt 0 ]]; do
     case $1 in
@@ -47,6 +50,7 @@ while [[ $# -gt 0 ]]; do
         --before) before=$2; shift 2 ;;
         --isa) isa=$2; shift 2 ;;
         --columns) columns=$2; shift 2 ;;
+        --scope) scopes=$2; shift 2 ;;
         -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d'; exit 0 ;;
         *) echo "compare.sh: unknown argument: $1" >&2; exit 2 ;;
     esac
@@ -84,6 +88,30 @@ if [[ -n $columns ]]; then
         done
     done
 fi
+# Likewise one empty scope for the default, the whole line.
+scopeList=("")
+if [[ -n $scopes ]]; then
+    IFS=, read -r -a scopeList <<<"$scopes"
+    for scope in "${scopeList[@]}"; do
+        case $scope in
+            all|indent|alignment) ;;
+            *) echo "compare.sh: --scope takes all, indent or alignment: $scope" >&2; exit 2 ;;
+        esac
+        for program in "$cli" ${before:+"$before"}; do
+            if ! "$program" --to-spaces --scope="$scope" /dev/null - >/dev/null; then
+                echo "compare.sh: $program does not take --scope=$scope" >&2
+                exit 2
+            fi
+        done
+    done
+fi
+# The options that each variant adds to every morvantel-cli command: every model with every scope.
+variants=()
+for model in "${models[@]}"; do
+    for scope in "${scopeList[@]}"; do
+        variants+=("${model:+ --columns=$model}${scope:+ --scope=$scope}")
+    done
+done
 if [[ -n $isa ]]; then
     export MORVANTEL_ISA=$isa
     # The program refuses a form it cannot run, with a message, before it converts anything.
@@ -128,8 +156,8 @@ if [[ -n $before ]]; then
     morvantelRows+=("before: --to-spaces --eol=lf|1" "before: --to-tabs --eol=lf|2")
 fi
 firstRow=${#names[@]}
-for ((m = 0; m < ${#models[@]}; m++)); do
-    model=${models[$m]}
+for ((m = 0; m < ${#variants[@]}; m++)); do
+    variant=${variants[$m]}
     for ((i = 0; i < ${#morvantelRows[@]}; i++)); do
         options=${morvantelRows[$i]%|*}
         peer=${morvantelRows[$i]#*|}
@@ -140,8 +168,7 @@ for ((m = 0; m < ${#models[@]}; m++)); do
             options=${options#before: }
             name="before: $options"
         fi
-        add_command "$name${model:+ --columns=$model}" "$program" \
-            "$options -w 4${model:+ --columns=$model}" yes "$peer" \
+        add_command "$name$variant" "$program" "$options -w 4$variant" yes "$peer" \
             $((firstRow + i))
     done
 done
@@ -172,7 +199,7 @@ median() {
 echo "morvantel-cli $("$cli" --version | head -n 1 | awk '{print $2}') against GNU coreutils" \
      "$(expand --version | head -n 1 | awk '{print $NF}'), $runs runs each, alternating;" \
      "output to $out; form: ${isa:-the best this processor runs};" \
-     "columns: ${columns:-the default}"
+     "columns: ${columns:-the default}; scope: ${scopes:-the default}"
 echo "machine: $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
      "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -199,9 +226,12 @@ for kind in "${kinds[@]}"; do
         same="OUTPUT DIFFERS FROM expand -t 4"
     fi
     echo "$kind ($size bytes; $same)"
-    # With several models, each morvantel-cli row is also compared with its row under the first.
+    # With several variants, each morvantel-cli row is also compared with its row under the first.
     modelHeader=
-    (( ${#models[@]} > 1 )) && modelHeader=$(printf ' %10s' "x ${models[0]}")
+    if (( ${#variants[@]} > 1 )); then
+        firstVariant=${variants[0]# --}
+        modelHeader=$(printf ' %10s' "x ${firstVariant#*=}")
+    fi
     printf "  %-${nameWidth}s %10s %10s %10s%s %12s\n" command "MB/s" "x peer" "x cat" \
         "$modelHeader" "peak RSS"
     declare -A mbps=()
@@ -214,7 +244,7 @@ for kind in "${kinds[@]}"; do
         [[ -n ${peers[$c]} ]] &&
             ratio=$(printf '%.2f' "$(bc -l <<<"${mbps[$c]} / ${mbps[${peers[$c]}]}")")
         modelRatio=
-        if (( ${#models[@]} > 1 )); then
+        if (( ${#variants[@]} > 1 )); then
             modelRatio=-
             [[ -n ${firsts[$c]} && ${firsts[$c]} != "$c" ]] &&
                 modelRatio=$(printf '%.2f' "$(bc -l <<<"${mbps[$c]} / ${mbps[${firsts[$c]}]}")")
@@ -230,4 +260,5 @@ done
 [[ $out == /dev/null ]] || rm -f "$out"
 echo
 echo "reproduce: bench/compare.sh --runs $runs --size $size --build $build --out $out" \
-     "--only $only${before:+ --before $before}${isa:+ --isa $isa}${columns:+ --columns $columns}"
+     "--only $only${before:+ --before $before}${isa:+ --isa $isa}${columns:+ --columns $columns}" \
+     "${scopes:+--scope $scopes}"

@@ -7,8 +7,6 @@
 //
 //   options                          path
 //   -------------------------------  ------------------------------------------------------------
-//   a scope narrower than the whole  ConvertStreamReference, as a whole
-//   line
 //   TABs into SPACEs, any width      StreamExpansion.cpp: ExpandKernel.h takes whole groups; the
 //                                    scan steps take the group that holds the block's end or a
 //                                    0x1A, and the one that the kernel hands back behind a CR
@@ -32,6 +30,11 @@
 // distance from the last point whose column is known, taken modulo the tab width only where a TAB
 // or SPACE needs it.
 //
+// In a scope narrower than the whole line, the kernels and the steps alike find the leading blanks
+// of each line with the masks (GroupBits.h: LeadingBlanks) and convert only the blanks that the
+// scope takes; the others are copied like any other byte, and a TAB among them still takes the
+// column to a stop.
+//
 // Every kernel has a form for each set of vector instructions (InstructionSet.h); the steps use
 // SSE2, or plain C++ in the portable form.
 #include "engine/ConvertStream.h"
@@ -47,9 +50,6 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const Conversion
 StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSink& sink,
                                  const ConversionOptions& options) {
     assert(CanRun(set));
-    if (options.scope != Scope::All) {
-        return ConvertStreamReference(source, sink, options);
-    }
     return options.direction == Direction::TabToSpace
                ? stream::ExpandStream(set, source, sink, options)
                : stream::CompressStream(set, source, sink, options);

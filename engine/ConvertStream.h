@@ -10,8 +10,7 @@ namespace morvantel {
 // Converts everything that source delivers into sink, in fixed buffers. This is the conversion
 // that the programs use; it scans for the few bytes that matter many at a time and copies the
 // rest in bulk, with the form of its vector loops that ChosenInstructionSet names. It does so for
-// line ends written as CR LF, LF or as they were read and the whole line, in every column model;
-// a narrower scope goes through ConvertStreamReference.
+// line ends written as CR LF, LF or as they were read, in every scope and every column model.
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options);
 
 // ConvertStream with the given form rather than the chosen one, so that tests and benchmarks can

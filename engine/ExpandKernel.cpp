@@ -203,16 +203,18 @@ template <LineEnding kEnding>
 }
 
 // Converts the group at `group`, whose TABs, LFs and CRs the masks mark, and returns the output's
-// new end. afterCr tells whether the byte before the group is a CR, and column is the group's
-// column; both are updated for the next group.
+// new end. Of its TABs, those marked in `tabs` are converted; the others, outside the scope, are
+// copied as they are, but every TAB moves the column to a stop. afterCr tells whether the byte
+// before the group is a CR, and column is the group's column; both are updated for the next group.
 template <LineEnding kEnding, typename Form>
 [[gnu::always_inline]] inline char* ConvertGroup(const Shape& shape, const char* group,
-                                                 std::uint64_t tabs, std::uint64_t lineFeeds,
-                                                 std::uint64_t returns, char* out,
-                                                 std::uint64_t& afterCr, std::uint32_t& column) {
+                                                 std::uint64_t tabs, std::uint64_t allTabs,
+                                                 std::uint64_t lineFeeds, std::uint64_t returns,
+                                                 char* out, std::uint64_t& afterCr,
+                                                 std::uint32_t& column) {
     const std::uint64_t crBefore = (returns << 1) | afterCr;
     afterCr = returns >> 63;
-    const std::uint64_t resets = tabs | lineFeeds;
+    const std::uint64_t resets = allTabs | lineFeeds;
     const std::uint64_t rewrittenLineFeeds =
         kEnding == LineEnding::Keep
             ? 0
@@ -262,6 +264,10 @@ struct GroupMasks {
     std::uint64_t lineFeeds = 0;
     std::uint64_t returns = 0;
     bool ends = false;  // a 0x1A
+    // Only where the scope is narrowed: the SPACEs, which tell where the leading blanks end.
+    std::uint64_t spaces = 0;
+    // The TABs that are converted: all of them, or those that the scope takes.
+    std::uint64_t converted = 0;
     // Only in UTF-8 text: the bytes from 0x80 on, and whether the column behind the group is
     // unknown.
     std::uint64_t wider = 0;
@@ -283,11 +289,15 @@ struct PortableForm : NoShuffles {
 
     static std::uint64_t NonAscii(const char* group) { return NonAsciiBitsPortable(group); }
 
+    // The SPACEs come with the classification, which finds them anyway.
+    template <bool kSpaces>
     static GroupMasks Classify(const char* group) {
         const ByteClasses classes = ClassifyPortable<ScanSet::Everything>(group);
         const std::uint64_t tabs = classes.specials & classes.blanks;
-        return {tabs, classes.lineFeeds, classes.returns,
-                (classes.specials & ~tabs & ~classes.lineFeeds) != 0};
+        GroupMasks masks{tabs, classes.lineFeeds, classes.returns,
+                         (classes.specials & ~tabs & ~classes.lineFeeds) != 0};
+        masks.spaces = classes.blanks & ~tabs;
+        return masks;
     }
 };
 
@@ -297,10 +307,12 @@ struct Sse2Form : NoShuffles {
 
     static constexpr bool kOutOfLine = true;
 
+    template <bool kSpaces>
     static GroupMasks Classify(const char* group) {
         const __m128i tab = _mm_set1_epi8('\t');
         const __m128i lf = _mm_set1_epi8('\n');
         const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i space = _mm_set1_epi8(' ');
         const __m128i sentinel = _mm_set1_epi8(kScanSentinel);
         const auto bitsOf = [](__m128i hits) {
             return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
@@ -312,6 +324,9 @@ struct Sse2Form : NoShuffles {
             masks.tabs |= bitsOf(_mm_cmpeq_epi8(bytes, tab)) << i;
             masks.lineFeeds |= bitsOf(_mm_cmpeq_epi8(bytes, lf)) << i;
             masks.returns |= bitsOf(_mm_cmpeq_epi8(bytes, cr)) << i;
+            if constexpr (kSpaces) {
+                masks.spaces |= bitsOf(_mm_cmpeq_epi8(bytes, space)) << i;
+            }
             ends = _mm_or_si128(ends, _mm_cmpeq_epi8(bytes, sentinel));
         }
         masks.ends = bitsOf(ends) != 0;
@@ -372,11 +387,17 @@ struct Avx2Form {
         return NonAsciiBitsAvx2(group);
     }
 
+    template <bool kSpaces>
     MORVANTEL_TARGET_AVX2 static inline GroupMasks Classify(const char* group) {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + 32));
-        return {EqualBitsAvx2(low, high, '\t'), EqualBitsAvx2(low, high, '\n'),
-                EqualBitsAvx2(low, high, '\r'), EqualBitsAvx2(low, high, kScanSentinel) != 0};
+        GroupMasks masks{EqualBitsAvx2(low, high, '\t'), EqualBitsAvx2(low, high, '\n'),
+                         EqualBitsAvx2(low, high, '\r'),
+                         EqualBitsAvx2(low, high, kScanSentinel) != 0};
+        if constexpr (kSpaces) {
+            masks.spaces = EqualBitsAvx2(low, high, ' ');
+        }
+        return masks;
     }
 };
 
@@ -399,15 +420,37 @@ struct Avx512Form {
         return _mm512_movepi8_mask(_mm512_loadu_si512(group));
     }
 
+    template <bool kSpaces>
     MORVANTEL_TARGET_AVX512 static inline GroupMasks Classify(const char* group) {
         const __m512i bytes = _mm512_loadu_si512(group);
-        return {_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\t')),
-                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')),
-                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')),
-                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(kScanSentinel)) != 0};
+        GroupMasks masks{_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\t')),
+                         _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')),
+                         _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')),
+                         _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(kScanSentinel)) != 0};
+        if constexpr (kSpaces) {
+            masks.spaces = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' '));
+        }
+        return masks;
     }
 };
 #endif
+
+// Classifies the group at `group` and marks the TABs that are converted. Where the scope is
+// narrowed, those are the TABs among the leading blanks, or the others (scopeFlip all ones);
+// leadingBefore tells whether the group goes on with leading blanks, and is updated for the next.
+template <bool kScoped, typename Form>
+[[gnu::always_inline]] inline GroupMasks ClassifyGroup(const char* group, bool& leadingBefore,
+                                                       std::uint64_t scopeFlip) {
+    GroupMasks masks = Form::template Classify<kScoped>(group);
+    masks.converted = masks.tabs;
+    if constexpr (kScoped) {
+        const std::uint64_t leading =
+            LeadingBlanks(masks.tabs | masks.spaces, masks.lineFeeds, leadingBefore);
+        leadingBefore = LeadingAfter(leading, masks.lineFeeds);
+        masks.converted &= leading ^ scopeFlip;
+    }
+    return masks;
+}
 
 // Ends masks at a group of UTF-8 text with a TAB whose column counting bytes would get wrong.
 template <typename Form>
@@ -415,7 +458,7 @@ template <typename Form>
                                                 GroupMasks& masks) {
     masks.wider = Form::NonAscii(group);
     const ColumnCount count =
-        CountColumns(masks.wider, masks.tabs | masks.lineFeeds, masks.tabs, unknownBefore);
+        CountColumns(masks.wider, masks.tabs | masks.lineFeeds, masks.converted, unknownBefore);
     masks.ends = masks.ends | (count == ColumnCount::Wrong);
     masks.unknownAfter = count == ColumnCount::Unknown;
 }
@@ -430,18 +473,19 @@ template <typename Form>
 // wherever it stops while the column is unknown (GroupColumns.h), it goes back to where that
 // began: the bytes from there on are neither TABs nor line ends, so they were copied as they are
 // and are taken back as they are.
-template <LineEnding kEnding, bool kUtf8, typename Form>
+template <LineEnding kEnding, bool kUtf8, bool kScoped, typename Form>
 [[gnu::always_inline]] inline ExpandKernel::Position RunGroups(const ExpandKernel::Tables& tables,
                                                                ExpandKernel::Position at,
-                                                               const char* outLimit) {
+                                                               bool leading, const char* outLimit) {
     const Shape shape = ShapeOf(tables);
+    const std::uint64_t scopeFlip = tables.scopeFlip;
     const char* in = at.in;
     char* out = at.out;
     std::uint32_t column = at.column;
     std::uint64_t afterCr = 0;
     // (No lambda for classifying: it would not take the target attribute of the function around
     // it, and the form's classification would no longer be inlined.)
-    GroupMasks masks = Form::Classify(in);
+    GroupMasks masks = ClassifyGroup<kScoped, Form>(in, leading, scopeFlip);
     bool unknown = false;  // the column behind the last group converted
     ExpandKernel::Position unknownFrom{};
     if constexpr (kUtf8) {
@@ -449,7 +493,7 @@ template <LineEnding kEnding, bool kUtf8, typename Form>
     }
     while (!masks.ends && out <= outLimit) {
         // A group without a 0x1A lies before the sentinel, so the next one can be read.
-        GroupMasks next = Form::Classify(in + kGroupSize);
+        GroupMasks next = ClassifyGroup<kScoped, Form>(in + kGroupSize, leading, scopeFlip);
         if constexpr (kUtf8) {
             CheckColumns<Form>(in + kGroupSize, masks.unknownAfter, next);
             if (masks.unknownAfter) {
@@ -461,8 +505,8 @@ template <LineEnding kEnding, bool kUtf8, typename Form>
             }
             unknown = masks.unknownAfter;
         }
-        out = ConvertGroup<kEnding, Form>(shape, in, masks.tabs, masks.lineFeeds, masks.returns,
-                                          out, afterCr, column);
+        out = ConvertGroup<kEnding, Form>(shape, in, masks.converted, masks.tabs, masks.lineFeeds,
+                                          masks.returns, out, afterCr, column);
         in += kGroupSize;
         masks = next;
     }
@@ -475,68 +519,80 @@ template <LineEnding kEnding, bool kUtf8, typename Form>
 }
 
 // One function per form, each compiled for its own instructions.
-template <LineEnding kEnding, bool kUtf8>
+template <LineEnding kEnding, bool kUtf8, bool kScoped>
 ExpandKernel::Position RunPortable(const ExpandKernel::Tables& tables, ExpandKernel::Position at,
-                                   const char* outLimit) {
-    return RunGroups<kEnding, kUtf8, PortableForm>(tables, at, outLimit);
+                                   bool leading, const char* outLimit) {
+    return RunGroups<kEnding, kUtf8, kScoped, PortableForm>(tables, at, leading, outLimit);
 }
 
 #if MORVANTEL_X86_FORMS
-template <LineEnding kEnding, bool kUtf8>
+template <LineEnding kEnding, bool kUtf8, bool kScoped>
 ExpandKernel::Position RunSse2(const ExpandKernel::Tables& tables, ExpandKernel::Position at,
-                               const char* outLimit) {
-    return RunGroups<kEnding, kUtf8, Sse2Form>(tables, at, outLimit);
+                               bool leading, const char* outLimit) {
+    return RunGroups<kEnding, kUtf8, kScoped, Sse2Form>(tables, at, leading, outLimit);
 }
 
-template <LineEnding kEnding, bool kUtf8>
+template <LineEnding kEnding, bool kUtf8, bool kScoped>
 [[gnu::flatten]] MORVANTEL_TARGET_AVX2 ExpandKernel::Position RunAvx2(
-    const ExpandKernel::Tables& tables, ExpandKernel::Position at, const char* outLimit) {
-    return RunGroups<kEnding, kUtf8, Avx2Form>(tables, at, outLimit);
+    const ExpandKernel::Tables& tables, ExpandKernel::Position at, bool leading,
+    const char* outLimit) {
+    return RunGroups<kEnding, kUtf8, kScoped, Avx2Form>(tables, at, leading, outLimit);
 }
 
-template <LineEnding kEnding, bool kUtf8>
+template <LineEnding kEnding, bool kUtf8, bool kScoped>
 [[gnu::flatten]] MORVANTEL_TARGET_AVX512 ExpandKernel::Position RunAvx512(
-    const ExpandKernel::Tables& tables, ExpandKernel::Position at, const char* outLimit) {
-    return RunGroups<kEnding, kUtf8, Avx512Form>(tables, at, outLimit);
+    const ExpandKernel::Tables& tables, ExpandKernel::Position at, bool leading,
+    const char* outLimit) {
+    return RunGroups<kEnding, kUtf8, kScoped, Avx512Form>(tables, at, leading, outLimit);
 }
 #endif
 
-template <LineEnding kEnding, bool kUtf8>
+template <LineEnding kEnding, bool kUtf8, bool kScoped>
 ExpandKernel::Position RunForm(InstructionSet set, const ExpandKernel::Tables& tables,
-                               ExpandKernel::Position at, const char* outLimit) {
+                               ExpandKernel::Position at, bool leading, const char* outLimit) {
     switch (set) {
 #if MORVANTEL_X86_FORMS
         case InstructionSet::Avx512:
-            return RunAvx512<kEnding, kUtf8>(tables, at, outLimit);
+            return RunAvx512<kEnding, kUtf8, kScoped>(tables, at, leading, outLimit);
         case InstructionSet::Avx2:
-            return RunAvx2<kEnding, kUtf8>(tables, at, outLimit);
+            return RunAvx2<kEnding, kUtf8, kScoped>(tables, at, leading, outLimit);
         case InstructionSet::Sse2:
-            return RunSse2<kEnding, kUtf8>(tables, at, outLimit);
+            return RunSse2<kEnding, kUtf8, kScoped>(tables, at, leading, outLimit);
 #endif
         default:
-            return RunPortable<kEnding, kUtf8>(tables, at, outLimit);
+            return RunPortable<kEnding, kUtf8, kScoped>(tables, at, leading, outLimit);
     }
 }
 
 }  // namespace
 
 ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set,
-                           bool utf8)
+                           bool utf8, Scope scope)
     : m_set(set),
       m_lineEnding(lineEnding),
       m_utf8(utf8),
+      m_scoped(scope != Scope::All),
       m_groupOutputBound(kGroupSize * std::max<std::size_t>(width, 2) + 2 * kFill),
-      m_tables{width, static_cast<std::uint32_t>(kGroupSize % width), {}, {}} {
+      m_tables{width,
+               static_cast<std::uint32_t>(kGroupSize % width),
+               scope == Scope::Alignment ? ~std::uint64_t{0} : 0,
+               {},
+               {}} {
     for (std::size_t distance = 0; distance < m_tables.columnAt.size(); ++distance) {
         m_tables.columnAt[distance] = static_cast<std::uint8_t>(distance % width);
         m_tables.tabWidthAt[distance] = static_cast<std::uint8_t>(width - distance % width);
     }
 }
 
-ExpandKernel::Position ExpandKernel::Run(Position at, const char* outLimit) const {
+ExpandKernel::Position ExpandKernel::Run(Position at, bool leading, const char* outLimit) const {
     const auto run = [&]<LineEnding kEnding>() {
-        return m_utf8 ? RunForm<kEnding, true>(m_set, m_tables, at, outLimit)
-                      : RunForm<kEnding, false>(m_set, m_tables, at, outLimit);
+        const auto withScope = [&]<bool kUtf8>() {
+            return m_scoped
+                       ? RunForm<kEnding, kUtf8, true>(m_set, m_tables, at, leading, outLimit)
+                       : RunForm<kEnding, kUtf8, false>(m_set, m_tables, at, leading, outLimit);
+        };
+        return m_utf8 ? withScope.template operator()<true>()
+                      : withScope.template operator()<false>();
     };
     switch (m_lineEnding) {
         case LineEnding::CrLf:

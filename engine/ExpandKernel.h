@@ -23,8 +23,10 @@ class ExpandKernel {
 public:
     // The set must be one that the processor runs. With utf8, the text is UTF-8: the kernel, which
     // counts one byte as one column, then also stops at a group whose bytes from 0x80 on come
-    // before a TAB in the same line (GroupColumns.h).
-    ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set, bool utf8 = false);
+    // before a TAB in the same line (GroupColumns.h). A narrower scope converts only the TABs
+    // among the leading blanks of each line, or only the others.
+    ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set, bool utf8 = false,
+                 Scope scope = Scope::All);
 
     // Where the conversion stands: the next byte to read, the next byte to write, and the column
     // of that input byte modulo the tab width. Run also tells how far it read: the group that it
@@ -38,13 +40,14 @@ public:
     };
 
     // Converts group after group from at.in, as long as a group holds no 0x1A (nor, with utf8, a
-    // byte from 0x80 on before a TAB in its line) and the output has not passed outLimit.
+    // byte from 0x80 on before a TAB in its line) and the output has not passed outLimit. Where the
+    // scope is narrowed, leading tells whether every byte of the line before at.in is a blank.
     // Everything before at.in must have been written, and the byte before at.in must not be a CR
     // that an LF at at.in completes; the position returned meets both conditions too, and in UTF-8
     // text lies where the column is known.
     // Each group may write GroupOutputBound() bytes from where it starts, beyond the bytes it
     // adds to the output.
-    Position Run(Position at, const char* outLimit) const;
+    Position Run(Position at, bool leading, const char* outLimit) const;
 
     std::size_t GroupOutputBound() const { return m_groupOutputBound; }
 
@@ -52,6 +55,9 @@ public:
     struct Tables {
         std::uint32_t width;
         std::uint32_t groupColumns;  // a group's length modulo the tab width
+        // All ones where the scope is what follows the leading blanks, which turns the mask of
+        // the leading blanks into that of the blanks converted; zero otherwise.
+        std::uint64_t scopeFlip;
         // For a distance d from a position of column 0 (up to 63 plus a column), d modulo the
         // tab width, and the width of a TAB at that distance.
         std::array<std::uint8_t, 144> columnAt;
@@ -62,6 +68,7 @@ private:
     InstructionSet m_set;
     LineEnding m_lineEnding;
     bool m_utf8;
+    bool m_scoped;
     std::size_t m_groupOutputBound;
     Tables m_tables;
 };

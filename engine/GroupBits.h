@@ -43,4 +43,24 @@ constexpr std::uint64_t PatternFrom(std::uint64_t stopPattern, std::size_t first
     return first < kGroupSize ? stopPattern << first : 0;
 }
 
+// The leading blanks of the lines in a group: its TABs and SPACEs (`blanks`) from the start of a
+// line up to the line's first other byte. leadingBefore tells whether every byte of the line before
+// the group's first byte was a blank, so that the group goes on with them. Each line start that is
+// a blank begins a run of blanks, and the carry of adding it runs through that run and stops at
+// the first byte behind it that is no blank: the bits that the addition changes in the blanks are
+// the run. Every blank of a run is leading or none is, since a run ends at the next byte that is
+// not a blank. Whether the next group goes on with leading blanks is the top bit of the result or
+// of lineFeeds.
+constexpr std::uint64_t LeadingBlanks(std::uint64_t blanks, std::uint64_t lineFeeds,
+                                      bool leadingBefore) {
+    const std::uint64_t starts = ((lineFeeds << 1) | std::uint64_t{leadingBefore}) & blanks;
+    return ((blanks + starts) ^ blanks) & blanks;
+}
+
+// Whether the byte behind a group goes on with leading blanks, given the group's leading blanks
+// and LFs.
+constexpr bool LeadingAfter(std::uint64_t leading, std::uint64_t lineFeeds) {
+    return ((leading | lineFeeds) >> 63) != 0;
+}
+
 }  // namespace morvantel

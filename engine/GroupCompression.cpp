@@ -34,9 +34,23 @@ struct GroupBytes {
     std::uint64_t tabs = 0;
     std::uint64_t lineFeeds = 0;
     std::uint64_t returns = 0;
+    // Where the scope is narrowed, the blanks outside it are ordinary bytes: their SPACEs are
+    // left out of spaces and their TABs out of tabs, kept here, since a TAB still ends its cell.
+    std::uint64_t otherTabs = 0;
 
     // The bytes behind which a new tab cell begins.
-    std::uint64_t Resets() const { return tabs | lineFeeds; }
+    std::uint64_t Resets() const { return tabs | otherTabs | lineFeeds; }
+
+    // Leaves out the blanks outside the scope, given whether the group goes on with leading
+    // blanks, which is updated for the next group.
+    void NarrowToScope(bool& leadingBefore, std::uint64_t scopeFlip) {
+        const std::uint64_t leading = LeadingBlanks(spaces | tabs, lineFeeds, leadingBefore);
+        leadingBefore = LeadingAfter(leading, lineFeeds);
+        const std::uint64_t inScope = leading ^ scopeFlip;
+        otherTabs = tabs & ~inScope;
+        tabs &= inScope;
+        spaces &= inScope;
+    }
 };
 
 // What to write for a group.
@@ -209,8 +223,8 @@ inline bool RoomForGroup(const char* pos, const char* end, const char* out, cons
 
 }  // namespace
 
-GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, LineEnding lineEnding,
-                                              bool utf8) {
+GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, LineEnding lineEnding, bool utf8,
+                                              Scope scope) {
     GroupCompressionPlan plan;
     plan.width = width;
     plan.stopPattern = StopPattern(width);
@@ -220,6 +234,8 @@ GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, LineEnding li
     }
     plan.lineEnding = lineEnding;
     plan.utf8 = utf8;
+    plan.scoped = scope != Scope::All;
+    plan.scopeFlip = scope == Scope::Alignment ? ~std::uint64_t{0} : 0;
     for (std::uint32_t distance = 1; distance < sizeof plan.lastColumnAt; ++distance) {
         plan.lastColumnAt[distance] = distance % width == 0 ? 0xFF : 0;
     }
@@ -303,9 +319,9 @@ struct PortableForm {
 };
 
 // Compresses whole groups with the given form; CompressGroups says what it does.
-template <typename Form, bool kUtf8>
+template <typename Form, bool kUtf8, bool kScoped>
 [[gnu::always_inline]] inline GroupsCompressed CompressWith(const char* from, const char* end,
-                                                            std::uint32_t column,
+                                                            std::uint32_t column, bool leading,
                                                             const GroupCompressionPlan& plan,
                                                             char* out, char* outEnd) {
     GroupDecider decider(plan, column);
@@ -325,6 +341,9 @@ template <typename Form, bool kUtf8>
         if (!Form::Classify(pos, bytes)) {
             refused = pos;  // a 0x1A: the end of the input or of the block, the caller's part
             break;
+        }
+        if constexpr (kScoped) {
+            bytes.NarrowToScope(leading, plan.scopeFlip);
         }
         const std::uint64_t resets = bytes.Resets();
         if constexpr (kUtf8) {
@@ -366,6 +385,22 @@ template <typename Form, bool kUtf8>
     GroupsCompressed result = decider.HandBack(pos, out);
     result.reached = refused;
     return result;
+}
+
+// CompressWith for the plan's column model and scope.
+template <typename Form>
+[[gnu::always_inline]] inline GroupsCompressed Compress(const char* from, const char* end,
+                                                        std::uint32_t column, bool leading,
+                                                        const GroupCompressionPlan& plan, char* out,
+                                                        char* outEnd) {
+    if (plan.scoped) {
+        return plan.utf8
+                   ? CompressWith<Form, true, true>(from, end, column, leading, plan, out, outEnd)
+                   : CompressWith<Form, false, true>(from, end, column, leading, plan, out, outEnd);
+    }
+    return plan.utf8
+               ? CompressWith<Form, true, false>(from, end, column, leading, plan, out, outEnd)
+               : CompressWith<Form, false, false>(from, end, column, leading, plan, out, outEnd);
 }
 
 #if MORVANTEL_X86_FORMS
@@ -626,50 +661,47 @@ struct Avx512Form {
     }
 };
 
-GroupsCompressed CompressSse2(const char* from, const char* end, std::uint32_t column,
+GroupsCompressed CompressSse2(const char* from, const char* end, std::uint32_t column, bool leading,
                               const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    return plan.utf8 ? CompressWith<Sse2Form, true>(from, end, column, plan, out, outEnd)
-                     : CompressWith<Sse2Form, false>(from, end, column, plan, out, outEnd);
+    return Compress<Sse2Form>(from, end, column, leading, plan, out, outEnd);
 }
 
 [[gnu::flatten]] MORVANTEL_TARGET_AVX2 GroupsCompressed
-CompressAvx2(const char* from, const char* end, std::uint32_t column,
+CompressAvx2(const char* from, const char* end, std::uint32_t column, bool leading,
              const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    return plan.utf8 ? CompressWith<Avx2Form, true>(from, end, column, plan, out, outEnd)
-                     : CompressWith<Avx2Form, false>(from, end, column, plan, out, outEnd);
+    return Compress<Avx2Form>(from, end, column, leading, plan, out, outEnd);
 }
 
 [[gnu::flatten]] MORVANTEL_TARGET_AVX512 GroupsCompressed
-CompressAvx512(const char* from, const char* end, std::uint32_t column,
+CompressAvx512(const char* from, const char* end, std::uint32_t column, bool leading,
                const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    return plan.utf8 ? CompressWith<Avx512Form, true>(from, end, column, plan, out, outEnd)
-                     : CompressWith<Avx512Form, false>(from, end, column, plan, out, outEnd);
+    return Compress<Avx512Form>(from, end, column, leading, plan, out, outEnd);
 }
 
 #endif
 
 GroupsCompressed CompressPortable(const char* from, const char* end, std::uint32_t column,
-                                  const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    return plan.utf8 ? CompressWith<PortableForm, true>(from, end, column, plan, out, outEnd)
-                     : CompressWith<PortableForm, false>(from, end, column, plan, out, outEnd);
+                                  bool leading, const GroupCompressionPlan& plan, char* out,
+                                  char* outEnd) {
+    return Compress<PortableForm>(from, end, column, leading, plan, out, outEnd);
 }
 
 }  // namespace
 
 GroupsCompressed CompressGroups(InstructionSet set, const char* from, const char* end,
-                                std::uint32_t column, const GroupCompressionPlan& plan, char* out,
-                                char* outEnd) {
+                                std::uint32_t column, bool leading,
+                                const GroupCompressionPlan& plan, char* out, char* outEnd) {
     switch (set) {
 #if MORVANTEL_X86_FORMS
         case InstructionSet::Avx512:
-            return CompressAvx512(from, end, column, plan, out, outEnd);
+            return CompressAvx512(from, end, column, leading, plan, out, outEnd);
         case InstructionSet::Avx2:
-            return CompressAvx2(from, end, column, plan, out, outEnd);
+            return CompressAvx2(from, end, column, leading, plan, out, outEnd);
         case InstructionSet::Sse2:
-            return CompressSse2(from, end, column, plan, out, outEnd);
+            return CompressSse2(from, end, column, leading, plan, out, outEnd);
 #endif
         default:
-            return CompressPortable(from, end, column, plan, out, outEnd);
+            return CompressPortable(from, end, column, leading, plan, out, outEnd);
     }
 }
 

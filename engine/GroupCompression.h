@@ -26,13 +26,17 @@ struct GroupCompressionPlan {
     // The text is UTF-8: the compression, which counts one byte as one column, then also stops at
     // a group whose bytes from 0x80 on come before a SPACE in the same line (GroupColumns.h).
     bool utf8 = false;
+    // Only the leading blanks of each line are converted (scopeFlip zero), or only the rest
+    // (scopeFlip all ones, which turns the mask of the leading blanks into that of the others).
+    bool scoped = false;
+    std::uint64_t scopeFlip = 0;
     // For a byte's distance d (1 to 127) from the last TAB or LF before it: all ones where the
     // byte is in the last column of its tab cell, which is where d is a multiple of the width.
     alignas(64) unsigned char lastColumnAt[128] = {};
 };
 
-GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, LineEnding lineEnding,
-                                              bool utf8);
+GroupCompressionPlan MakeGroupCompressionPlan(std::uint32_t width, LineEnding lineEnding, bool utf8,
+                                              Scope scope = Scope::All);
 
 struct GroupsCompressed {
     const char* stop = nullptr;  // the first byte not dealt with
@@ -50,9 +54,10 @@ struct GroupsCompressed {
 // run or between the CR and the LF of a line end. It stops at a group that holds a 0x1A (or, as
 // the plan asks, a byte from 0x80 on whose width matters), and hands back a run or a CR at the end
 // that later bytes decide: the conversion goes on at stop, which in UTF-8 text lies where the
-// column is known.
+// column is known. Where the plan narrows the scope, leading tells whether every byte of the line
+// before `from` is a blank.
 GroupsCompressed CompressGroups(InstructionSet set, const char* from, const char* end,
-                                std::uint32_t column, const GroupCompressionPlan& plan, char* out,
-                                char* outEnd);
+                                std::uint32_t column, bool leading,
+                                const GroupCompressionPlan& plan, char* out, char* outEnd);
 
 }  // namespace morvantel

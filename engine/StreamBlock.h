@@ -12,6 +12,7 @@
 #include "engine/ByteScan.h"
 #include "engine/CharacterWidth.h"
 #include "engine/ConvertStream.h"
+#include "engine/GroupBits.h"
 #include "engine/TabWidth.h"
 
 namespace morvantel::stream {
@@ -201,6 +202,8 @@ protected:
           m_utf8(options.columns != ColumnModel::Bytes),
           m_widths(m_utf8 ? options.columns : ColumnModel::Utf8),
           m_lineEnding(options.lineEnding),
+          m_scoped(options.scope != Scope::All),
+          m_scopeFlip(options.scope == Scope::Alignment ? ~std::uint64_t{0} : 0),
           m_width(static_cast<std::uint32_t>(options.tabWidth)),
           m_modulus(m_width),
           m_out(out) {
@@ -218,6 +221,8 @@ protected:
             m_heldCount = 0;
         }
         Block block{data, data + size, data, data, data, m_column};
+        m_leadingKnownAt = data;
+        m_leadingKnown = m_leadingAtNextBlock;
         if (m_pendingCr) {
             m_pendingCr = false;
             if (*data == kLf) {
@@ -246,6 +251,37 @@ protected:
     }
 
     static bool IsLeadByte(char byte) { return static_cast<unsigned char>(byte) >= 0xC0; }
+
+    // Where the scope is narrowed: whether every byte of the line before position is a blank, so
+    // that a blank there is one of the line's leading blanks. The look goes back over the blanks
+    // before position, at most to the last position asked about, whose answer holds for every
+    // blank behind it; so a long row of blanks is looked at once, however often it is asked.
+    bool LeadingAt(const Block& block, const char* position) {
+        const char* p = position;
+        while (p != m_leadingKnownAt && p != block.begin && (p[-1] == kSpace || p[-1] == kTab)) {
+            --p;
+        }
+        const bool leading = p == m_leadingKnownAt ? m_leadingKnown
+                             : p == block.begin    ? m_leadingAtNextBlock
+                                                   : p[-1] == kLf;
+        m_leadingKnownAt = position;
+        m_leadingKnown = leading;
+        return leading;
+    }
+
+    // The blanks of a group at `group` that the scope takes, given its blanks and LFs.
+    std::uint64_t BlanksInScope(const Block& block, const char* group, std::uint64_t blanks,
+                                std::uint64_t lineFeeds) {
+        return blanks & (LeadingBlanks(blanks, lineFeeds, LeadingAt(block, group)) ^ m_scopeFlip);
+    }
+
+    // The block is done with, but for the first bytes of a character that it holds back: what
+    // the next block begins with goes on with leading blanks or not.
+    void CarryLeading(const Block& block) {
+        if (m_scoped) {
+            m_leadingAtNextBlock = LeadingAt(block, block.end - m_heldCount);
+        }
+    }
 
     // DecodeUtf8 of the character at lead, which ends at the latest at end; the bytes behind end
     // (the sentinel and the bytes behind it) are readable. The characters of two and three bytes
@@ -385,6 +421,11 @@ protected:
     const bool m_utf8;
     const WidthLookup m_widths;
     const LineEnding m_lineEnding;
+    // Only the leading blanks of each line are converted, or only the rest; which blank is which
+    // follows from LeadingBlanks (GroupBits.h), whose mask m_scopeFlip turns into the blanks
+    // converted.
+    const bool m_scoped;
+    const std::uint64_t m_scopeFlip;
     const std::uint32_t m_width;
     const Modulus m_modulus;
     BlockWriter& m_out;
@@ -396,6 +437,10 @@ protected:
     // The first bytes of a UTF-8 character that the block before ended in.
     char m_held[kMaxHeldBytes] = {};
     std::size_t m_heldCount = 0;
+    // LeadingAt's answers: at the start of the next block, and at the last position asked about.
+    bool m_leadingAtNextBlock = true;
+    const char* m_leadingKnownAt = nullptr;
+    bool m_leadingKnown = true;
 };
 
 // Feeds everything that source delivers through a Converter, block by block, into sink. A

@@ -25,13 +25,15 @@ public:
         : BlockConverter(options, set, out),
           m_stopPattern(StopPattern(m_width)),
           m_wholeGroups(m_width >= 2 && m_width <= kGroupSize / 2),
-          m_plan(MakeGroupCompressionPlan(m_width, m_lineEnding, m_utf8)) {}
+          m_plan(MakeGroupCompressionPlan(m_width, m_lineEnding, m_utf8, options.scope)) {}
 
     bool Feed(char* data, std::size_t size) {
         Block block = StartBlock(data, size);
         m_kernelReached = nullptr;
         if (!ResumeRun(block)) {
-            return true;  // the whole block continued a run that is still open
+            // The whole block continued a run that is still open, which leaves the leading blanks
+            // as they were.
+            return true;
         }
         if (m_copyNext && block.next != block.end) {
             // The byte behind a replaced run is copied without being examined as the start of a
@@ -41,7 +43,9 @@ public:
                 ++block.next;
             }
         }
-        return CompressBlock(block);
+        const bool goesOn = CompressBlock(block);
+        CarryLeading(block);
+        return goesOn;
     }
 
     // The input has ended: a run that has not reached a tab stop keeps its SPACEs.
@@ -102,9 +106,10 @@ private:
                 group >= m_kernelReached) {
                 CopyUpTo(block, group);
                 char* const out = m_out.Claim(kVectorOutput);
+                const bool leading = m_scoped && LeadingAt(block, group);
                 const GroupsCompressed done =
-                    CompressGroups(m_set, group, block.end, ColumnAt(block, group), m_plan, out,
-                                   out + kVectorOutput);
+                    CompressGroups(m_set, group, block.end, ColumnAt(block, group), leading, m_plan,
+                                   out, out + kVectorOutput);
                 m_kernelReached = done.reached;
                 if (done.stop != group) {
                     m_out.Release(done.out);
@@ -122,7 +127,14 @@ private:
                     continue;
                 }
             }
-            const ByteClasses classes = Classify<ScanSet::SpecialsAndBlanks>(m_set, group);
+            ByteClasses classes = m_scoped ? Classify<ScanSet::Everything>(m_set, group)
+                                           : Classify<ScanSet::SpecialsAndBlanks>(m_set, group);
+            if (m_scoped) {
+                // The blanks outside the scope are ordinary bytes, but for the TABs among them,
+                // which still take the column to a stop as specials. A run never reaches from
+                // blanks in the scope into blanks outside it: a byte that is no blank lies between.
+                classes.blanks = BlanksInScope(block, group, classes.blanks, classes.lineFeeds);
+            }
             // In UTF-8 text, each character of several bytes moves the stops behind it.
             const std::uint64_t leads = m_utf8 ? FindNonAscii(m_set, group).leads : 0;
             const std::uint64_t spacesOnly = classes.blanks & ~classes.specials;
@@ -163,7 +175,10 @@ private:
             if (wantedBytes >= kDenseGroup) {
                 // Text made mostly of blanks: a byte at a time is faster than a step per run.
                 // The loops deal with every byte, lone SPACEs included.
-                switch (CompressByteByByte(block, group + kGroupSize)) {
+                const Progress progress =
+                    m_scoped ? CompressByteByByte<true>(block, group + kGroupSize)
+                             : CompressByteByByte<false>(block, group + kGroupSize);
+                switch (progress) {
                     case Progress::GoOn:
                         continue;
                     case Progress::BlockDone:
@@ -275,7 +290,9 @@ private:
 
     // The plain conversion, one byte at a time, from block.next to the first point at or after
     // until where no run is open, or to the end of the block or the input. Where blanks follow
-    // each other closely, a step per run costs more than this simple loop.
+    // each other closely, a step per run costs more than this simple loop. kScoped: the scope is
+    // narrowed, and a SPACE outside it is an ordinary byte (a TAB is copied either way).
+    template <bool kScoped>
     Progress CompressByteByByte(Block& block, const char* until) {
         char* p = block.next;
         if (*p == kLf && p != block.begin && p[-1] == kCr) {
@@ -283,6 +300,10 @@ private:
         }
         CopyUpTo(block, p);
         std::uint32_t column = ColumnAt(block, p);
+        // Every byte of the line before p is a blank; the scope takes the leading blanks or the
+        // others.
+        bool leading = kScoped && LeadingAt(block, p);
+        const bool takesLeading = m_scopeFlip == 0;
         std::uint32_t runSpaces = 0;
         std::uint32_t runEnd = 0;
         bool copyNext = false;
@@ -344,7 +365,7 @@ private:
             }
             copyNext = false;
             ++p;
-            if (byte == kSpace) {
+            if (byte == kSpace && (!kScoped || leading == takesLeading)) {
                 runEnd = column + 1;
                 if (runEnd == m_width) {
                     m_out.Put(kTab);  // a single SPACE that reaches a stop
@@ -360,7 +381,9 @@ private:
                 p += byte == kCr ? 1 : 0;
                 m_out.PutLineEnd(m_lineEnding, byte == kCr);
                 column = 0;
+                leading = kScoped;
             } else if (m_utf8 && IsLeadByte(byte)) {
+                leading = false;
                 char* const lead = p - 1;
                 const Utf8Sequence sequence = DecodeAt(lead, block.end);
                 if (sequence.status == Utf8Sequence::Status::Incomplete) {
@@ -375,6 +398,8 @@ private:
                 column =
                     whole ? Advance(column, m_widths.Of(sequence.codePoint)) : nextColumn(column);
             } else {
+                // A SPACE here lies outside the scope, and leaves the leading blanks going on.
+                leading = leading && byte == kSpace;
                 m_out.Put(byte);
                 column = nextColumn(column);
             }

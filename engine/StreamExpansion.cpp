@@ -16,12 +16,15 @@ namespace {
 class StreamExpansion : BlockConverter {
 public:
     StreamExpansion(const ConversionOptions& options, InstructionSet set, BlockWriter& out)
-        : BlockConverter(options, set, out), m_expandKernel(m_width, m_lineEnding, set, m_utf8) {}
+        : BlockConverter(options, set, out),
+          m_expandKernel(m_width, m_lineEnding, set, m_utf8, options.scope) {}
 
     bool Feed(char* data, std::size_t size) {
         Block block = StartBlock(data, size);
         m_kernelReached = nullptr;
-        return ExpandBlock(block);
+        const bool goesOn = ExpandBlock(block);
+        CarryLeading(block);
+        return goesOn;
     }
 
     void Finish() { FinishLine(); }
@@ -36,8 +39,16 @@ private:
         ExpandWholeGroups(block);
         for (;;) {
             char* group = block.next;
-            const ByteClasses classes = Classify<ScanSet::SpecialsAndLineEnds>(m_set, group);
+            const ByteClasses classes = m_scoped
+                                            ? Classify<ScanSet::Everything>(m_set, group)
+                                            : Classify<ScanSet::SpecialsAndLineEnds>(m_set, group);
             const NonAsciiBytes nonAscii = m_utf8 ? FindNonAscii(m_set, group) : NonAsciiBytes{};
+            // Where the scope is narrowed, the TABs outside it are copied as they are; like the
+            // line ends that stay, they only set the column.
+            const std::uint64_t keptTabs =
+                m_scoped ? classes.specials & classes.blanks &
+                               ~BlanksInScope(block, group, classes.blanks, classes.lineFeeds)
+                         : 0;
             const std::uint64_t afterCr =
                 (classes.returns << 1) |
                 static_cast<std::uint64_t>(group != block.begin && group[-1] == kCr);
@@ -47,8 +58,10 @@ private:
                     ? 0
                     : classes.lineFeeds & (m_lineEnding == LineEnding::CrLf ? ~afterCr : afterCr);
             const std::uint64_t otherLineFeeds = classes.lineFeeds & ~rewrittenLineFeeds;
+            const std::uint64_t otherResets = otherLineFeeds | keptTabs;
+            // The column is 0 behind the last of them before a byte: a line start, or a stop.
             const auto startLinesBefore = [&](std::uint64_t below) {
-                const std::uint64_t ends = otherLineFeeds & below;
+                const std::uint64_t ends = otherResets & below;
                 if (ends != 0) {
                     char* lineStart =
                         group + (kGroupSize - static_cast<std::size_t>(std::countl_zero(ends)));
@@ -58,7 +71,7 @@ private:
                     }
                 }
             };
-            std::uint64_t specials = (classes.specials & ~otherLineFeeds) | nonAscii.leads;
+            std::uint64_t specials = (classes.specials & ~otherResets) | nonAscii.leads;
             bool ordinaryEnd = false;
             bool resumeNow = false;
             for (; specials != 0; specials &= specials - 1) {
@@ -139,7 +152,8 @@ private:
         for (;;) {
             at.out = m_out.Claim(bound);
             const char* const outLimit = m_out.ClaimLimit() - bound;
-            at = m_expandKernel.Run(at, outLimit);
+            const bool leading = m_scoped && LeadingAt(block, at.in);
+            at = m_expandKernel.Run(at, leading, outLimit);
             m_out.Release(at.out);
             if (at.out <= outLimit) {
                 break;

@@ -72,9 +72,8 @@ private:
 // one byte at a time with all state kept between calls, so that a buffer boundary can fall
 // anywhere: between CR and LF, inside a run of blanks, or in a line of any length.
 //
-// Kept line ends and the narrower scopes come this way in the bytes model too, where it is the
-// conversion that the programs run; so the bytes model gets a form of its own, byCharacter false,
-// that spends nothing on the UTF-8 models' bookkeeping.
+// The bytes model gets a form of its own, byCharacter false, that spends nothing on the UTF-8
+// models' bookkeeping, so that the tests that run it on large inputs stay quick.
 template <bool byCharacter>
 class StreamConverter {
 public:

@@ -59,20 +59,24 @@ void ExpectFormMatchesTheReference(InstructionSet set, std::string_view text,
     ASSERT_EQ(RunFast(set, source, options).output, expected);
 }
 
-// Every width, direction and line end, each cut at its own random read boundaries.
+// Every width, direction and line end, each cut at its own random read boundaries, in the given
+// scope.
 void ExpectSameAsReference(InstructionSet set, std::string_view text, std::uint32_t seed,
                            std::size_t failAfter = SIZE_MAX,
-                           ColumnModel columns = ColumnModel::Bytes) {
+                           ColumnModel columns = ColumnModel::Bytes, Scope scope = Scope::All) {
     for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
         for (const LineEnding lineEnding : {LineEnding::CrLf, LineEnding::Lf, LineEnding::Keep}) {
             for (int width = 1; width <= 80; ++width) {
-                const ConversionOptions options{direction, width, lineEnding, Scope::All, columns};
+                const ConversionOptions options{direction, width, lineEnding, scope, columns};
                 SCOPED_TRACE(testing::Message()
                              << "width " << width
                              << (direction == Direction::TabToSpace ? ", to spaces" : ", to tabs")
                              << (lineEnding == LineEnding::CrLf ? ", CR LF"
                                  : lineEnding == LineEnding::Lf ? ", LF"
-                                                                : ", kept"));
+                                                                : ", kept")
+                             << (scope == Scope::All      ? ""
+                                 : scope == Scope::Indent ? ", indent"
+                                                          : ", alignment"));
                 ChunkedSource referenceSource(text, testsupport::WholeReads(), failAfter);
                 const Result expected =
                     RunConversion(ConvertStreamReference, referenceSource, options);
@@ -239,6 +243,62 @@ TEST_P(FastConversion, MatchesTheReferenceOnUtf8TextCutAnywhere) {
                          << (columns == ColumnModel::Utf8 ? ", utf-8" : ", utf-8-cjk"));
             ExpectSameAsReference(GetParam(), text, static_cast<std::uint32_t>(random()), SIZE_MAX,
                                   columns);
+        }
+    }
+}
+
+// Only the leading blanks of each line, or only the rest: the vector loops and the steps must tell
+// the one from the other as the reference does, wherever a group, a read or a block cuts a line.
+TEST_P(FastConversion, MatchesTheReferenceInEachScope) {
+    std::mt19937 random(20261218);
+    for (const Scope scope : {Scope::Indent, Scope::Alignment}) {
+        SCOPED_TRACE(scope == Scope::Indent ? "indent" : "alignment");
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << "round " << round);
+            ExpectSameAsReference(GetParam(), RandomText(random, 1 + random() % 2000),
+                                  static_cast<std::uint32_t>(random()), SIZE_MAX,
+                                  ColumnModel::Bytes, scope);
+            ExpectSameAsReference(GetParam(), RandomBlankText(random, 500 + random() % 3000),
+                                  static_cast<std::uint32_t>(random()), SIZE_MAX,
+                                  ColumnModel::Bytes, scope);
+            ExpectSameAsReference(GetParam(), RandomUtf8Text(random, 1 + random() % 3000),
+                                  static_cast<std::uint32_t>(random()), SIZE_MAX,
+                                  ColumnModel::Utf8Cjk, scope);
+        }
+        const std::string text = RandomText(random, 1 + random() % 600);
+        ExpectSameAsReference(GetParam(), text, static_cast<std::uint32_t>(random()),
+                              random() % (text.size() + 1), ColumnModel::Bytes, scope);
+    }
+}
+
+TEST_P(FastConversion, TellsLeadingBlanksAcrossGroupsAndBlocks) {
+    // Leading blanks, and blanks behind the first other byte, that end just before, at and just
+    // behind the edges of a group and of a read block, handed over in reads as large as the
+    // converter asks for; and a line of blanks alone.
+    std::string text = "x";
+    for (const std::size_t length :
+         {std::size_t{62}, std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{127},
+          std::size_t{128}, std::size_t{129}, std::size_t{128 * 1024 - 70},
+          std::size_t{128 * 1024 + 3}}) {
+        std::string blanks;
+        for (std::size_t i = 0; i < length; ++i) {
+            blanks += i % 7 == 3 ? '\t' : ' ';
+        }
+        text += "\n" + blanks + "a" + blanks + "\t b" + blanks.substr(0, 9) + "c\r\n" +
+                blanks.substr(0, 5);
+    }
+    for (const Scope scope : {Scope::Indent, Scope::Alignment}) {
+        for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
+            for (const LineEnding lineEnding : {LineEnding::CrLf, LineEnding::Keep}) {
+                for (const int width : {1, 4, 8, 33}) {
+                    const ConversionOptions options{direction, width, lineEnding, scope};
+                    SCOPED_TRACE(testing::Message()
+                                 << "width " << width << (scope == Scope::Indent ? ", indent" : "")
+                                 << (direction == Direction::TabToSpace ? ", to spaces" : "")
+                                 << (lineEnding == LineEnding::Keep ? ", kept" : ""));
+                    ExpectFormMatchesTheReference(GetParam(), text, options);
+                }
+            }
         }
     }
 }
