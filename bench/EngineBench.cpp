@@ -20,8 +20,8 @@
 
 #include "bench/Corpus.h"
 #include "engine/ConvertStream.h"
-#include "engine/InstructionSet.h"
-#include "engine/TextConversion.h"
+#include "engine/Forms.h"
+#include "engine/plain/Reference.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ public:
 // Runs one form of the fast conversion, or the reference when there is none.
 struct Path {
     std::string name;
-    std::optional<morvantel::InstructionSet> set;
+    std::optional<morvantel::Form> form;
     morvantel::LineEnding lineEnding;
 };
 
@@ -90,8 +90,8 @@ void Convert(benchmark::State& state, CorpusKind kind, morvantel::Direction dire
         MemorySource source(text);
         CountingSink sink;
         const morvantel::StreamOutcome outcome =
-            path.set ? morvantel::ConvertStreamUsing(*path.set, source, sink, options)
-                     : morvantel::ConvertStreamReference(source, sink, options);
+            path.form ? morvantel::ConvertStreamUsing(*path.form, source, sink, options)
+                      : morvantel::ConvertStreamReference(source, sink, options);
         if (outcome != morvantel::StreamOutcome::Done) {
             state.SkipWithError("the conversion failed");
             return;
@@ -107,11 +107,11 @@ void RegisterAll() {
     using morvantel::Direction;
     using morvantel::LineEnding;
     std::vector<Path> paths;
-    for (const morvantel::InstructionSet set : morvantel::kInstructionSets) {
-        if (morvantel::CanRun(set)) {
-            const std::string form(morvantel::NameOf(set));
-            paths.push_back({form + "/lf", set, LineEnding::Lf});
-            paths.push_back({form + "/crlf", set, LineEnding::CrLf});
+    for (const morvantel::Form form : morvantel::kForms) {
+        if (morvantel::CanRun(form)) {
+            const std::string name(morvantel::NameOf(form));
+            paths.push_back({name + "/lf", form, LineEnding::Lf});
+            paths.push_back({name + "/crlf", form, LineEnding::CrLf});
         }
     }
     paths.push_back({"reference/lf", std::nullopt, LineEnding::Lf});

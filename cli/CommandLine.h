@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cli/EditorConfig.h"
-#include "engine/FileConversion.h"
-#include "engine/TextConversion.h"
+#include "engine/Conversion.h"
+#include "engine/files/FileConversion.h"
 
 namespace morvantel::cli {
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <system_error>
 
-#include "engine/FileSystem.h"
-#include "engine/TabWidth.h"
+#include "engine/Conversion.h"
+#include "engine/files/FileSystem.h"
 
 #if defined(_WIN32)
-#include "engine/win32/WinApi.h"
+#include "engine/files/win32/WinApi.h"
 #endif
 
 namespace morvantel::cli {

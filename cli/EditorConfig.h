@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/TextConversion.h"
+#include "engine/Conversion.h"
 
 namespace morvantel::cli {
 

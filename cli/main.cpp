@@ -7,14 +7,14 @@
 #include "cli/CommandLine.h"
 #include "cli/Terminal.h"
 #include "cli/UnifiedDiff.h"
-#include "engine/CharacterWidth.h"
-#include "engine/FileConversion.h"
-#include "engine/InstructionSet.h"
+#include "engine/Forms.h"
+#include "engine/files/FileConversion.h"
+#include "engine/unicode/CharacterWidth.h"
 #include "morvantel/Version.h"
 #include "res/Texts.h"
 
 #if defined(_WIN32)
-#include "engine/Utf16.h"
+#include "engine/unicode/Utf16.h"
 #endif
 
 namespace {
@@ -210,7 +210,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     morvantel::texts::SetLanguage(morvantel::cli::UserLanguage());
     // A form forced through the environment that cannot run here ends the program before it
     // does anything, so that no measurement quietly runs another form.
-    if (const std::string refusal = morvantel::InstructionSetRefusal(); !refusal.empty()) {
+    if (const std::string refusal = morvantel::FormRefusal(); !refusal.empty()) {
         WriteText(StandardText::Error, Prefixed(refusal));
         return kExitUsage;
     }

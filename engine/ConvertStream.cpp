@@ -10,7 +10,7 @@
 //   TABs into SPACEs, any width      StreamExpansion.cpp: ExpandKernel.h takes whole groups; the
 //                                    scan steps take the group that holds the block's end or a
 //                                    0x1A, and the one that the kernel hands back behind a CR
-//   SPACEs into TABs, width 2 to 32  StreamCompression.cpp: GroupCompression.h takes whole groups
+//   SPACEs into TABs, width 2 to 32  StreamCompression.cpp: CompressKernel.h takes whole groups
 //                                    before the block's end; the steps below take the rest
 //   SPACEs into TABs, width 1, or    StreamCompression.cpp, steps only: per run where blanks are
 //   33 to 80, and what the kernel    sparse, byte by byte where at least half a group needs a
@@ -35,24 +35,24 @@
 // scope takes; the others are copied like any other byte, and a TAB among them still takes the
 // column to a stop.
 //
-// Every kernel has a form for each set of vector instructions (InstructionSet.h); the steps use
+// Every kernel has a form for each set of vector instructions (Forms.h); the steps use
 // SSE2, or plain C++ in the portable form.
 #include "engine/ConvertStream.h"
 
-#include "engine/StreamBlock.h"
+#include "engine/stream/StreamBlock.h"
 
 namespace morvantel {
 
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options) {
-    return ConvertStreamUsing(ChosenInstructionSet(), source, sink, options);
+    return ConvertStreamUsing(ChosenForm(), source, sink, options);
 }
 
-StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSink& sink,
+StreamOutcome ConvertStreamUsing(Form form, ByteSource& source, ByteSink& sink,
                                  const ConversionOptions& options) {
-    assert(CanRun(set));
+    assert(CanRun(form));
     return options.direction == Direction::TabToSpace
-               ? stream::ExpandStream(set, source, sink, options)
-               : stream::CompressStream(set, source, sink, options);
+               ? stream::ExpandStream(form, source, sink, options)
+               : stream::CompressStream(form, source, sink, options);
 }
 
 }  // namespace morvantel

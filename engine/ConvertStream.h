@@ -2,20 +2,20 @@
 #pragma once
 
 #include "engine/ByteStream.h"
-#include "engine/InstructionSet.h"
-#include "engine/TextConversion.h"
+#include "engine/Conversion.h"
+#include "engine/Forms.h"
 
 namespace morvantel {
 
 // Converts everything that source delivers into sink, in fixed buffers. This is the conversion
 // that the programs use; it scans for the few bytes that matter many at a time and copies the
-// rest in bulk, with the form of its vector loops that ChosenInstructionSet names. It does so for
+// rest in bulk, with the form of its vector loops that ChosenForm names. It does so for
 // line ends written as CR LF, LF or as they were read, in every scope and every column model.
 StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options);
 
 // ConvertStream with the given form rather than the chosen one, so that tests and benchmarks can
 // run every form on one machine. The processor must be able to run it (CanRun).
-StreamOutcome ConvertStreamUsing(InstructionSet set, ByteSource& source, ByteSink& sink,
+StreamOutcome ConvertStreamUsing(Form form, ByteSource& source, ByteSink& sink,
                                  const ConversionOptions& options);
 
 }  // namespace morvantel

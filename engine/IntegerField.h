@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/TabWidth.h"  // the bounds that both front ends check
+#include "engine/Conversion.h"  // the bounds that both front ends check
 
 namespace morvantel {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/TextConversion.h"
+#include "engine/Conversion.h"
 
 namespace morvantel::fuzz {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/LineConversion.h"
+#include "engine/plain/LineRule.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

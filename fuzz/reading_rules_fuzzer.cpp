@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "engine/ConvertStream.h"
-#include "engine/FileConversion.h"
-#include "engine/LineConversion.h"
-#include "engine/TextConversion.h"
+#include "engine/files/FileConversion.h"
+#include "engine/plain/LineRule.h"
+#include "engine/plain/Reference.h"
 #include "fuzz/FuzzSupport.h"
 #include "tests/support/StringStreams.h"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "engine/ConvertStream.h"
-#include "engine/InstructionSet.h"
-#include "engine/TextConversion.h"
+#include "engine/Forms.h"
+#include "engine/plain/Reference.h"
 #include "fuzz/FuzzSupport.h"
 #include "tests/support/StringStreams.h"
 
@@ -20,7 +20,7 @@ using morvantel::ConvertStream;
 using morvantel::ConvertStreamReference;
 using morvantel::ConvertTextReference;
 using morvantel::Direction;
-using morvantel::InstructionSet;
+using morvantel::Form;
 using morvantel::LineEnding;
 using morvantel::Scope;
 using morvantel::StreamOutcome;
@@ -62,14 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                     "the byte-at-a-time stream agrees too");
             // ConvertStream uses the widest form the processor runs; every other form it runs
             // must agree as well.
-            for (const InstructionSet set : morvantel::kInstructionSets) {
-                if (!morvantel::CanRun(set)) {
+            for (const Form form : morvantel::kForms) {
+                if (!morvantel::CanRun(form)) {
                     continue;
                 }
                 ChunkedSource formSource(text, CycledReads(cuts));
-                StringSink form;
-                Require(ConvertStreamUsing(set, formSource, form, options) == StreamOutcome::Done &&
-                            form.text == expected,
+                StringSink formSink;
+                Require(ConvertStreamUsing(form, formSource, formSink, options) ==
+                                StreamOutcome::Done &&
+                            formSink.text == expected,
                         "every form agrees");
             }
             if (options.scope != Scope::All) {

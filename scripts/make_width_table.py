@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes engine/CharacterWidthTable.h, the display widths of all code points, from the Unicode
+"""Writes engine/unicode/CharacterWidthTable.h, the display widths of all code points, from the Unicode
 Character Database files that Debian's package unicode-data installs.
 
     scripts/make_width_table.py [--data DIR] [--output FILE] [--check]
@@ -164,7 +164,7 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--data", default="/usr/share/unicode")
-    parser.add_argument("--output", default=os.path.join(root, "engine", "CharacterWidthTable.h"))
+    parser.add_argument("--output", default=os.path.join(root, "engine", "unicode", "CharacterWidthTable.h"))
     parser.add_argument(
         "--check", action="store_true", help="compare with FILE instead of writing it"
     )

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/InstructionSet.h"
+#include "engine/Forms.h"
 #include "platform/MessageBox.h"
 #include "ui/MorvantelDlg.h"
 
@@ -17,7 +17,7 @@ bool CMorvantelApp::OnCmdMsg(int id) {
 
 bool CMorvantelApp::InitInstance() {
     // Checked before anything else, so that no measurement quietly runs another form.
-    if (const std::string refusal = InstructionSetRefusal(); !refusal.empty()) {
+    if (const std::string refusal = FormRefusal(); !refusal.empty()) {
         platform::AfxMessageBox(refusal, platform::MB_ICONERROR);
         m_exitStatus = 2;
         return false;

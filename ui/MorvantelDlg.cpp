@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "engine/FileConversion.h"
 #include "engine/IntegerField.h"
+#include "engine/files/FileConversion.h"
 #include "platform/FileDialog.h"
 #include "platform/WinApp.h"
 #include "res/MainDialog.h"

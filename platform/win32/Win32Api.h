@@ -13,7 +13,7 @@
 
 // The engine's way into the headers sets the same spelling (W functions, no min and max macros)
 // for the whole program, so the two can never disagree.
-#include "engine/win32/WinApi.h"
+#include "engine/files/win32/WinApi.h"
 // Left out by WIN32_LEAN_AND_MEAN, and needed for the choosers, the common controls, the command
 // line and the help viewer's commands.
 #include <commctrl.h>

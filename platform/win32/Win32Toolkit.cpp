@@ -1,6 +1,6 @@
 // The toolkit's lifetime, the program's path and its message loop.
 #include "common/Backend.h"
-#include "engine/Utf16.h"
+#include "engine/unicode/Utf16.h"
 #include "win32/Win32Internal.h"
 
 namespace morvantel::platform {

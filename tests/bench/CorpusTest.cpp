@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "bench/Corpus.h"
-#include "engine/CharacterWidth.h"
-#include "engine/TextConversion.h"
+#include "engine/unicode/CharacterWidth.h"
+#include "engine/plain/Reference.h"
 
 namespace morvantel::bench {
 namespace {

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/CharacterWidth.h"
-#include "engine/InstructionSet.h"
+#include "engine/Forms.h"
+#include "engine/unicode/CharacterWidth.h"
 #include "res/Language.h"
 #include "tests/support/ScratchDir.h"
 
 #if defined(_WIN32)
-#include "engine/Utf16.h"
-#include "engine/win32/WinApi.h"
+#include "engine/files/win32/WinApi.h"
+#include "engine/unicode/Utf16.h"
 #else
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -405,12 +405,12 @@ TEST_F(CommandLineTest, ForcedFormsConvertAlikeAndOthersAreRefused) {
     for (const char* direction : {"--to-tabs", "--to-spaces"}) {
         const Outcome usual = Run({direction, input, "-"});
         ASSERT_EQ(usual.status, 0);
-        for (const morvantel::InstructionSet set : morvantel::kInstructionSets) {
-            const std::string name(morvantel::NameOf(set));
+        for (const morvantel::Form form : morvantel::kForms) {
+            const std::string name(morvantel::NameOf(form));
             SCOPED_TRACE(std::string(direction) + " " + name);
             const ScopedVariable forced("MORVANTEL_ISA", name);
             const Outcome outcome = Run({direction, input, "-"});
-            if (morvantel::CanRun(set)) {
+            if (morvantel::CanRun(form)) {
                 EXPECT_EQ(outcome.status, 0);
                 EXPECT_EQ(outcome.out, usual.out);
                 EXPECT_EQ(outcome.err, "");

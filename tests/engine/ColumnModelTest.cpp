@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "engine/CharacterWidth.h"
+#include "engine/Conversion.h"
 #include "engine/ConvertStream.h"
-#include "engine/LineConversion.h"
-#include "engine/TextConversion.h"
+#include "engine/plain/LineRule.h"
+#include "engine/unicode/CharacterWidth.h"
 #include "tests/support/StringStreams.h"
 
 namespace morvantel {

@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "bench/Corpus.h"
-#include "engine/ByteScan.h"
 #include "engine/ConvertStream.h"
-#include "engine/InstructionSet.h"
-#include "engine/TextConversion.h"
+#include "engine/Forms.h"
+#include "engine/kernels/ByteScan.h"
+#include "engine/plain/Reference.h"
 #include "tests/support/StringStreams.h"
 
 namespace morvantel {
 
 // Names the form in gtest's messages instead of showing its bytes; found there by the type's
 // namespace.
-void PrintTo(InstructionSet set, std::ostream* stream) { *stream << NameOf(set); }
+void PrintTo(Form form, std::ostream* stream) { *stream << NameOf(form); }
 
 namespace {
 
@@ -42,26 +42,26 @@ Result RunConversion(StreamFunction convert, ByteSource& source, const Conversio
     return {outcome, std::move(sink.text)};
 }
 
-Result RunFast(InstructionSet set, ByteSource& source, const ConversionOptions& options) {
+Result RunFast(Form form, ByteSource& source, const ConversionOptions& options) {
     StringSink sink;
-    const StreamOutcome outcome = ConvertStreamUsing(set, source, sink, options);
+    const StreamOutcome outcome = ConvertStreamUsing(form, source, sink, options);
     return {outcome, std::move(sink.text)};
 }
 
 // The form against the reference, with the text handed over in reads as large as the converter
 // asks for.
-void ExpectFormMatchesTheReference(InstructionSet set, std::string_view text,
+void ExpectFormMatchesTheReference(Form form, std::string_view text,
                                    const ConversionOptions& options) {
     ChunkedSource referenceSource(text);
     const std::string expected =
         RunConversion(ConvertStreamReference, referenceSource, options).output;
     ChunkedSource source(text);
-    ASSERT_EQ(RunFast(set, source, options).output, expected);
+    ASSERT_EQ(RunFast(form, source, options).output, expected);
 }
 
 // Every width, direction and line end, each cut at its own random read boundaries, in the given
 // scope.
-void ExpectSameAsReference(InstructionSet set, std::string_view text, std::uint32_t seed,
+void ExpectSameAsReference(Form form, std::string_view text, std::uint32_t seed,
                            std::size_t failAfter = SIZE_MAX,
                            ColumnModel columns = ColumnModel::Bytes, Scope scope = Scope::All) {
     for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
@@ -81,7 +81,7 @@ void ExpectSameAsReference(InstructionSet set, std::string_view text, std::uint3
                 const Result expected =
                     RunConversion(ConvertStreamReference, referenceSource, options);
                 ChunkedSource source(text, testsupport::MostlyTinyReads(seed++), failAfter);
-                const Result actual = RunFast(set, source, options);
+                const Result actual = RunFast(form, source, options);
                 ASSERT_EQ(actual.outcome, expected.outcome);
                 // Compared as a whole, so that a failure names the first differing byte.
                 ASSERT_EQ(actual.output, expected.output);
@@ -92,7 +92,7 @@ void ExpectSameAsReference(InstructionSet set, std::string_view text, std::uint3
 
 // Each test runs once per form of the fast conversion, named after it, and reports itself as
 // skipped on a processor that cannot run that form.
-class FastConversion : public testing::TestWithParam<InstructionSet> {
+class FastConversion : public testing::TestWithParam<Form> {
 protected:
     void SetUp() override {
         if (!CanRun(GetParam())) {
@@ -101,11 +101,11 @@ protected:
     }
 };
 
-std::string FormName(const testing::TestParamInfo<InstructionSet>& set) {
-    return std::string(NameOf(set.param));
+std::string FormName(const testing::TestParamInfo<Form>& form) {
+    return std::string(NameOf(form.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, FastConversion, testing::ValuesIn(kInstructionSets), FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, FastConversion, testing::ValuesIn(kForms), FormName);
 
 // Text in which every feature that the fast path treats on its own meets every other: runs of
 // SPACEs of every length around tab stops, TABs inside and behind runs, CR LF, lone CR and LF,
@@ -362,31 +362,31 @@ TEST_P(FastConversion, KeepsACrLfTogetherWhereTheConversionPauses) {
     }
 }
 
-class FastConversionOnCorpus
-    : public testing::TestWithParam<std::tuple<bench::CorpusKind, InstructionSet>> {};
+class FastConversionOnCorpus : public testing::TestWithParam<std::tuple<bench::CorpusKind, Form>> {
+};
 
 TEST_P(FastConversionOnCorpus, MatchesTheReference) {
-    const auto [kind, set] = GetParam();
-    if (!CanRun(set)) {
-        GTEST_SKIP() << "this processor cannot run the " << NameOf(set) << " form";
+    const auto [kind, form] = GetParam();
+    if (!CanRun(form)) {
+        GTEST_SKIP() << "this processor cannot run the " << NameOf(form) << " form";
     }
     // Large enough that a long line spans several read blocks.
     const std::string text = bench::GenerateCorpus(kind, 200'000, 7);
-    ExpectSameAsReference(set, text, 99);
+    ExpectSameAsReference(form, text, 99);
     if (kind == bench::CorpusKind::JapaneseSource || kind == bench::CorpusKind::JapaneseProse) {
         // A smaller piece: the reference measures every character, and no line is long here.
         const std::string_view piece = std::string_view(text).substr(0, 50'000);
         for (const ColumnModel columns : {ColumnModel::Utf8, ColumnModel::Utf8Cjk}) {
             SCOPED_TRACE(columns == ColumnModel::Utf8 ? "utf-8" : "utf-8-cjk");
-            ExpectSameAsReference(set, piece, 99, SIZE_MAX, columns);
+            ExpectSameAsReference(form, piece, 99, SIZE_MAX, columns);
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     KindsAndForms, FastConversionOnCorpus,
-    testing::Combine(testing::ValuesIn(bench::kCorpusKinds), testing::ValuesIn(kInstructionSets)),
-    [](const testing::TestParamInfo<std::tuple<bench::CorpusKind, InstructionSet>>& param) {
+    testing::Combine(testing::ValuesIn(bench::kCorpusKinds), testing::ValuesIn(kForms)),
+    [](const testing::TestParamInfo<std::tuple<bench::CorpusKind, Form>>& param) {
         std::string name(bench::CorpusName(std::get<0>(param.param)));
         name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
         return name + "_" + std::string(NameOf(std::get<1>(param.param)));
@@ -431,15 +431,14 @@ TEST(Classify, MarksExactlyTheSpecialBytesAndTheBlanks) {
         EXPECT_EQ(portableEnds.lineFeeds, expected.lineFeeds);
         EXPECT_EQ(portableEnds.returns, expected.returns);
         const ByteClasses usedEnds =
-            Classify<ScanSet::SpecialsAndLineEnds>(InstructionSet::Sse2, group.data());
+            Classify<ScanSet::SpecialsAndLineEnds>(Form::Sse2, group.data());
         EXPECT_EQ(usedEnds.specials, expected.specials);
         EXPECT_EQ(usedEnds.lineFeeds, expected.lineFeeds);
         EXPECT_EQ(usedEnds.returns, expected.returns);
-        const ByteClasses used =
-            Classify<ScanSet::SpecialsAndBlanks>(InstructionSet::Sse2, group.data());
+        const ByteClasses used = Classify<ScanSet::SpecialsAndBlanks>(Form::Sse2, group.data());
         EXPECT_EQ(used.specials, expected.specials);
         EXPECT_EQ(used.blanks, expected.blanks);
-        EXPECT_EQ(Classify<ScanSet::Specials>(InstructionSet::Sse2, group.data()).specials,
+        EXPECT_EQ(Classify<ScanSet::Specials>(Form::Sse2, group.data()).specials,
                   expected.specials);
     }
 }

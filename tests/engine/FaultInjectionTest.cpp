@@ -23,7 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/FileConversion.h"
+#include "engine/files/FileConversion.h"
+#include "engine/plain/Reference.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ScratchDir.h"
 

@@ -6,13 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "engine/FileConversion.h"
+#include "engine/files/FileConversion.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ScratchDir.h"
 
 #if defined(_WIN32)
-#include "engine/Utf16.h"
-#include "engine/win32/WinApi.h"
+#include "engine/files/win32/WinApi.h"
+#include "engine/unicode/Utf16.h"
 #endif
 
 namespace morvantel {

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/FileConversion.h"
+#include "engine/files/FileConversion.h"
+#include "engine/plain/Reference.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ScratchDir.h"
 

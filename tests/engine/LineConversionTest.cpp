@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "engine/LineConversion.h"
+#include "engine/plain/LineRule.h"
 
 namespace morvantel {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FileConversion.h"
+#include "engine/files/FileConversion.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ScratchDir.h"
 

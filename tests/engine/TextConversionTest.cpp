@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/ConvertStream.h"
-#include "engine/TextConversion.h"
+#include "engine/plain/Reference.h"
 #include "tests/support/StringStreams.h"
 
 namespace morvantel {

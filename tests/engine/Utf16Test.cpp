@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/Utf16.h"
+#include "engine/unicode/Utf16.h"
 
 namespace morvantel {
 namespace {

@@ -4,7 +4,7 @@
 // out: they cannot be encoded in valid UTF-8 and never reach the width function.
 #include <cstdio>
 
-#include "engine/CharacterWidth.h"
+#include "engine/unicode/CharacterWidth.h"
 
 int main() {
     using morvantel::CharacterWidth;

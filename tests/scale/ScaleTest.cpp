@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/LineConversion.h"
-#include "engine/TextConversion.h"
+#include "engine/plain/LineRule.h"
+#include "engine/plain/Reference.h"
 #include "tests/support/ScratchDir.h"
 
 namespace morvantel {

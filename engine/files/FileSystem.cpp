@@ -1,6 +1,6 @@
 // The parts of the file interface that are the same on every system; the rest is in posix/ and
 // win32/.
-#include "engine/FileSystem.h"
+#include "engine/files/FileSystem.h"
 
 #include <utility>
 

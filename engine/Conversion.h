@@ -1,4 +1,5 @@
-// Converts a whole text, as the bytes of a file on disk, in either direction.
+// What a conversion is asked to do, and what it reports: the types that every layer of the
+// engine and both front ends share.
 //
 // Reading follows the text-mode rules that the program's files have always had: CR LF and a lone
 // LF each end a line, a CR not followed by LF is an ordinary byte, and a 0x1A byte ends the input
@@ -10,14 +11,27 @@
 // several gigabytes.
 #pragma once
 
-#include <string>
-#include <string_view>
-
-#include "engine/ByteStream.h"
-#include "engine/CharacterWidth.h"
-#include "engine/TabWidth.h"
-
 namespace morvantel {
+
+// The tab widths that the program accepts. The front ends refuse any other, and the conversion
+// relies on them: a TAB expands to at most kMaxTabWidth SPACEs, written as one fixed copy.
+inline constexpr int kMinTabWidth = 1;
+inline constexpr int kMaxTabWidth = 80;
+
+// How far each character of the text moves the column. Only the columns differ between the
+// models: TAB (0x09) and SPACE (0x20) are the only blanks in every one, and every byte is copied
+// as it is. ASCII text counts one byte, one column in all three.
+enum class ColumnModel {
+    // One byte, one column: right for single-byte and Shift_JIS text, whose double-byte
+    // characters are as many columns wide as they are bytes long.
+    Bytes,
+    // The text is UTF-8, and each character takes its display width. A byte that does not begin
+    // a complete, valid UTF-8 sequence takes one column of its own.
+    Utf8,
+    // As Utf8, but East Asian Ambiguous characters (○, ※, Greek, Cyrillic, box drawing) take two
+    // columns, as Japanese terminals and editors usually show them.
+    Utf8Cjk,
+};
 
 enum class Direction {
     TabToSpace,  // every TAB becomes the SPACEs that reach the next tab stop
@@ -62,17 +76,5 @@ enum class StreamOutcome {
     ReadFailed,   // reading failed before the end; what was converted up to there was written
     WriteFailed,  // writing failed; the output is incomplete
 };
-
-// The same conversion, one byte at a time, as plainly as a streaming conversion can be written.
-// It gives exactly the same output and outcome as ConvertStream (ConvertStream.h) and is kept to
-// check it against.
-StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
-                                     const ConversionOptions& options);
-
-// The same conversion in the plainest possible form: the input is decoded whole, cut into lines,
-// and each line, or the part of it that the scope names, goes through ExpandTabs or
-// CompressSpaces. It holds everything in memory and is
-// meant for checking the streaming conversion, not for real files.
-std::string ConvertTextReference(std::string_view fileBytes, const ConversionOptions& options);
 
 }  // namespace morvantel

@@ -13,7 +13,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "engine/GroupBits.h"
+#include "engine/kernels/GroupBits.h"
 
 namespace morvantel {
 

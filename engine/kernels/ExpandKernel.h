@@ -14,18 +14,18 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/InstructionSet.h"
-#include "engine/TextConversion.h"
+#include "engine/Conversion.h"
+#include "engine/Forms.h"
 
 namespace morvantel {
 
 class ExpandKernel {
 public:
-    // The set must be one that the processor runs. With utf8, the text is UTF-8: the kernel, which
+    // The form must be one that the processor runs. With utf8, the text is UTF-8: the kernel, which
     // counts one byte as one column, then also stops at a group whose bytes from 0x80 on come
     // before a TAB in the same line (GroupColumns.h). A narrower scope converts only the TABs
     // among the leading blanks of each line, or only the others.
-    ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set, bool utf8 = false,
+    ExpandKernel(std::uint32_t width, LineEnding lineEnding, Form form, bool utf8 = false,
                  Scope scope = Scope::All);
 
     // Where the conversion stands: the next byte to read, the next byte to write, and the column
@@ -65,7 +65,7 @@ public:
     };
 
 private:
-    InstructionSet m_set;
+    Form m_form;
     LineEnding m_lineEnding;
     bool m_utf8;
     bool m_scoped;

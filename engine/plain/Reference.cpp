@@ -1,11 +1,11 @@
-#include "engine/TextConversion.h"
+#include "engine/plain/Reference.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <memory>
 
-#include "engine/LineConversion.h"
+#include "engine/plain/LineRule.h"
 
 namespace morvantel {
 namespace {

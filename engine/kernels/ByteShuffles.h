@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/GroupBits.h"
-#include "engine/InstructionSet.h"
+#include "engine/Forms.h"
+#include "engine/kernels/GroupBits.h"
 
 #if MORVANTEL_X86_FORMS
 #include <immintrin.h>

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "engine/InstructionSet.h"
-#include "engine/TextConversion.h"
+#include "engine/Conversion.h"
+#include "engine/Forms.h"
 
 namespace morvantel {
 
@@ -56,8 +56,8 @@ struct GroupsCompressed {
 // that later bytes decide: the conversion goes on at stop, which in UTF-8 text lies where the
 // column is known. Where the plan narrows the scope, leading tells whether every byte of the line
 // before `from` is a blank.
-GroupsCompressed CompressGroups(InstructionSet set, const char* from, const char* end,
-                                std::uint32_t column, bool leading,
-                                const GroupCompressionPlan& plan, char* out, char* outEnd);
+GroupsCompressed CompressGroups(Form form, const char* from, const char* end, std::uint32_t column,
+                                bool leading, const GroupCompressionPlan& plan, char* out,
+                                char* outEnd);
 
 }  // namespace morvantel

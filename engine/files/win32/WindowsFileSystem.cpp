@@ -6,9 +6,9 @@
 #include <random>
 #include <utility>
 
-#include "engine/FileSystem.h"
-#include "engine/Utf16.h"
-#include "engine/win32/WinApi.h"
+#include "engine/files/FileSystem.h"
+#include "engine/files/win32/WinApi.h"
+#include "engine/unicode/Utf16.h"
 
 namespace morvantel {
 namespace {

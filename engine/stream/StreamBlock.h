@@ -9,11 +9,11 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/ByteScan.h"
-#include "engine/CharacterWidth.h"
+#include "engine/Conversion.h"
 #include "engine/ConvertStream.h"
-#include "engine/GroupBits.h"
-#include "engine/TabWidth.h"
+#include "engine/kernels/ByteScan.h"
+#include "engine/kernels/GroupBits.h"
+#include "engine/unicode/CharacterWidth.h"
 
 namespace morvantel::stream {
 
@@ -197,8 +197,8 @@ inline constexpr std::size_t kMaxHeldBytes = 3;
 // both take at line ends, block ends and characters of several bytes.
 class BlockConverter {
 protected:
-    BlockConverter(const ConversionOptions& options, InstructionSet set, BlockWriter& out)
-        : m_set(set),
+    BlockConverter(const ConversionOptions& options, Form form, BlockWriter& out)
+        : m_form(form),
           m_utf8(options.columns != ColumnModel::Bytes),
           m_widths(m_utf8 ? options.columns : ColumnModel::Utf8),
           m_lineEnding(options.lineEnding),
@@ -344,7 +344,7 @@ protected:
     // from the scan's position on is plain ASCII.
     bool PlainTextAhead(const Block& block, const char* group, std::uint64_t leads) const {
         return (leads & ~BitsBelow(static_cast<std::size_t>(block.next - group))) == 0 &&
-               NonAsciiBits(m_set, block.next) == 0;
+               NonAsciiBits(m_form, block.next) == 0;
     }
 
     // The block ends inside a character that begins at `from`, at the given column: everything
@@ -415,7 +415,7 @@ protected:
     }
 
     // The form of the kernels and of the classification, one that the processor runs.
-    const InstructionSet m_set;
+    const Form m_form;
     // The text is counted as UTF-8: the bytes from 0x80 on may take another number of columns
     // than their number, so they need a look of their own where a column matters.
     const bool m_utf8;
@@ -444,17 +444,17 @@ protected:
 };
 
 // Feeds everything that source delivers through a Converter, block by block, into sink. A
-// Converter is built from (options, set, writer) and has
+// Converter is built from (options, form, writer) and has
 //   bool Feed(char* data, std::size_t size): converts data[0, size), size at least 1, and may
 //     change those bytes while it does so. data[size] holds kScanSentinel with kScanOverread
 //     readable bytes behind it, and the kMaxHeldBytes bytes before data are its own to write.
 //     Returns false once a 0x1A has ended the input.
 //   void Finish(): the input has ended; writes what is still held back.
 template <typename Converter>
-StreamOutcome ConvertBlocks(InstructionSet set, ByteSource& source, ByteSink& sink,
+StreamOutcome ConvertBlocks(Form form, ByteSource& source, ByteSink& sink,
                             const ConversionOptions& options) {
     BlockWriter out(sink);
-    Converter converter(options, set, out);
+    Converter converter(options, form, out);
     const auto buffer =
         std::make_unique_for_overwrite<char[]>(kMaxHeldBytes + kReadBlockSize + 1 + kScanOverread);
     char* const block = buffer.get() + kMaxHeldBytes;
@@ -486,9 +486,9 @@ StreamOutcome ConvertBlocks(InstructionSet set, ByteSource& source, ByteSink& si
 }
 
 // The two directions, each in its own file.
-StreamOutcome ExpandStream(InstructionSet set, ByteSource& source, ByteSink& sink,
+StreamOutcome ExpandStream(Form form, ByteSource& source, ByteSink& sink,
                            const ConversionOptions& options);
-StreamOutcome CompressStream(InstructionSet set, ByteSource& source, ByteSink& sink,
+StreamOutcome CompressStream(Form form, ByteSource& source, ByteSink& sink,
                              const ConversionOptions& options);
 
 }  // namespace morvantel::stream

@@ -1,4 +1,4 @@
-#include "engine/Utf16.h"
+#include "engine/unicode/Utf16.h"
 
 #include <cstdint>
 

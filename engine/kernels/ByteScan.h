@@ -14,8 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/GroupBits.h"
-#include "engine/InstructionSet.h"
+#include "engine/Forms.h"
+#include "engine/kernels/GroupBits.h"
 
 #if MORVANTEL_X86_FORMS
 #include <immintrin.h>
@@ -119,13 +119,13 @@ ByteClasses ClassifySse2(const char* p) {
 // The classification the converter's steps use: the portable one for the portable form, which
 // must not depend on any vector instructions, and SSE2 for every other form.
 template <ScanSet kSet>
-inline ByteClasses Classify(InstructionSet set, const char* p) {
+inline ByteClasses Classify(Form form, const char* p) {
 #if MORVANTEL_X86_FORMS
-    if (set != InstructionSet::Portable) {
+    if (form != Form::Portable) {
         return ClassifySse2<kSet>(p);
     }
 #else
-    (void)set;
+    (void)form;
 #endif
     return ClassifyPortable<kSet>(p);
 }
@@ -199,24 +199,24 @@ MORVANTEL_TARGET_AVX2 inline std::uint64_t NonAsciiBitsAvx2(const char* p) {
 
 #endif
 
-inline std::uint64_t NonAsciiBits(InstructionSet set, const char* p) {
+inline std::uint64_t NonAsciiBits(Form form, const char* p) {
 #if MORVANTEL_X86_FORMS
-    if (set != InstructionSet::Portable) {
+    if (form != Form::Portable) {
         return NonAsciiBitsSse2(p);
     }
 #else
-    (void)set;
+    (void)form;
 #endif
     return NonAsciiBitsPortable(p);
 }
 
-inline NonAsciiBytes FindNonAscii(InstructionSet set, const char* p) {
+inline NonAsciiBytes FindNonAscii(Form form, const char* p) {
 #if MORVANTEL_X86_FORMS
-    if (set != InstructionSet::Portable) {
+    if (form != Form::Portable) {
         return FindNonAsciiSse2(p);
     }
 #else
-    (void)set;
+    (void)form;
 #endif
     return FindNonAsciiPortable(p);
 }

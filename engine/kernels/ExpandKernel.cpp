@@ -1,13 +1,13 @@
-#include "engine/ExpandKernel.h"
+#include "engine/kernels/ExpandKernel.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "engine/ByteScan.h"
-#include "engine/ByteShuffles.h"
-#include "engine/GroupBits.h"
-#include "engine/GroupColumns.h"
+#include "engine/kernels/ByteScan.h"
+#include "engine/kernels/ByteShuffles.h"
+#include "engine/kernels/GroupBits.h"
+#include "engine/kernels/GroupColumns.h"
 
 #if MORVANTEL_X86_FORMS
 #include <immintrin.h>
@@ -548,15 +548,15 @@ template <LineEnding kEnding, bool kUtf8, bool kScoped>
 #endif
 
 template <LineEnding kEnding, bool kUtf8, bool kScoped>
-ExpandKernel::Position RunForm(InstructionSet set, const ExpandKernel::Tables& tables,
+ExpandKernel::Position RunForm(Form form, const ExpandKernel::Tables& tables,
                                ExpandKernel::Position at, bool leading, const char* outLimit) {
-    switch (set) {
+    switch (form) {
 #if MORVANTEL_X86_FORMS
-        case InstructionSet::Avx512:
+        case Form::Avx512:
             return RunAvx512<kEnding, kUtf8, kScoped>(tables, at, leading, outLimit);
-        case InstructionSet::Avx2:
+        case Form::Avx2:
             return RunAvx2<kEnding, kUtf8, kScoped>(tables, at, leading, outLimit);
-        case InstructionSet::Sse2:
+        case Form::Sse2:
             return RunSse2<kEnding, kUtf8, kScoped>(tables, at, leading, outLimit);
 #endif
         default:
@@ -566,9 +566,9 @@ ExpandKernel::Position RunForm(InstructionSet set, const ExpandKernel::Tables& t
 
 }  // namespace
 
-ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, InstructionSet set,
-                           bool utf8, Scope scope)
-    : m_set(set),
+ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, Form form, bool utf8,
+                           Scope scope)
+    : m_form(form),
       m_lineEnding(lineEnding),
       m_utf8(utf8),
       m_scoped(scope != Scope::All),
@@ -588,8 +588,8 @@ ExpandKernel::Position ExpandKernel::Run(Position at, bool leading, const char* 
     const auto run = [&]<LineEnding kEnding>() {
         const auto withScope = [&]<bool kUtf8>() {
             return m_scoped
-                       ? RunForm<kEnding, kUtf8, true>(m_set, m_tables, at, leading, outLimit)
-                       : RunForm<kEnding, kUtf8, false>(m_set, m_tables, at, leading, outLimit);
+                       ? RunForm<kEnding, kUtf8, true>(m_form, m_tables, at, leading, outLimit)
+                       : RunForm<kEnding, kUtf8, false>(m_form, m_tables, at, leading, outLimit);
         };
         return m_utf8 ? withScope.template operator()<true>()
                       : withScope.template operator()<false>();

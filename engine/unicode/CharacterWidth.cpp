@@ -1,11 +1,11 @@
-#include "engine/CharacterWidth.h"
+#include "engine/unicode/CharacterWidth.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <iterator>
 
-#include "engine/CharacterWidthTable.h"
+#include "engine/unicode/CharacterWidthTable.h"
 
 namespace morvantel {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/FileConversion.h"
+#include "engine/files/FileConversion.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/ConvertStream.h"
-#include "engine/FileSystem.h"
+#include "engine/files/FileSystem.h"
 #include "res/Texts.h"
 
 namespace morvantel {

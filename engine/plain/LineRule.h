@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "engine/CharacterWidth.h"
+#include "engine/unicode/CharacterWidth.h"
 
 namespace morvantel {
 

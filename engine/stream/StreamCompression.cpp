@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <bit>
 
-#include "engine/GroupBits.h"
-#include "engine/GroupCompression.h"
-#include "engine/StreamBlock.h"
+#include "engine/kernels/CompressKernel.h"
+#include "engine/kernels/GroupBits.h"
+#include "engine/stream/StreamBlock.h"
 
 namespace morvantel::stream {
 namespace {
@@ -21,8 +21,8 @@ constexpr std::size_t kVectorOutput = 16 * 1024;
 // boundary. Which path takes which bytes is told in ConvertStream.cpp.
 class StreamCompression : BlockConverter {
 public:
-    StreamCompression(const ConversionOptions& options, InstructionSet set, BlockWriter& out)
-        : BlockConverter(options, set, out),
+    StreamCompression(const ConversionOptions& options, Form form, BlockWriter& out)
+        : BlockConverter(options, form, out),
           m_stopPattern(StopPattern(m_width)),
           m_wholeGroups(m_width >= 2 && m_width <= kGroupSize / 2),
           m_plan(MakeGroupCompressionPlan(m_width, m_lineEnding, m_utf8, options.scope)) {}
@@ -108,8 +108,8 @@ private:
                 char* const out = m_out.Claim(kVectorOutput);
                 const bool leading = m_scoped && LeadingAt(block, group);
                 const GroupsCompressed done =
-                    CompressGroups(m_set, group, block.end, ColumnAt(block, group), leading, m_plan,
-                                   out, out + kVectorOutput);
+                    CompressGroups(m_form, group, block.end, ColumnAt(block, group), leading,
+                                   m_plan, out, out + kVectorOutput);
                 m_kernelReached = done.reached;
                 if (done.stop != group) {
                     m_out.Release(done.out);
@@ -127,8 +127,8 @@ private:
                     continue;
                 }
             }
-            ByteClasses classes = m_scoped ? Classify<ScanSet::Everything>(m_set, group)
-                                           : Classify<ScanSet::SpecialsAndBlanks>(m_set, group);
+            ByteClasses classes = m_scoped ? Classify<ScanSet::Everything>(m_form, group)
+                                           : Classify<ScanSet::SpecialsAndBlanks>(m_form, group);
             if (m_scoped) {
                 // The blanks outside the scope are ordinary bytes, but for the TABs among them,
                 // which still take the column to a stop as specials. A run never reaches from
@@ -136,7 +136,7 @@ private:
                 classes.blanks = BlanksInScope(block, group, classes.blanks, classes.lineFeeds);
             }
             // In UTF-8 text, each character of several bytes moves the stops behind it.
-            const std::uint64_t leads = m_utf8 ? FindNonAscii(m_set, group).leads : 0;
+            const std::uint64_t leads = m_utf8 ? FindNonAscii(m_form, group).leads : 0;
             const std::uint64_t spacesOnly = classes.blanks & ~classes.specials;
             // A blank follows. For the last byte of the group, and for the last byte of the
             // block, that is not known yet, so they are looked at.
@@ -415,7 +415,7 @@ private:
     }
 
     const std::uint64_t m_stopPattern;
-    // Whether whole groups are compressed at once, with bit masks (GroupCompression.h). A width
+    // Whether whole groups are compressed at once, with bit masks (CompressKernel.h). A width
     // of 1 makes every cell depend on the one before, which that form does not take on, and a
     // width above half a group leaves a run open across more than one group.
     const bool m_wholeGroups;
@@ -432,9 +432,9 @@ private:
 
 }  // namespace
 
-StreamOutcome CompressStream(InstructionSet set, ByteSource& source, ByteSink& sink,
+StreamOutcome CompressStream(Form form, ByteSource& source, ByteSink& sink,
                              const ConversionOptions& options) {
-    return ConvertBlocks<StreamCompression>(set, source, sink, options);
+    return ConvertBlocks<StreamCompression>(form, source, sink, options);
 }
 
 }  // namespace morvantel::stream

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/FileSystem.h"
+#include "engine/Conversion.h"
 #include "engine/MessageSink.h"
-#include "engine/TextConversion.h"
+#include "engine/files/FileSystem.h"
 
 namespace morvantel {
 

@@ -1,4 +1,4 @@
-#include "engine/LineConversion.h"
+#include "engine/plain/LineRule.h"
 
 #include <cassert>
 

@@ -1,4 +1,4 @@
-#include "engine/InstructionSet.h"
+#include "engine/Forms.h"
 
 #include <cstdlib>
 #include <optional>
@@ -10,10 +10,10 @@ namespace {
 
 constexpr std::string_view kVariable = "MORVANTEL_ISA";
 
-std::optional<InstructionSet> SetNamed(std::string_view name) {
-    for (const InstructionSet set : kInstructionSets) {
-        if (NameOf(set) == name) {
-            return set;
+std::optional<Form> SetNamed(std::string_view name) {
+    for (const Form form : kForms) {
+        if (NameOf(form) == name) {
+            return form;
         }
     }
     return std::nullopt;
@@ -27,23 +27,23 @@ std::string_view ForcedName() {
 
 }  // namespace
 
-std::string_view NameOf(InstructionSet set) {
-    switch (set) {
-        case InstructionSet::Portable:
+std::string_view NameOf(Form form) {
+    switch (form) {
+        case Form::Portable:
             return "portable";
-        case InstructionSet::Sse2:
+        case Form::Sse2:
             return "sse2";
-        case InstructionSet::Avx2:
+        case Form::Avx2:
             return "avx2";
-        case InstructionSet::Avx512:
+        case Form::Avx512:
             return "avx512";
     }
     return "portable";
 }
 
-bool CanRun(InstructionSet set) {
+bool CanRun(Form form) {
 #if MORVANTEL_X86_FORMS
-    // The features of each form are those of its target attribute in InstructionSet.h.
+    // The features of each form are those of its target attribute in Forms.h.
     static const bool avx2 = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
@@ -56,27 +56,27 @@ bool CanRun(InstructionSet set) {
                __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
                __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     }();
-    switch (set) {
-        case InstructionSet::Portable:
-        case InstructionSet::Sse2:
+    switch (form) {
+        case Form::Portable:
+        case Form::Sse2:
             return true;  // every x86-64 processor has SSE2
-        case InstructionSet::Avx2:
+        case Form::Avx2:
             return avx2;
-        case InstructionSet::Avx512:
+        case Form::Avx512:
             return avx512;
     }
     return false;
 #else
-    return set == InstructionSet::Portable;
+    return form == Form::Portable;
 #endif
 }
 
-InstructionSet BestInstructionSet() {
-    static const InstructionSet best = [] {
-        InstructionSet widest = InstructionSet::Portable;
-        for (const InstructionSet set : kInstructionSets) {
-            if (CanRun(set)) {
-                widest = set;
+Form BestForm() {
+    static const Form best = [] {
+        Form widest = Form::Portable;
+        for (const Form form : kForms) {
+            if (CanRun(form)) {
+                widest = form;
             }
         }
         return widest;
@@ -84,27 +84,27 @@ InstructionSet BestInstructionSet() {
     return best;
 }
 
-InstructionSet ChosenInstructionSet() {
-    static const InstructionSet chosen = [] {
-        const std::optional<InstructionSet> forced = SetNamed(ForcedName());
-        return forced && CanRun(*forced) ? *forced : BestInstructionSet();
+Form ChosenForm() {
+    static const Form chosen = [] {
+        const std::optional<Form> forced = SetNamed(ForcedName());
+        return forced && CanRun(*forced) ? *forced : BestForm();
     }();
     return chosen;
 }
 
-std::string InstructionSetRefusal() {
+std::string FormRefusal() {
     const std::string_view name = ForcedName();
     if (name.empty()) {
         return {};
     }
-    const std::optional<InstructionSet> forced = SetNamed(name);
+    const std::optional<Form> forced = SetNamed(name);
     if (!forced) {
-        return texts::Format(texts::kUnknownInstructionSet.Get(), {kVariable, name});
+        return texts::Format(texts::kUnknownForm.Get(), {kVariable, name});
     }
     if (CanRun(*forced)) {
         return {};
     }
-    return texts::Format(texts::kInstructionSetCannotRun.Get(), {kVariable, name});
+    return texts::Format(texts::kFormCannotRun.Get(), {kVariable, name});
 }
 
 }  // namespace morvantel

@@ -11,22 +11,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace morvantel {
+#include "engine/Conversion.h"
 
-// How far each character of the text moves the column. Only the columns differ between the
-// models: TAB (0x09) and SPACE (0x20) are the only blanks in every one, and every byte is copied
-// as it is. ASCII text counts one byte, one column in all three.
-enum class ColumnModel {
-    // One byte, one column: right for single-byte and Shift_JIS text, whose double-byte
-    // characters are as many columns wide as they are bytes long.
-    Bytes,
-    // The text is UTF-8, and each character takes its display width. A byte that does not begin
-    // a complete, valid UTF-8 sequence takes one column of its own.
-    Utf8,
-    // As Utf8, but East Asian Ambiguous characters (○, ※, Greek, Cyrillic, box drawing) take two
-    // columns, as Japanese terminals and editors usually show them.
-    Utf8Cjk,
-};
+namespace morvantel {
 
 // The version of Unicode whose data gives the widths, such as "15.0.0".
 std::string_view UnicodeVersion();

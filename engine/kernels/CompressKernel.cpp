@@ -1,12 +1,12 @@
-#include "engine/GroupCompression.h"
+#include "engine/kernels/CompressKernel.h"
 
 #include <bit>
 #include <cstring>
 
-#include "engine/ByteScan.h"
-#include "engine/ByteShuffles.h"
-#include "engine/GroupBits.h"
-#include "engine/GroupColumns.h"
+#include "engine/kernels/ByteScan.h"
+#include "engine/kernels/ByteShuffles.h"
+#include "engine/kernels/GroupBits.h"
+#include "engine/kernels/GroupColumns.h"
 
 #if MORVANTEL_X86_FORMS
 #include <immintrin.h>
@@ -688,16 +688,16 @@ GroupsCompressed CompressPortable(const char* from, const char* end, std::uint32
 
 }  // namespace
 
-GroupsCompressed CompressGroups(InstructionSet set, const char* from, const char* end,
-                                std::uint32_t column, bool leading,
-                                const GroupCompressionPlan& plan, char* out, char* outEnd) {
-    switch (set) {
+GroupsCompressed CompressGroups(Form form, const char* from, const char* end, std::uint32_t column,
+                                bool leading, const GroupCompressionPlan& plan, char* out,
+                                char* outEnd) {
+    switch (form) {
 #if MORVANTEL_X86_FORMS
-        case InstructionSet::Avx512:
+        case Form::Avx512:
             return CompressAvx512(from, end, column, leading, plan, out, outEnd);
-        case InstructionSet::Avx2:
+        case Form::Avx2:
             return CompressAvx2(from, end, column, leading, plan, out, outEnd);
-        case InstructionSet::Sse2:
+        case Form::Sse2:
             return CompressSse2(from, end, column, leading, plan, out, outEnd);
 #endif
         default:

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <bit>
 
-#include "engine/ExpandKernel.h"
-#include "engine/GroupBits.h"
-#include "engine/StreamBlock.h"
+#include "engine/kernels/ExpandKernel.h"
+#include "engine/kernels/GroupBits.h"
+#include "engine/stream/StreamBlock.h"
 
 namespace morvantel::stream {
 namespace {
@@ -15,9 +15,9 @@ namespace {
 // move a TAB or the column carried on.
 class StreamExpansion : BlockConverter {
 public:
-    StreamExpansion(const ConversionOptions& options, InstructionSet set, BlockWriter& out)
-        : BlockConverter(options, set, out),
-          m_expandKernel(m_width, m_lineEnding, set, m_utf8, options.scope) {}
+    StreamExpansion(const ConversionOptions& options, Form form, BlockWriter& out)
+        : BlockConverter(options, form, out),
+          m_expandKernel(m_width, m_lineEnding, form, m_utf8, options.scope) {}
 
     bool Feed(char* data, std::size_t size) {
         Block block = StartBlock(data, size);
@@ -40,9 +40,9 @@ private:
         for (;;) {
             char* group = block.next;
             const ByteClasses classes = m_scoped
-                                            ? Classify<ScanSet::Everything>(m_set, group)
-                                            : Classify<ScanSet::SpecialsAndLineEnds>(m_set, group);
-            const NonAsciiBytes nonAscii = m_utf8 ? FindNonAscii(m_set, group) : NonAsciiBytes{};
+                                            ? Classify<ScanSet::Everything>(m_form, group)
+                                            : Classify<ScanSet::SpecialsAndLineEnds>(m_form, group);
+            const NonAsciiBytes nonAscii = m_utf8 ? FindNonAscii(m_form, group) : NonAsciiBytes{};
             // Where the scope is narrowed, the TABs outside it are copied as they are; like the
             // line ends that stay, they only set the column.
             const std::uint64_t keptTabs =
@@ -170,9 +170,9 @@ private:
 
 }  // namespace
 
-StreamOutcome ExpandStream(InstructionSet set, ByteSource& source, ByteSink& sink,
+StreamOutcome ExpandStream(Form form, ByteSource& source, ByteSink& sink,
                            const ConversionOptions& options) {
-    return ConvertBlocks<StreamExpansion>(set, source, sink, options);
+    return ConvertBlocks<StreamExpansion>(form, source, sink, options);
 }
 
 }  // namespace morvantel::stream

@@ -8,7 +8,7 @@
 //
 // MORVANTEL_ISA=avx512|avx2|sse2|portable in the environment forces a form, for tests and
 // measurement. A form that the processor cannot run is refused at start-up (see
-// InstructionSetRefusal), so that no measurement runs the wrong form unnoticed.
+// FormRefusal), so that no measurement runs the wrong form unnoticed.
 #pragma once
 
 #include <string>
@@ -18,7 +18,7 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define MORVANTEL_X86_FORMS 1
 // One list per form, used by every function of that form, so that each form's features are
-// written once. The run-time check in InstructionSet.cpp tests the same features.
+// written once. The run-time check in Forms.cpp tests the same features.
 #define MORVANTEL_TARGET_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #define MORVANTEL_TARGET_AVX512 \
     __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
@@ -29,33 +29,32 @@
 namespace morvantel {
 
 // From the plainest to the widest.
-enum class InstructionSet {
+enum class Form {
     Portable,  // plain C++, eight bytes at a time in 64-bit words: any processor
     Sse2,      // 16-byte vectors, which every x86-64 processor has
     Avx2,      // 32-byte vectors and byte shuffles: AVX2 with BMI1, BMI2 and POPCNT
     Avx512,    // 64-byte vectors, byte compress and expand: AVX-512 F, BW, VL, VBMI, VBMI2
 };
 
-inline constexpr InstructionSet kInstructionSets[] = {
-    InstructionSet::Portable, InstructionSet::Sse2, InstructionSet::Avx2, InstructionSet::Avx512};
+inline constexpr Form kForms[] = {Form::Portable, Form::Sse2, Form::Avx2, Form::Avx512};
 
 // The name used in MORVANTEL_ISA and in reports: "portable", "sse2", "avx2", "avx512".
-std::string_view NameOf(InstructionSet set);
+std::string_view NameOf(Form form);
 
 // Whether this build has the form and this processor can run it.
-bool CanRun(InstructionSet set);
+bool CanRun(Form form);
 
 // The widest form that CanRun, found once.
-InstructionSet BestInstructionSet();
+Form BestForm();
 
 // The form that ConvertStream uses: the one MORVANTEL_ISA names if this processor can run it,
 // otherwise the best one. Read once, at the first call.
-InstructionSet ChosenInstructionSet();
+Form ChosenForm();
 
 // Empty when MORVANTEL_ISA is unset or names a form that this processor runs; otherwise the
 // message (in Japanese, as all of the program's messages) that a program shows before it ends
 // with exit status 2. The programs call it first thing, so that a forced form is never quietly
 // replaced by another.
-std::string InstructionSetRefusal();
+std::string FormRefusal();
 
 }  // namespace morvantel

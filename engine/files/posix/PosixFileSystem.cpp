@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "engine/FileSystem.h"
+#include "engine/files/FileSystem.h"
 
 namespace morvantel {
 namespace {
