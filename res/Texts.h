@@ -1,14 +1,21 @@
-// Every text that Morvantel shows to its users, in one place and in each language, so that the
-// dialog and the command line say exactly the same thing and no text exists in one language only.
-// The texts are UTF-8. The Japanese ones are the program's original wording; the half-width
-// katakana of the class library's standard messages are kept as they are, since users know them
-// in that form.
+// Every text that Morvantel's own code shows to its users, in one place and in each language, so
+// that the dialog and the command line say exactly the same thing and no text exists in one
+// language only. What the toolkit or the system draws by itself, such as the buttons of a message
+// box and the titles of the file choosers, comes in the toolkit's or the system's own
+// translation. The product's names and copyright (res/CMakeLists.txt, which res/Version.h and the
+// version resources take them from), the help files, the desktop entry, the installer and the
+// manual pages keep their texts in files of their own, but for the synopsis, options, notes, exit
+// statuses and examples of morvantel-cli's page, which are made from its --help below. The texts
+// are UTF-8. The Japanese ones are the program's original wording; the half-width katakana of the
+// class library's standard messages are kept as they are, since users know them in that form.
 //
 // A text is one constant of type Text with a column per language; Get() gives it in the language
 // the program chose at start-up (res/Language.h). Each entry is checked as it is compiled: both
 // wordings given, or neither, and the same placeholders (%1 to %9) in both, so that a missing
 // translation or a lost placeholder fails the build, not a user. A new language is a new
-// column: an enumerator in Language, a member here, and a case in Text::In.
+// column: an enumerator in Language and the rules there that recognise it, a wording in Text's
+// constructor with its check and a member to hold it, a case in Text::In, and its wording in
+// every entry.
 #pragma once
 
 #include <array>

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "common/Backend.h"
+#include "common/testing/FontNames.h"
 #include "platform/testing/Driver.h"
 #include "res/Texts.h"
-#include "testing/FontNames.h"
 #include "win32/Win32Internal.h"
 
 namespace morvantel::platform::testing {

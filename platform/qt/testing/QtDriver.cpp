@@ -21,9 +21,9 @@
 #include <span>
 
 #include "common/Backend.h"
+#include "common/testing/FontNames.h"
 #include "platform/testing/Driver.h"
 #include "qt/QtInternal.h"
-#include "testing/FontNames.h"
 
 // Leaks that are not the tests' own, for sanitizer builds: fontconfig keeps the patterns of Qt's
 // font database until FcFini(), which Qt never calls, and libdbus keeps its connection buffers
