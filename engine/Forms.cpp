@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view kVariable = "MORVANTEL_ISA";
 
-std::optional<Form> SetNamed(std::string_view name) {
+std::optional<Form> FormNamed(std::string_view name) {
     for (const Form form : kForms) {
         if (NameOf(form) == name) {
             return form;
@@ -43,7 +43,7 @@ std::string_view NameOf(Form form) {
 
 bool CanRun(Form form) {
 #if MORVANTEL_X86_FORMS
-    // The features of each form are those of its target attribute in Forms.h.
+    // The features of each form are those its file is compiled for (Forms.h).
     static const bool avx2 = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
@@ -86,7 +86,7 @@ Form BestForm() {
 
 Form ChosenForm() {
     static const Form chosen = [] {
-        const std::optional<Form> forced = SetNamed(ForcedName());
+        const std::optional<Form> forced = FormNamed(ForcedName());
         return forced && CanRun(*forced) ? *forced : BestForm();
     }();
     return chosen;
@@ -97,7 +97,7 @@ std::string FormRefusal() {
     if (name.empty()) {
         return {};
     }
-    const std::optional<Form> forced = SetNamed(name);
+    const std::optional<Form> forced = FormNamed(name);
     if (!forced) {
         return texts::Format(texts::kUnknownForm.Get(), {kVariable, name});
     }

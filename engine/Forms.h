@@ -1,10 +1,11 @@
 // The forms of the fast conversion, one per set of vector instructions, and the choice among them.
 //
 // The program is built for the instructions that every processor of its architecture has. Its
-// hottest loops have further forms for wider instructions, compiled with a target attribute each
-// and chosen once at run time, so that one program runs everywhere and fast where it can. This
-// header is the one home of what those forms share: the guard that says whether a build has them,
-// the target attributes, and the processor features each form needs.
+// hottest loops, the kernels (engine/kernels/), have further forms for wider instructions, each
+// compiled in a target region of its own and chosen once at run time, so that one program runs
+// everywhere and fast where it can. This header is the one home of what those forms share: the
+// guard that says whether a build has them, the features each form is compiled for, and the
+// choice.
 //
 // MORVANTEL_ISA=avx512|avx2|sse2|portable in the environment forces a form, for tests and
 // measurement. A form that the processor cannot run is refused at start-up (see
@@ -14,16 +15,31 @@
 #include <string>
 #include <string_view>
 
-// The x86-64 forms need the compiler's target attributes and its processor feature checks.
+// The x86-64 forms need the compiler's target regions and its processor feature checks.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define MORVANTEL_X86_FORMS 1
-// One list per form, used by every function of that form, so that each form's features are
-// written once. The run-time check in Forms.cpp tests the same features.
-#define MORVANTEL_TARGET_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
-#define MORVANTEL_TARGET_AVX512 \
-    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
+// The features of each form, which its whole file is compiled for. The run-time check in
+// Forms.cpp tests the same features.
+#define MORVANTEL_FEATURES_AVX2 "avx2,bmi,bmi2,popcnt"
+#define MORVANTEL_FEATURES_AVX512 "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
 #else
 #define MORVANTEL_X86_FORMS 0
+#endif
+
+// MORVANTEL_BEGIN_TARGET(features) ... MORVANTEL_END_TARGET: every function defined in between,
+// lambdas and template instances included, is compiled for the given features, so that a form's
+// file states them once.
+#define MORVANTEL_PRAGMA(text) _Pragma(#text)
+#define MORVANTEL_EXPANDED_PRAGMA(text) MORVANTEL_PRAGMA(text)
+#if defined(__clang__)
+#define MORVANTEL_BEGIN_TARGET(features) \
+    MORVANTEL_EXPANDED_PRAGMA(           \
+        clang attribute push(__attribute__((target(features))), apply_to = function))
+#define MORVANTEL_END_TARGET _Pragma("clang attribute pop")
+#else
+#define MORVANTEL_BEGIN_TARGET(features) \
+    _Pragma("GCC push_options") MORVANTEL_EXPANDED_PRAGMA(GCC target(features))
+#define MORVANTEL_END_TARGET _Pragma("GCC pop_options")
 #endif
 
 namespace morvantel {
@@ -52,9 +68,8 @@ Form BestForm();
 Form ChosenForm();
 
 // Empty when MORVANTEL_ISA is unset or names a form that this processor runs; otherwise the
-// message (in Japanese, as all of the program's messages) that a program shows before it ends
-// with exit status 2. The programs call it first thing, so that a forced form is never quietly
-// replaced by another.
+// message, in the user's language, that a program shows before it ends with exit status 2. The
+// programs call it first thing, so that a forced form is never quietly replaced by another.
 std::string FormRefusal();
 
 }  // namespace morvantel

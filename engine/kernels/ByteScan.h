@@ -188,15 +188,6 @@ inline std::uint64_t NonAsciiBitsSse2(const char* p) {
     return bits;
 }
 
-// The same with AVX2, for the kernels of that form.
-MORVANTEL_TARGET_AVX2 inline std::uint64_t NonAsciiBitsAvx2(const char* p) {
-    const auto low = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
-    const auto high = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))));
-    return (std::uint64_t{high} << 32) | low;
-}
-
 #endif
 
 inline std::uint64_t NonAsciiBits(Form form, const char* p) {

@@ -13,6 +13,7 @@
 #include "engine/ConvertStream.h"
 #include "engine/kernels/ByteScan.h"
 #include "engine/kernels/GroupBits.h"
+#include "engine/kernels/Kernel.h"
 #include "engine/unicode/CharacterWidth.h"
 
 namespace morvantel::stream {
@@ -273,6 +274,28 @@ protected:
     std::uint64_t BlanksInScope(const Block& block, const char* group, std::uint64_t blanks,
                                 std::uint64_t lineFeeds) {
         return blanks & (LeadingBlanks(blanks, lineFeeds, LeadingAt(block, group)) ^ m_scopeFlip);
+    }
+
+    // Runs a kernel from block.next, where everything before has been written, claiming room in
+    // the output for its groups again and again until it stops for another reason than room: at
+    // a group it cannot take, which it hands back. behindReplacedRun tells whether the byte at
+    // block.next follows a replaced run.
+    template <typename Kernel>
+    kernels::KernelPosition RunKernel(const Kernel& kernel, Block& block, bool behindReplacedRun) {
+        const std::size_t bound = kernel.GroupOutputBound();
+        kernels::KernelPosition at{.in = block.next,
+                                   .column = ColumnAt(block, block.next),
+                                   .behindReplacedRun = behindReplacedRun};
+        for (;;) {
+            at.out = m_out.Claim(bound);
+            const char* const outLimit = m_out.ClaimLimit() - bound;
+            at.leading = m_scoped && LeadingAt(block, at.in);
+            at = kernel.Run(at, outLimit);
+            m_out.Release(at.out);
+            if (at.out <= outLimit) {
+                return at;
+            }
+        }
     }
 
     // The block is done with, but for the first bytes of a character that it holds back: what

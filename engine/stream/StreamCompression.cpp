@@ -1,6 +1,7 @@
 // SPACEs into TABs for ConvertStream: StreamCompression.
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 #include "engine/kernels/CompressKernel.h"
 #include "engine/kernels/GroupBits.h"
@@ -13,9 +14,6 @@ namespace {
 // below that, the steps per run cost less, as measured on the benchmark corpora.
 constexpr int kDenseGroup = 32;
 
-// The most output that compressing whole groups writes before it hands back.
-constexpr std::size_t kVectorOutput = 16 * 1024;
-
 // Compresses block by block. Besides the column and a held-back CR, a run of SPACEs not yet known
 // to reach a tab stop and whether the byte behind a replaced run is still to come survive a block
 // boundary. Which path takes which bytes is told in ConvertStream.cpp.
@@ -24,8 +22,7 @@ public:
     StreamCompression(const ConversionOptions& options, Form form, BlockWriter& out)
         : BlockConverter(options, form, out),
           m_stopPattern(StopPattern(m_width)),
-          m_wholeGroups(m_width >= 2 && m_width <= kGroupSize / 2),
-          m_plan(MakeGroupCompressionPlan(m_width, m_lineEnding, m_utf8, options.scope)) {}
+          m_kernel(MakeKernel(options, form)) {}
 
     bool Feed(char* data, std::size_t size) {
         Block block = StartBlock(data, size);
@@ -88,205 +85,259 @@ private:
         return false;
     }
 
-    // Compressing looks at a SPACE only where it can start a run that reaches a tab stop: where
-    // another blank follows it, or where the SPACE itself reaches a stop. In prose most SPACEs are
-    // single ones between words, and three in four (at width 4) are passed over without a look.
-    // The SPACEs that reach a stop lie a whole tab width apart from the first one behind the last
-    // TAB, line end or replaced run, so one shifted bit pattern marks them in a whole group.
+    // How far a part of the work got: the block goes on (at block.next), it is used up, or a 0x1A
+    // has ended the input.
+    enum class Progress { GoOn, BlockDone, InputEnded };
+
     bool CompressBlock(Block& block) {
         for (;;) {
-            char* group = block.next;
-            // The kernel needs a whole group before the block's end. A group that begins between
-            // the CR and the LF of a line end is left to the steps below, which deal with the
-            // line end as a whole, and so is every group before the one where the kernel last
-            // stopped: it would stop there again, and UTF-8 text whose columns it could not count
-            // would be read once more each time.
-            if (m_wholeGroups && block.end - group >= static_cast<std::ptrdiff_t>(kGroupSize) &&
-                !(*group == kLf && group != block.begin && group[-1] == kCr) &&
-                group >= m_kernelReached) {
-                CopyUpTo(block, group);
-                char* const out = m_out.Claim(kVectorOutput);
-                const bool leading = m_scoped && LeadingAt(block, group);
-                const GroupsCompressed done =
-                    CompressGroups(m_form, group, block.end, ColumnAt(block, group), leading,
-                                   m_plan, out, out + kVectorOutput);
-                m_kernelReached = done.reached;
-                if (done.stop != group) {
-                    m_out.Release(done.out);
-                    char* const rest = group + (done.stop - group);
-                    block.copyFrom = block.origin = block.next = rest;
-                    block.originColumn = done.column;
-                    if (rest == block.end) {
-                        m_copyNext = done.copyNext;
-                        EndBlock(block);
-                        return true;
-                    }
-                    if (done.copyNext && *rest == kSpace) {
-                        block.next = rest + 1;
-                    }
-                    continue;
-                }
+            Progress progress = Progress::GoOn;
+            if (!CompressWholeGroups(block, progress)) {
+                progress = CompressGroupInSteps(block);
             }
-            ByteClasses classes = m_scoped ? Classify<ScanSet::Everything>(m_form, group)
-                                           : Classify<ScanSet::SpecialsAndBlanks>(m_form, group);
-            if (m_scoped) {
-                // The blanks outside the scope are ordinary bytes, but for the TABs among them,
-                // which still take the column to a stop as specials. A run never reaches from
-                // blanks in the scope into blanks outside it: a byte that is no blank lies between.
-                classes.blanks = BlanksInScope(block, group, classes.blanks, classes.lineFeeds);
+            if (progress != Progress::GoOn) {
+                return progress == Progress::BlockDone;
             }
-            // In UTF-8 text, each character of several bytes moves the stops behind it.
-            const std::uint64_t leads = m_utf8 ? FindNonAscii(m_form, group).leads : 0;
-            const std::uint64_t spacesOnly = classes.blanks & ~classes.specials;
-            // A blank follows. For the last byte of the group, and for the last byte of the
-            // block, that is not known yet, so they are looked at.
-            std::uint64_t blankFollows = (classes.blanks >> 1) | (std::uint64_t{1} << 63);
-            const auto left = static_cast<std::size_t>(block.end - group);
-            if (left - 1 < kGroupSize) {
-                blankFollows |= std::uint64_t{1} << (left - 1);
-            }
-            // A lone SPACE (no blank before or behind it) that reaches a stop is a run of its
-            // own that becomes a TAB; its neighbours rule out every other case. Such SPACEs, the
-            // most common replacement in prose and between words of code, are replaced where
-            // they stand, a group's worth at a time, without a step of their own. The first byte
-            // of a group is left out, since the byte before it is not in the masks.
-            const std::uint64_t loneSpaces =
-                classes.blanks & ~classes.specials & ~blankFollows & ~((classes.blanks << 1) | 1);
-            std::uint64_t lone = 0;
-            const auto wanted = [&](std::size_t firstStopSpace, char* from) {
-                const std::uint64_t stopSpaces =
-                    firstStopSpace < kGroupSize ? m_stopPattern << firstStopSpace : 0;
-                const std::uint64_t ahead = ~BitsBelow(static_cast<std::size_t>(from - group));
-                lone = loneSpaces & stopSpaces & ahead;
-                return (classes.specials | leads | (classes.blanks & (blankFollows | stopSpaces))) &
-                       ahead & ~lone;
-            };
-            // The stops are known only up to the next byte that may move them, so the lone
-            // SPACEs before a byte are replaced before that byte is dealt with.
-            const auto replaceLoneBefore = [&](std::uint64_t below) {
-                for (std::uint64_t now = lone & below; now != 0; now &= now - 1) {
-                    group[std::countr_zero(now)] = kTab;
-                }
-                lone &= ~below;
-            };
-            std::uint64_t bits = wanted(m_width - 1 - ColumnAt(block, group), group);
-            bool resumeNow = false;
-            const int wantedBytes = std::popcount(bits);
-            if (wantedBytes >= kDenseGroup) {
-                // Text made mostly of blanks: a byte at a time is faster than a step per run.
-                // The loops deal with every byte, lone SPACEs included.
-                const Progress progress =
-                    m_scoped ? CompressByteByByte<true>(block, group + kGroupSize)
-                             : CompressByteByByte<false>(block, group + kGroupSize);
-                switch (progress) {
-                    case Progress::GoOn:
-                        continue;
-                    case Progress::BlockDone:
-                        return true;
-                    case Progress::InputEnded:
-                        return false;
-                }
-            }
-            while (bits != 0) {
-                char* special = group + std::countr_zero(bits);
-                bits &= bits - 1;
-                replaceLoneBefore(BitsBelow(static_cast<std::size_t>(special - group)));
-                if (*special == kSpace) {
-                    // Measure the run that this SPACE begins; it ends at the first tab stop it
-                    // reaches, so it never looks more than one tab width ahead. The sentinel
-                    // behind the block is no blank, so the look-ahead stops there too.
-                    const std::uint32_t column = ColumnAt(block, special);
-                    const auto spaces = static_cast<std::uint32_t>(
-                        std::countr_one(spacesOnly >> static_cast<std::size_t>(special - group)));
-                    std::uint32_t runEnd = column + std::min(spaces, m_width - column);
-                    char* behind = special + (runEnd - column);
-                    while (runEnd != m_width && (*behind == kSpace || *behind == kTab)) {
-                        runEnd = *behind == kSpace ? runEnd + 1 : m_width;
-                        ++behind;
-                    }
-                    if (runEnd == m_width) {
-                        // A TAB can only be the last blank of a run; after it, the stops lie
-                        // elsewhere. A run of SPACEs alone leaves them where they were.
-                        const bool stopsMove = behind[-1] == kTab;
-                        if (behind - special == 1) {
-                            // One SPACE becomes one TAB: the length stays, so the byte is
-                            // replaced where it stands and goes out with the stretch around it.
-                            // This is by far the most common replacement in prose.
-                            *special = kTab;
-                        } else {
-                            CopyUpTo(block, special);
-                            m_out.Put(kTab);
-                            block.copyFrom = behind;
-                        }
-                        block.origin = block.next = behind;
-                        block.originColumn = 0;
-                        if (behind == block.end) {
-                            m_copyNext = true;
-                            EndBlock(block);
-                            return true;
-                        }
-                        // The byte behind a replaced run is copied without being examined as
-                        // the start of a run. Converters of this kind have always done so, and
-                        // files made with them rely on the exact bytes; every byte still keeps
-                        // its column.
-                        if (*behind == kSpace) {
-                            block.next = behind + 1;
-                        }
-                        bits =
-                            stopsMove
-                                ? wanted(static_cast<std::size_t>(behind - group) + m_width - 1,
-                                         block.next)
-                                : bits & ~BitsBelow(static_cast<std::size_t>(block.next - group));
-                    } else if (behind == block.end) {
-                        // The block ends inside the run; the next one decides it.
-                        CopyUpTo(block, special);
-                        m_runSpaces = static_cast<std::size_t>(behind - special);
-                        m_runEnd = runEnd;
-                        return true;
-                    } else {
-                        // The run falls short of its stop: its SPACEs stay in the stretch that
-                        // is copied unchanged.
-                        block.next = behind;
-                        bits &= ~BitsBelow(static_cast<std::size_t>(behind - group));
-                    }
-                } else if (*special == kTab) {
-                    // A TAB outside a run is copied unchanged and moves to the next stop.
-                    block.origin = block.next = special + 1;
-                    block.originColumn = 0;
-                    bits = wanted(static_cast<std::size_t>(special - group) + m_width, block.next);
-                } else if (*special == kLf) {
-                    EndLine(block, special);
-                    bits = wanted(static_cast<std::size_t>(special - group) + m_width, block.next);
-                } else if (IsLeadByte(*special)) {
-                    if (!StepOverCharacters(block, special)) {
-                        return true;
-                    }
-                    if (PlainTextAhead(block, group, leads)) {
-                        // The kernel takes the rest; the lone SPACEs found for the old stops are
-                        // not replaced.
-                        resumeNow = true;
-                        break;
-                    }
-                    bits = wanted(static_cast<std::size_t>(block.origin - group) + m_width - 1 -
-                                      block.originColumn,
-                                  block.next);
-                } else if (special == block.end) {
-                    EndBlock(block);
-                    return true;
-                } else if (EndsInput(block, special)) {
-                    EndInput(block, special);
-                    return false;
-                }
-            }
-            if (resumeNow) {
-                continue;
-            }
-            replaceLoneBefore(~std::uint64_t{0});
-            block.next = std::max(block.next, group + kGroupSize);
         }
     }
 
-    enum class Progress { GoOn, BlockDone, InputEnded };
+    // Hands the block from block.next on to the kernel, where it can take it: it needs a whole
+    // group before the block's end. A group that begins between the CR and the LF of a line end
+    // is left to the steps, which deal with the line end as a whole, and so is every group before
+    // the one where the kernel last stopped: it would stop there again, and UTF-8 text whose
+    // columns it could not count would be read once more each time. Returns false when the kernel
+    // took nothing; otherwise progress tells how the block goes on.
+    bool CompressWholeGroups(Block& block, Progress& progress) {
+        char* const group = block.next;
+        if (!m_kernel || block.end - group < static_cast<std::ptrdiff_t>(kGroupSize) ||
+            (*group == kLf && group != block.begin && group[-1] == kCr) ||
+            group < m_kernelReached) {
+            return false;
+        }
+        CopyUpTo(block, group);
+        const kernels::KernelPosition done = RunKernel(*m_kernel, block, false);
+        m_kernelReached = done.reached;
+        if (done.in == group) {
+            return false;
+        }
+        char* const rest = group + (done.in - group);
+        block.copyFrom = block.origin = block.next = rest;
+        block.originColumn = done.column;
+        if (rest == block.end) {
+            m_copyNext = done.behindReplacedRun;
+            EndBlock(block);
+            progress = Progress::BlockDone;
+        } else if (done.behindReplacedRun && *rest == kSpace) {
+            block.next = rest + 1;
+        }
+        return true;
+    }
+
+    // The bytes of the group from block.next that the steps look at. Compressing looks at a SPACE
+    // only where it can start a run that reaches a tab stop: where another blank follows it, or
+    // where the SPACE itself reaches a stop. In prose most SPACEs are single ones between words,
+    // and three in four (at width 4) are passed over without a look. The SPACEs that reach a stop
+    // lie a whole tab width apart from the first one behind the last TAB, line end or replaced
+    // run, so one shifted bit pattern marks them in a whole group.
+    struct GroupLook {
+        char* group;
+        ByteClasses classes;
+        std::uint64_t leads;         // in UTF-8 text, the first bytes of characters of several
+        std::uint64_t spacesOnly;    // the SPACEs, without the TABs
+        std::uint64_t blankFollows;  // a blank follows, or it is not known yet
+        // A lone SPACE (no blank before or behind it) that reaches a stop is a run of its own
+        // that becomes a TAB; its neighbours rule out every other case. Such SPACEs, the most
+        // common replacement in prose and between words of code, are replaced where they stand,
+        // a group's worth at a time, without a step of their own. The first byte of a group is
+        // left out, since the byte before it is not in the masks.
+        std::uint64_t loneSpaces;
+        std::uint64_t lone = 0;  // the lone SPACEs at the stops known now, not yet replaced
+        std::uint64_t stopPattern;
+
+        // The bytes from `from` on that need a look, given the first SPACE that would reach a stop
+        // (at or behind the group's end when none does); marks the lone SPACEs among them.
+        std::uint64_t Wanted(std::size_t firstStopSpace, const char* from) {
+            const std::uint64_t stopSpaces =
+                firstStopSpace < kGroupSize ? stopPattern << firstStopSpace : 0;
+            const std::uint64_t ahead = ~BitsBelow(static_cast<std::size_t>(from - group));
+            lone = loneSpaces & stopSpaces & ahead;
+            return (classes.specials | leads | (classes.blanks & (blankFollows | stopSpaces))) &
+                   ahead & ~lone;
+        }
+
+        // The stops are known only up to the next byte that may move them, so the lone SPACEs
+        // before a byte are replaced before that byte is dealt with.
+        void ReplaceLoneBefore(std::uint64_t below) {
+            for (std::uint64_t now = lone & below; now != 0; now &= now - 1) {
+                group[std::countr_zero(now)] = kTab;
+            }
+            lone &= ~below;
+        }
+    };
+
+    GroupLook LookAtGroup(const Block& block) {
+        char* const group = block.next;
+        ByteClasses classes = m_scoped ? Classify<ScanSet::Everything>(m_form, group)
+                                       : Classify<ScanSet::SpecialsAndBlanks>(m_form, group);
+        if (m_scoped) {
+            // The blanks outside the scope are ordinary bytes, but for the TABs among them,
+            // which still take the column to a stop as specials. A run never reaches from
+            // blanks in the scope into blanks outside it: a byte that is no blank lies between.
+            classes.blanks = BlanksInScope(block, group, classes.blanks, classes.lineFeeds);
+        }
+        // For the last byte of the group, and for the last byte of the block, whether a blank
+        // follows is not known yet, so they are looked at.
+        std::uint64_t blankFollows = (classes.blanks >> 1) | (std::uint64_t{1} << 63);
+        const auto left = static_cast<std::size_t>(block.end - group);
+        if (left - 1 < kGroupSize) {
+            blankFollows |= std::uint64_t{1} << (left - 1);
+        }
+        return {.group = group,
+                .classes = classes,
+                // In UTF-8 text, each character of several bytes moves the stops behind it.
+                .leads = m_utf8 ? FindNonAscii(m_form, group).leads : 0,
+                .spacesOnly = classes.blanks & ~classes.specials,
+                .blankFollows = blankFollows,
+                .loneSpaces = classes.blanks & ~classes.specials & ~blankFollows &
+                              ~((classes.blanks << 1) | 1),
+                .stopPattern = m_stopPattern};
+    }
+
+    // The steps through the group from block.next: only the bytes that need a look, each at
+    // once, and the stretches between them copied in one piece.
+    Progress CompressGroupInSteps(Block& block) {
+        GroupLook look = LookAtGroup(block);
+        char* const group = look.group;
+        std::uint64_t bits = look.Wanted(m_width - 1 - ColumnAt(block, group), group);
+        if (std::popcount(bits) >= kDenseGroup) {
+            // Text made mostly of blanks: a byte at a time is faster than a step per run. The
+            // loops deal with every byte, lone SPACEs included.
+            return m_scoped ? CompressByteByByte<true>(block, group + kGroupSize)
+                            : CompressByteByByte<false>(block, group + kGroupSize);
+        }
+        while (bits != 0) {
+            char* special = group + std::countr_zero(bits);
+            bits &= bits - 1;
+            look.ReplaceLoneBefore(BitsBelow(static_cast<std::size_t>(special - group)));
+            const Step step = StepAt(block, look, special, bits);
+            if (step == Step::ResumeWholeGroups) {
+                // The kernel takes the rest; the lone SPACEs found for the old stops are not
+                // replaced.
+                return Progress::GoOn;
+            }
+            if (step != Step::Next) {
+                return step == Step::BlockDone ? Progress::BlockDone : Progress::InputEnded;
+            }
+        }
+        look.ReplaceLoneBefore(~std::uint64_t{0});
+        block.next = std::max(block.next, group + kGroupSize);
+        return Progress::GoOn;
+    }
+
+    // What a step leads to: the next byte that needs a look, the kernel behind a run of
+    // characters, the end of the block or the end of the input.
+    enum class Step { Next, ResumeWholeGroups, BlockDone, InputEnded };
+
+    // Deals with one byte that needs a look, and updates the bytes still to look at.
+    Step StepAt(Block& block, GroupLook& look, char* special, std::uint64_t& bits) {
+        char* const group = look.group;
+        if (*special == kSpace) {
+            return StepOverRun(block, look, special, bits);
+        }
+        if (*special == kTab) {
+            // A TAB outside a run is copied unchanged and moves to the next stop.
+            block.origin = block.next = special + 1;
+            block.originColumn = 0;
+            bits = look.Wanted(static_cast<std::size_t>(special - group) + m_width, block.next);
+            return Step::Next;
+        }
+        if (*special == kLf) {
+            EndLine(block, special);
+            bits = look.Wanted(static_cast<std::size_t>(special - group) + m_width, block.next);
+            return Step::Next;
+        }
+        if (IsLeadByte(*special)) {
+            if (!StepOverCharacters(block, special)) {
+                return Step::BlockDone;
+            }
+            if (PlainTextAhead(block, group, look.leads)) {
+                return Step::ResumeWholeGroups;
+            }
+            bits = look.Wanted(
+                static_cast<std::size_t>(block.origin - group) + m_width - 1 - block.originColumn,
+                block.next);
+            return Step::Next;
+        }
+        if (special == block.end) {
+            EndBlock(block);
+            return Step::BlockDone;
+        }
+        if (EndsInput(block, special)) {
+            EndInput(block, special);
+            return Step::InputEnded;
+        }
+        return Step::Next;  // a 0x1A of the text, where line ends are kept
+    }
+
+    // Measures the run that the SPACE at special begins; it ends at the first tab stop it reaches,
+    // so it never looks more than one tab width ahead. The sentinel behind the block is no blank,
+    // so the look-ahead stops there too.
+    Step StepOverRun(Block& block, GroupLook& look, char* special, std::uint64_t& bits) {
+        char* const group = look.group;
+        const std::uint32_t column = ColumnAt(block, special);
+        const auto spaces = static_cast<std::uint32_t>(
+            std::countr_one(look.spacesOnly >> static_cast<std::size_t>(special - group)));
+        std::uint32_t runEnd = column + std::min(spaces, m_width - column);
+        char* behind = special + (runEnd - column);
+        while (runEnd != m_width && (*behind == kSpace || *behind == kTab)) {
+            runEnd = *behind == kSpace ? runEnd + 1 : m_width;
+            ++behind;
+        }
+        if (runEnd != m_width) {
+            if (behind == block.end) {
+                // The block ends inside the run; the next one decides it.
+                CopyUpTo(block, special);
+                m_runSpaces = static_cast<std::size_t>(behind - special);
+                m_runEnd = runEnd;
+                return Step::BlockDone;
+            }
+            // The run falls short of its stop: its SPACEs stay in the stretch that is copied
+            // unchanged.
+            block.next = behind;
+            bits &= ~BitsBelow(static_cast<std::size_t>(behind - group));
+            return Step::Next;
+        }
+        // A TAB can only be the last blank of a run; after it, the stops lie elsewhere. A run of
+        // SPACEs alone leaves them where they were.
+        const bool stopsMove = behind[-1] == kTab;
+        if (behind - special == 1) {
+            // One SPACE becomes one TAB: the length stays, so the byte is replaced where it
+            // stands and goes out with the stretch around it. This is by far the most common
+            // replacement in prose.
+            *special = kTab;
+        } else {
+            CopyUpTo(block, special);
+            m_out.Put(kTab);
+            block.copyFrom = behind;
+        }
+        block.origin = block.next = behind;
+        block.originColumn = 0;
+        if (behind == block.end) {
+            m_copyNext = true;
+            EndBlock(block);
+            return Step::BlockDone;
+        }
+        // The byte behind a replaced run is copied without being examined as the start of a run.
+        // Converters of this kind have always done so, and files made with them rely on the exact
+        // bytes; every byte still keeps its column.
+        if (*behind == kSpace) {
+            block.next = behind + 1;
+        }
+        bits = stopsMove
+                   ? look.Wanted(static_cast<std::size_t>(behind - group) + m_width - 1, block.next)
+                   : bits & ~BitsBelow(static_cast<std::size_t>(block.next - group));
+        return Step::Next;
+    }
 
     // The plain conversion, one byte at a time, from block.next to the first point at or after
     // until where no run is open, or to the end of the block or the input. Where blanks follow
@@ -409,18 +460,22 @@ private:
         return Progress::GoOn;
     }
 
-    // The stop pattern moved up by first bits: a bit at first and every tab width after it.
-    std::uint64_t StopPatternFrom(std::size_t first) const {
-        return PatternFrom(m_stopPattern, first);
+    // The kernel, where it takes the width: a width of 1 makes every cell depend on the one
+    // before, which it does not take on, and a width above half a group leaves a run open across
+    // more than one group.
+    static std::optional<kernels::CompressKernel> MakeKernel(const ConversionOptions& options,
+                                                             Form form) {
+        const auto width = static_cast<std::uint32_t>(options.tabWidth);
+        if (!kernels::CompressKernel::Takes(width)) {
+            return std::nullopt;
+        }
+        return kernels::CompressKernel(width, options.lineEnding, form,
+                                       options.columns != ColumnModel::Bytes, options.scope);
     }
 
     const std::uint64_t m_stopPattern;
-    // Whether whole groups are compressed at once, with bit masks (CompressKernel.h). A width
-    // of 1 makes every cell depend on the one before, which that form does not take on, and a
-    // width above half a group leaves a run open across more than one group.
-    const bool m_wholeGroups;
-    const GroupCompressionPlan m_plan;
-    const char* m_kernelReached = nullptr;  // GroupsCompressed::reached of the kernel's last run
+    const std::optional<kernels::CompressKernel> m_kernel;
+    const char* m_kernelReached = nullptr;  // KernelPosition::reached of the kernel's last run
 
     // A run of SPACEs, not yet known to reach a tab stop, that the previous block ended in: how
     // many SPACEs, and the column after it (1 to width - 1).

@@ -147,24 +147,13 @@ private:
     // above finishes. It starts where nothing is left to write and the column is known, as at the
     // start of every block.
     void ExpandWholeGroups(Block& block) {
-        const std::size_t bound = m_expandKernel.GroupOutputBound();
-        ExpandKernel::Position at{block.next, nullptr, block.originColumn};
-        for (;;) {
-            at.out = m_out.Claim(bound);
-            const char* const outLimit = m_out.ClaimLimit() - bound;
-            const bool leading = m_scoped && LeadingAt(block, at.in);
-            at = m_expandKernel.Run(at, leading, outLimit);
-            m_out.Release(at.out);
-            if (at.out <= outLimit) {
-                break;
-            }
-        }
+        const kernels::KernelPosition at = RunKernel(m_expandKernel, block, false);
         block.Restart(block.begin + (at.in - block.begin));
         block.originColumn = at.column;
         m_kernelReached = at.reached;
     }
 
-    const ExpandKernel m_expandKernel;
+    const kernels::ExpandKernel m_expandKernel;
     const char* m_kernelReached = nullptr;  // Position::reached of the kernel's last run
 };
 
