@@ -18,7 +18,7 @@ struct LineCase {
 std::string Sp(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 std::string Tb(int count) { return std::string(static_cast<std::size_t>(count), '\t'); }
 
-TEST(LineConversion, KnownLines) {
+TEST(LineRule, KnownLines) {
     const LineCase cases[] = {
         {4, "", "", ""},
         {4, "\n", "\n", "\n"},
@@ -67,7 +67,7 @@ TEST(LineConversion, KnownLines) {
     }
 }
 
-TEST(LineConversion, EveryOtherByteIsCopiedWhereItStands) {
+TEST(LineRule, EveryOtherByteIsCopiedWhereItStands) {
     for (int value = 0; value < 256; ++value) {
         if (value == '\t' || value == ' ') continue;
         const std::string line = "ab" + std::string(1, static_cast<char>(value)) + " \tz";
@@ -81,7 +81,7 @@ TEST(LineConversion, EveryOtherByteIsCopiedWhereItStands) {
     }
 }
 
-TEST(LineConversion, LongLinesKeepTheirColumnsThroughout) {
+TEST(LineRule, LongLinesKeepTheirColumnsThroughout) {
     // Column arithmetic must not restart anywhere inside a long line: a TAB after 1023 other
     // bytes still ends at the tab stop counted from the start of the line.
     std::string line = std::string(1023, 'x') + "\ty";
@@ -107,7 +107,7 @@ std::string RandomLine(std::mt19937& random) {
     return line;
 }
 
-TEST(LineConversion, PropertiesHoldForRandomLines) {
+TEST(LineRule, PropertiesHoldForRandomLines) {
     std::mt19937 random(20261215);
     for (int round = 0; round < 5000; ++round) {
         const int width = 1 + round % 80;
