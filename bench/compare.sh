@@ -70,41 +70,31 @@ for tool in "$cli" "$generator"; do
         exit 1
     fi
 done
-# One empty model stands for the program's default, given no --columns at all.
-models=("")
-if [[ -n $columns ]]; then
-    IFS=, read -r -a models <<<"$columns"
-    for model in "${models[@]}"; do
-        case $model in
-            bytes|utf-8|utf-8-cjk) ;;
-            *) echo "compare.sh: --columns takes bytes, utf-8 or utf-8-cjk: $model" >&2; exit 2 ;;
-        esac
-        # An older build may not know the option; it would fail every run instead of measuring.
+# Splits the comma-separated values of an option (--columns, --scope) into the array named by $1,
+# each checked against the values the option takes ($3, separated by |): and every program to
+# measure must take it, since an older build that does not would fail every run instead of
+# measuring. No values at all leave one empty value, which stands for the program's default.
+read_choices() {
+    local -n list=$1
+    local option=$2 allowed=$3 values=$4 value program
+    list=("")
+    [[ -z $values ]] && return
+    IFS=, read -r -a list <<<"$values"
+    for value in "${list[@]}"; do
+        if [[ "|$allowed|" != *"|$value|"* ]]; then
+            echo "compare.sh: --$option takes ${allowed//|/, }: $value" >&2
+            exit 2
+        fi
         for program in "$cli" ${before:+"$before"}; do
-            if ! "$program" --to-spaces --columns="$model" /dev/null - >/dev/null; then
-                echo "compare.sh: $program does not take --columns=$model" >&2
+            if ! "$program" --to-spaces --"$option"="$value" /dev/null - >/dev/null; then
+                echo "compare.sh: $program does not take --$option=$value" >&2
                 exit 2
             fi
         done
     done
-fi
-# Likewise one empty scope for the default, the whole line.
-scopeList=("")
-if [[ -n $scopes ]]; then
-    IFS=, read -r -a scopeList <<<"$scopes"
-    for scope in "${scopeList[@]}"; do
-        case $scope in
-            all|indent|alignment) ;;
-            *) echo "compare.sh: --scope takes all, indent or alignment: $scope" >&2; exit 2 ;;
-        esac
-        for program in "$cli" ${before:+"$before"}; do
-            if ! "$program" --to-spaces --scope="$scope" /dev/null - >/dev/null; then
-                echo "compare.sh: $program does not take --scope=$scope" >&2
-                exit 2
-            fi
-        done
-    done
-fi
+}
+read_choices models columns "bytes|utf-8|utf-8-cjk" "$columns"
+read_choices scopeList scope "all|indent|alignment" "$scopes"
 # The options that each variant adds to every morvantel-cli command: every model with every scope.
 variants=()
 for model in "${models[@]}"; do

@@ -1,7 +1,6 @@
 #include "engine/kernels/CompressKernel.h"
 
 #include <cassert>
-#include <cstdlib>
 
 #include "engine/kernels/GroupBits.h"
 
@@ -9,7 +8,7 @@ namespace morvantel::kernels {
 
 CompressKernel::CompressKernel(std::uint32_t width, LineEnding lineEnding, Form form, bool utf8,
                                Scope scope)
-    : m_form(form) {
+    : m_run(EntryPointsOf(form).compress) {
     assert(Takes(width));
     m_plan.width = width;
     m_plan.stopPattern = StopPattern(width);
@@ -27,24 +26,7 @@ CompressKernel::CompressKernel(std::uint32_t width, LineEnding lineEnding, Form 
 }
 
 KernelPosition CompressKernel::Run(KernelPosition at, const char* outLimit) const {
-    switch (m_form) {
-        case Form::Portable:
-            return portable::Compress(m_plan, at, outLimit);
-#if MORVANTEL_X86_FORMS
-        case Form::Sse2:
-            return sse2::Compress(m_plan, at, outLimit);
-        case Form::Avx2:
-            return avx2::Compress(m_plan, at, outLimit);
-        case Form::Avx512:
-            return avx512::Compress(m_plan, at, outLimit);
-#else
-        case Form::Sse2:
-        case Form::Avx2:
-        case Form::Avx512:
-            break;  // not in this build, so CanRun never lets them be chosen
-#endif
-    }
-    std::abort();
+    return m_run(m_plan, at, outLimit);
 }
 
 }  // namespace morvantel::kernels

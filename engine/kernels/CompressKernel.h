@@ -36,7 +36,8 @@ public:
     static constexpr std::size_t GroupOutputBound() { return kCompressGroupOutput; }
 
 private:
-    Form m_form;
+    // The form's entry point.
+    KernelPosition (*m_run)(const CompressPlan&, KernelPosition, const char*);
     CompressPlan m_plan;
 };
 

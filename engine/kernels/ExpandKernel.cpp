@@ -1,7 +1,6 @@
 #include "engine/kernels/ExpandKernel.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "engine/kernels/GroupBits.h"
 
@@ -9,7 +8,7 @@ namespace morvantel::kernels {
 
 ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, Form form, bool utf8,
                            Scope scope)
-    : m_form(form) {
+    : m_run(EntryPointsOf(form).expand) {
     m_tables.width = width;
     m_tables.groupOutputBound = kGroupSize * std::max<std::size_t>(width, 2) + 2 * kExpandFill;
     m_tables.groupColumns = static_cast<std::uint32_t>(kGroupSize % width);
@@ -24,24 +23,7 @@ ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, Form form
 }
 
 KernelPosition ExpandKernel::Run(KernelPosition at, const char* outLimit) const {
-    switch (m_form) {
-        case Form::Portable:
-            return portable::Expand(m_tables, at, outLimit);
-#if MORVANTEL_X86_FORMS
-        case Form::Sse2:
-            return sse2::Expand(m_tables, at, outLimit);
-        case Form::Avx2:
-            return avx2::Expand(m_tables, at, outLimit);
-        case Form::Avx512:
-            return avx512::Expand(m_tables, at, outLimit);
-#else
-        case Form::Sse2:
-        case Form::Avx2:
-        case Form::Avx512:
-            break;  // not in this build, so CanRun never lets them be chosen
-#endif
-    }
-    std::abort();
+    return m_run(m_tables, at, outLimit);
 }
 
 }  // namespace morvantel::kernels

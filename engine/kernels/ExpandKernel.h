@@ -30,7 +30,8 @@ public:
     std::size_t GroupOutputBound() const { return m_tables.groupOutputBound; }
 
 private:
-    Form m_form;
+    // The form's entry point.
+    KernelPosition (*m_run)(const ExpandTables&, KernelPosition, const char*);
     ExpandTables m_tables;
 };
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "engine/Conversion.h"
+#include "engine/Forms.h"
 
 namespace morvantel::kernels {
 
@@ -98,5 +99,14 @@ MORVANTEL_FORM_ENTRY_POINTS
 }
 
 #undef MORVANTEL_FORM_ENTRY_POINTS
+
+// The entry points of one form, as the kernels' classes keep them.
+struct FormEntryPoints {
+    KernelPosition (*expand)(const ExpandTables& tables, KernelPosition at, const char* outLimit);
+    KernelPosition (*compress)(const CompressPlan& plan, KernelPosition at, const char* outLimit);
+};
+
+// The entry points of the given form, which this build must have (CanRun).
+FormEntryPoints EntryPointsOf(Form form);
 
 }  // namespace morvantel::kernels

@@ -4,7 +4,8 @@
 // for its instructions, and then includes the kernels' generic code (generic/), which uses them.
 //
 // A new form is one file like those, one enumerator in Form (engine/Forms.h) with its run-time
-// check, and one case in each kernel's dispatch (ExpandKernel.cpp, CompressKernel.cpp).
+// check, its entry points in Kernel.h and one case in EntryPointsOf (Kernel.cpp), the one place
+// that joins the forms to the kernels.
 #pragma once
 
 #include <concepts>
