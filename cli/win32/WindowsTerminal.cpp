@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "cli/Terminal.h"
-#include "engine/unicode/Utf16.h"
 #include "engine/files/win32/WinApi.h"
+#include "engine/unicode/Utf16.h"
 
 namespace morvantel::cli {
 namespace {

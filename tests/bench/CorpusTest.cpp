@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "bench/Corpus.h"
-#include "engine/unicode/CharacterWidth.h"
 #include "engine/plain/Reference.h"
+#include "engine/unicode/CharacterWidth.h"
 
 namespace morvantel::bench {
 namespace {
