@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/files/FileConversion.h"
+#include "engine/plain/Reference.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ScratchDir.h"
 
