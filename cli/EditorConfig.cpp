@@ -3,10 +3,12 @@
 #include <editorconfig/editorconfig.h>
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "engine/Conversion.h"
 #include "engine/files/FileSystem.h"
@@ -151,14 +153,9 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
         return result;
     }
     full.make_preferred();
-    for (std::filesystem::path folder = full.parent_path();; folder = folder.parent_path()) {
-        if (std::optional<std::string> unreadable = UnreadableIn(folder)) {
-            result.errorFile = std::move(*unreadable);
-            return result;
-        }
-        if (folder == folder.parent_path()) {
-            break;
-        }
+    if (std::optional<std::string> unreadable = UnreadableAbove(full.parent_path())) {
+        result.errorFile = std::move(*unreadable);
+        return result;
     }
     const std::optional<std::string> libraryPath = LibraryPathOf(full);
     if (!libraryPath) {
@@ -184,11 +181,16 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
     return result;
 }
 
-std::optional<std::string> EditorConfigReader::UnreadableIn(const std::filesystem::path& folder) {
-    const auto known = m_unreadable.find(folder);
-    if (known != m_unreadable.end()) {
-        return known->second;
+std::optional<std::string> EditorConfigReader::UnreadableAbove(
+    const std::filesystem::path& folder) {
+    {
+        const std::lock_guard<std::mutex> lock(m_unreadableLock);
+        const auto known = m_unreadable.find(folder.native());
+        if (known != m_unreadable.end()) {
+            return known->second;
+        }
     }
+    // Two threads may look at one folder at once; both find the same and the first one stays.
     std::optional<std::string> unreadable;
     const std::string file = Utf8Of((folder / ".editorconfig").u8string());
     if (const std::optional<FileStatus> status = File::StatusOfPath(file)) {
@@ -196,8 +198,111 @@ std::optional<std::string> EditorConfigReader::UnreadableIn(const std::filesyste
             unreadable = file;
         }
     }
-    m_unreadable.emplace(folder, unreadable);
+    if (!unreadable && folder != folder.parent_path()) {
+        unreadable = UnreadableAbove(folder.parent_path());
+    }
+    const std::lock_guard<std::mutex> lock(m_unreadableLock);
+    m_unreadable.emplace(folder.native(), unreadable);
     return unreadable;
+}
+
+namespace {
+
+// Enough threads to keep the look-ups ahead of the conversions on a machine of many processors;
+// more would only wait on the files' folders, which they all read.
+constexpr unsigned kMaxLookupThreads = 8;
+// Results waiting to be taken, for all threads together: enough that no thread waits for a slow
+// conversion of one file, few enough that a long list costs no memory.
+constexpr std::size_t kLookupsAhead = 256;
+
+}  // namespace
+
+EditorConfigLookups::EditorConfigLookups(std::vector<std::string> paths)
+    : m_paths(std::move(paths)) {
+    if (m_paths.size() < 2) {
+        m_ownMemory = std::make_unique<EditorConfigMemory>();
+        return;
+    }
+    const unsigned processors = std::max(std::thread::hardware_concurrency(), 2U);
+    const auto count = static_cast<unsigned>(
+        std::min<std::size_t>({processors, kMaxLookupThreads, m_paths.size()}));
+    m_slots.resize(std::min(m_paths.size(), kLookupsAhead));
+    for (unsigned i = 0; i < count; ++i) {
+        try {
+            m_threads.emplace_back(&EditorConfigLookups::Work, this);
+        } catch (const std::system_error&) {
+            // The threads that did start do the work; with none, Next does it itself.
+            break;
+        }
+    }
+    if (m_threads.empty()) {
+        m_ownMemory = std::make_unique<EditorConfigMemory>();
+    }
+}
+
+EditorConfigLookups::~EditorConfigLookups() {
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_stopping = true;
+    }
+    m_roomFreed.notify_all();
+    for (std::thread& thread : m_threads) {
+        thread.join();
+    }
+}
+
+void EditorConfigLookups::Work() {
+    const EditorConfigMemory memory;
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_roomFreed.wait(lock, [this] {
+            return m_stopping || m_nextToStart == m_paths.size() ||
+                   m_nextToStart < m_nextToGive + m_slots.size();
+        });
+        if (m_stopping || m_nextToStart == m_paths.size()) {
+            return;
+        }
+        const std::size_t index = m_nextToStart++;
+        lock.unlock();
+        EditorConfigReader::Result result;
+        std::exception_ptr failure;
+        try {
+            result = m_reader.Read(m_paths[index]);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        Slot& slot = m_slots[index % m_slots.size()];
+        slot.result = std::move(result);
+        slot.failure = failure;
+        slot.ready = true;
+        m_resultCame.notify_one();
+    }
+}
+
+EditorConfigReader::Result EditorConfigLookups::Next() {
+    assert(m_nextToGive < m_paths.size());
+    if (m_threads.empty()) {
+        return m_reader.Read(m_paths[m_nextToGive++]);
+    }
+    std::unique_lock<std::mutex> lock(m_lock);
+    Slot& slot = m_slots[m_nextToGive % m_slots.size()];
+    m_resultCame.wait(lock, [&slot] { return slot.ready; });
+    EditorConfigReader::Result result = std::move(slot.result);
+    const std::exception_ptr failure = std::move(slot.failure);
+    slot = Slot{};
+    ++m_nextToGive;
+    // The threads that found no room sleep until half of it is free again, rather than wake for
+    // every result taken: a wake-up costs more than a look-up.
+    const bool halfFree = m_nextToGive + m_slots.size() - m_nextToStart == m_slots.size() / 2;
+    lock.unlock();
+    if (halfFree) {
+        m_roomFreed.notify_all();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return result;
 }
 
 }  // namespace morvantel::cli

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/CommandLine.h"
@@ -63,10 +64,23 @@ void ShowNote(const std::string& name, morvantel::FileVerdict verdict) {
 class OptionsByFile {
 public:
     OptionsByFile(const morvantel::cli::Request& request, morvantel::MessageSink& messages)
-        : m_request(request), m_messages(messages) {}
+        : m_request(request), m_messages(messages) {
+#if MORVANTEL_HAVE_EDITORCONFIG
+        if (request.editorConfig) {
+            std::vector<std::string> paths;
+            for (const std::string& file : request.files) {
+                if (file != morvantel::cli::kStandardStream) {
+                    paths.push_back(file);
+                }
+            }
+            m_lookups.emplace(std::move(paths));
+        }
+#endif
+    }
 
-    // The options for file. Nothing where the file is left alone, silently when its settings
-    // name no direction and with a message (and failed set) when they cannot be read.
+    // The options for file, asked for each file of the request in its order. Nothing where the
+    // file is left alone, silently when its settings name no direction and with a message (and
+    // failed set) when they cannot be read.
     std::optional<morvantel::ConversionOptions> For([[maybe_unused]] const std::string& file,
                                                     bool& failed) {
         failed = false;
@@ -86,7 +100,7 @@ private:
         if (file == morvantel::cli::kStandardStream) {
             return morvantel::cli::OptionsFromProperties({}, m_request.options, m_request.given);
         }
-        const morvantel::cli::EditorConfigReader::Result settings = m_reader.Read(file);
+        const morvantel::cli::EditorConfigReader::Result settings = m_lookups->Next();
         if (!settings.ok) {
             using namespace morvantel::texts;
             m_messages.ShowError(
@@ -103,7 +117,7 @@ private:
                                                      m_request.given);
     }
 
-    morvantel::cli::EditorConfigReader m_reader;
+    std::optional<morvantel::cli::EditorConfigLookups> m_lookups;
 #endif
 
     const morvantel::cli::Request& m_request;

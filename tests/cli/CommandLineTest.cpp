@@ -853,6 +853,46 @@ TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
     }
 }
 
+// The settings of a long list are looked up ahead of the file being converted, many at a time,
+// and each file still gets its own folder's settings, named in the list's order; a broken
+// .editorconfig fails every file below it however often it was read before.
+TEST_F(CommandLineTest, EditorConfigOfALongListFollowsTheList) {
+    if (!MORVANTEL_HAVE_EDITORCONFIG) {
+        GTEST_SKIP() << "this build has no EditorConfig library";
+    }
+    const auto put = [this](const std::string& name, const std::string& bytes) {
+        fs::create_directories(morvantel::testsupport::FsPath(Path(name)).parent_path());
+        return Write(name, bytes);
+    };
+    put("repo/.editorconfig", "root = true\n[*]\nindent_style = space\nindent_size = 2\n");
+    put("repo/tabs/.editorconfig", "[f*[1379].txt]\nindent_style = tab\ntab_width = 2\n");
+    put("repo/broken/.editorconfig", "[*.txt\n");
+    const std::string brokenConfig = Native(Path("repo/broken/.editorconfig"));
+    // More files than wait ahead at once, so that the look-ups go round their room many times.
+    // spaces/ takes SPACEs; so does tabs/, but for the names that its glob matches.
+    Arguments names;
+    std::string changed;
+    std::string failures;
+    for (int i = 0; i < 1500; ++i) {
+        const std::string folder = i % 7 == 3 ? "broken" : i % 2 == 0 ? "spaces" : "tabs";
+        const bool tabs = folder == "tabs" && i % 10 != 5;
+        const bool hasTab = i % 4 < 2;
+        const std::string name = Path("repo/" + folder + "/f" + std::to_string(i) + ".txt");
+        put("repo/" + folder + "/f" + std::to_string(i) + ".txt", hasTab ? "\tx\n" : "  x\n");
+        names.push_back(name);
+        if (folder == "broken") {
+            failures += "morvantel-cli: " + name + " はそのままにします。" + brokenConfig +
+                        " の 1 行目が読めません。\n";
+        } else if (tabs != hasTab) {
+            changed += name + '\n';
+        }
+    }
+    const Outcome check = Run(Arguments{"--check", "--editorconfig"} + names);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, changed);
+    EXPECT_EQ(check.err, failures);
+}
+
 // A .editorconfig that is no file cannot be read, and that is a failure of each file below it,
 // not a silent conversion without it.
 TEST_F(CommandLineTest, EditorConfigThatCannotBeReadIsAFailure) {
