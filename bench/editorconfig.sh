@@ -3,7 +3,7 @@
 # checking it with the same options given on the command line: what reading the repository's
 # settings costs per file. Both commands run in one run, taking turns.
 #
-#     bench/editorconfig.sh [--build DIR] [--dir DIR] [--files N] [--runs N]
+#     bench/editorconfig.sh [--build DIR] [--dir DIR] [--files N] [--runs N] [--before CLI]
 #
 # The tree (--files small C files, default 10000, in 100 folders under 10 groups) has three levels
 # of .editorconfig: one at its top (root = true, SPACEs of width 4, LF, a [Makefile] section),
@@ -11,19 +11,22 @@
 # (*, **, {a,b}, a path), so that every file's settings come from all three. It is made in --dir
 # (default: DIR/editorconfig) and removed afterwards. Each command gets the whole list through
 # xargs -0. Prints the median and best wall time of --runs runs (default 7) and their ratio.
+# --before adds another build's morvantel-cli --check --editorconfig to the turns.
 set -euo pipefail
 
 build=build/release
 dir=
 files=10000
 runs=7
+before=
 while [[ $# -gt 0 ]]; do
     case $1 in
         --build) build=$2; shift 2 ;;
         --dir) dir=$2; shift 2 ;;
         --files) files=$2; shift 2 ;;
         --runs) runs=$2; shift 2 ;;
-        -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+        --before) before=$(realpath "$2"); shift 2 ;;
+        -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
         *) echo "editorconfig.sh: unknown argument: $1" >&2; exit 2 ;;
     esac
 done
@@ -94,18 +97,20 @@ awk -v files="$files" -v dir="$tree" 'BEGIN {
 }'
 count=$(find "$tree" -name '*.c' | wc -l)
 
-declare -A commands=(
-    ["--check --editorconfig"]="--check --editorconfig"
-    ["--check --to-spaces -w 4 --eol=lf --scope=indent --columns=utf-8"]="--check --to-spaces -w 4 --eol=lf --scope=indent --columns=utf-8"
-)
-names=("--check --editorconfig" "--check --to-spaces -w 4 --eol=lf --scope=indent --columns=utf-8")
+with="--check --editorconfig"
+without="--check --to-spaces -w 4 --eol=lf --scope=indent --columns=utf-8"
+declare -A commands=(["morvantel-cli $with"]="$cli $with" ["morvantel-cli $without"]="$cli $without")
+names=("morvantel-cli $with" "morvantel-cli $without")
+if [ -n "$before" ]; then
+    commands["before: $with"]="$before $with"
+    names+=("before: $with")
+fi
 declare -A times
 for ((run = 0; run < runs; run++)); do
     for name in "${names[@]}"; do
         start=$(date +%s%N)
         status=0
-        (cd "$tree" && find . -name '*.c' -print0 | xargs -0 "$cli" ${commands[$name]}) ||
-            status=$?
+        (cd "$tree" && find . -name '*.c' -print0 | xargs -0 ${commands[$name]}) || status=$?
         end=$(date +%s%N)
         if ((status != 0)); then
             echo "editorconfig.sh: '$name' found something to change (status $status)" >&2
@@ -119,11 +124,11 @@ stat() {  # median and best of a list of milliseconds
     tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)], a[1]}'
 }
 echo "$count files under three levels of .editorconfig at $dir; $runs runs, taking turns"
-printf '%-68s %8s %8s\n' command median best
+printf '%-72s %8s %8s\n' command median best
 for name in "${names[@]}"; do
     read -r median best <<<"$(stat "${times[$name]}")"
-    printf '%-68s %6s ms %5s ms\n' "morvantel-cli $name" "$median" "$best"
+    printf '%-72s %6s ms %5s ms\n' "$name" "$median" "$best"
 done
-read -r with _ <<<"$(stat "${times[${names[0]}]}")"
-read -r without _ <<<"$(stat "${times[${names[1]}]}")"
-awk -v a="$with" -v b="$without" 'BEGIN { printf "ratio of the medians: %.2f\n", a / b }'
+read -r a _ <<<"$(stat "${times[${names[0]}]}")"
+read -r b _ <<<"$(stat "${times[${names[1]}]}")"
+awk -v a="$a" -v b="$b" 'BEGIN { printf "ratio of the medians, --editorconfig to the options given: %.2f\n", a / b }'

@@ -141,14 +141,28 @@ std::optional<ConversionOptions> OptionsFromProperties(const EditorConfigPropert
     return options;
 }
 
+EditorConfigReader::EditorConfigReader() {
+    std::error_code error;
+    m_workingFolder = std::filesystem::current_path(error);
+    if (error) {
+        m_workingFolder.clear();
+    }
+}
+
 EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
     Result result;
     std::error_code error;
     // The library matches its sections against the whole path, which must be absolute. "." and
     // ".." are resolved first: the library would take each for a folder of its own and read the
     // same .editorconfig files once more for it.
-    std::filesystem::path full =
-        std::filesystem::absolute(FsPathOf(path), error).lexically_normal();
+    const std::filesystem::path given = FsPathOf(path);
+    // The program never changes its working folder, so a path relative to it (with no drive of
+    // its own either) is completed without asking the system each time.
+    std::filesystem::path full = (!m_workingFolder.empty() && given.is_relative() &&
+                                          !given.has_root_name() && !given.has_root_directory()
+                                      ? m_workingFolder / given
+                                      : std::filesystem::absolute(given, error))
+                                     .lexically_normal();
     if (error) {
         return result;
     }

@@ -59,6 +59,8 @@ public:
         int errorLine = 0;
     };
 
+    EditorConfigReader();
+
     Result Read(const std::string& path);
 
 private:
@@ -66,6 +68,7 @@ private:
     // nothing.
     std::optional<std::string> UnreadableAbove(const std::filesystem::path& folder);
 
+    std::filesystem::path m_workingFolder;  // empty where the system would not tell it
     std::mutex m_unreadableLock;
     std::map<std::filesystem::path::string_type, std::optional<std::string>> m_unreadable;
 };

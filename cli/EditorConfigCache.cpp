@@ -12,7 +12,9 @@
 //
 // The INI reader's whole answer is the calls it makes of its handler, in order, and what it
 // returns (0, the line of the first error, or -1 when the file cannot be opened); both are kept
-// for each path and given again exactly.
+// for each path and given again exactly. The library also matches a section's glob against the
+// file once for every property in the section; its matcher is a function of the two strings
+// alone, so while one file is looked up each glob's answer is kept too (--wrap=ec_glob).
 //
 // What is kept belongs to one thread (an EditorConfigMemory on its stack), so that threads that
 // look up settings side by side never wait for each other here; each reads the few .editorconfig
@@ -27,6 +29,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -52,7 +55,10 @@ void* __real_pcre2_compile_8(const unsigned char* pattern, std::size_t length,
                              void* compileContext);
 void __real_pcre2_code_free_8(void* code);
 
+int __real_ec_glob(const char* pattern, const char* string);
+
 int __wrap_ini_parse(const char* filename, IniHandler handler, void* user);
+int __wrap_ec_glob(const char* pattern, const char* string);
 void* __wrap_pcre2_compile_8(const unsigned char* pattern, std::size_t length,
                              std::uint32_t options, int* errorCode, std::size_t* errorOffset,
                              void* compileContext);
@@ -155,6 +161,9 @@ struct EditorConfigMemory::Kept {
 #if MORVANTEL_EDITORCONFIG_WRAPPED
     IniReadings readings;
     CompiledPatterns patterns;
+    // The answers of the glob matcher for one path: 0 for a match, 1 for none.
+    std::string matchedPath;
+    std::map<std::string, int, std::less<>> matches;
 #endif
 };
 
@@ -213,6 +222,31 @@ extern "C" void* __wrap_pcre2_compile_8(const unsigned char* pattern, std::size_
 extern "C" void __wrap_pcre2_code_free_8(void* code) {
     if (code != nullptr && (t_kept == nullptr || !t_kept->patterns.Keeps(code))) {
         __real_pcre2_code_free_8(code);
+    }
+}
+extern "C" int __wrap_ec_glob(const char* pattern, const char* string) {
+    if (t_kept == nullptr) {
+        return __real_ec_glob(pattern, string);
+    }
+    try {
+        if (t_kept->matchedPath != string) {
+            t_kept->matchedPath = string;
+            t_kept->matches.clear();
+        }
+        const auto found = t_kept->matches.find(std::string_view(pattern));
+        if (found != t_kept->matches.end()) {
+            return found->second;
+        }
+        const int answer = __real_ec_glob(pattern, string);
+        // An error (a pattern that does not compile, memory running out) is asked again.
+        if (answer == 0 || answer == 1) {
+            t_kept->matches.emplace(pattern, answer);
+        }
+        return answer;
+    } catch (const std::bad_alloc&) {
+        t_kept->matchedPath.clear();
+        t_kept->matches.clear();
+        return __real_ec_glob(pattern, string);
     }
 }
 #endif
