@@ -29,6 +29,15 @@ using namespace std::string_literals;
 using Arguments = std::vector<std::string>;
 using morvantel::texts::Language;
 
+// Makes folder the working folder of the test, and of the programs it starts, while it lives.
+struct CurrentDirectory {
+    explicit CurrentDirectory(const fs::path& folder) { fs::current_path(folder); }
+    ~CurrentDirectory() { fs::current_path(before); }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+    fs::path before = fs::current_path();
+};
+
 struct Outcome {
     int status = -1;
     std::string out;
@@ -343,11 +352,7 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
 TEST_F(CommandLineTest, AfterTheEndOfOptionsNamesMayStartWithADash) {
     // The program runs in the scratch folder, so that the names reach it as they are written: a
     // whole path would not start with a dash.
-    struct CurrentDirectory {
-        explicit CurrentDirectory(const fs::path& folder) { fs::current_path(folder); }
-        ~CurrentDirectory() { fs::current_path(before); }
-        fs::path before = fs::current_path();
-    } inScratch(m_scratch.Root());
+    const CurrentDirectory inScratch(m_scratch.Root());
     const struct {
         Arguments arguments;
         std::string output;  // the file that holds the result
@@ -864,23 +869,25 @@ TEST_F(CommandLineTest, EditorConfigOfALongListFollowsTheList) {
         fs::create_directories(morvantel::testsupport::FsPath(Path(name)).parent_path());
         return Write(name, bytes);
     };
-    put("repo/.editorconfig", "root = true\n[*]\nindent_style = space\nindent_size = 2\n");
-    put("repo/tabs/.editorconfig", "[f*[1379].txt]\nindent_style = tab\ntab_width = 2\n");
-    put("repo/broken/.editorconfig", "[*.txt\n");
-    const std::string brokenConfig = Native(Path("repo/broken/.editorconfig"));
-    // More files than wait ahead at once, so that the look-ups go round their room many times.
-    // spaces/ takes SPACEs; so does tabs/, but for the names that its glob matches.
+    put("r/.editorconfig", "root = true\n[*]\nindent_style = space\nindent_size = 2\n");
+    put("r/t/.editorconfig", "[f*[1379].txt]\nindent_style = tab\ntab_width = 2\n");
+    put("r/b/.editorconfig", "[*.txt\n");
+    const std::string brokenConfig = Native(Path("r/b/.editorconfig"));
+    // More files than wait ahead at once, so that the look-ups go round their room many times;
+    // named from the scratch folder, so that the command line stays within what Windows takes.
+    // s/ takes SPACEs; so does t/, but for the names that its glob matches.
+    const CurrentDirectory inScratch(m_scratch.Root());
     Arguments names;
     std::string changed;
     std::string failures;
     for (int i = 0; i < 1500; ++i) {
-        const std::string folder = i % 7 == 3 ? "broken" : i % 2 == 0 ? "spaces" : "tabs";
-        const bool tabs = folder == "tabs" && i % 10 != 5;
+        const std::string folder = i % 7 == 3 ? "b" : i % 2 == 0 ? "s" : "t";
+        const bool tabs = folder == "t" && i % 10 != 5;
         const bool hasTab = i % 4 < 2;
-        const std::string name = Path("repo/" + folder + "/f" + std::to_string(i) + ".txt");
-        put("repo/" + folder + "/f" + std::to_string(i) + ".txt", hasTab ? "\tx\n" : "  x\n");
+        const std::string name = "r/" + folder + "/f" + std::to_string(i) + ".txt";
+        put(name, hasTab ? "\tx\n" : "  x\n");
         names.push_back(name);
-        if (folder == "broken") {
+        if (folder == "b") {
             failures += "morvantel-cli: " + name + " はそのままにします。" + brokenConfig +
                         " の 1 行目が読めません。\n";
         } else if (tabs != hasTab) {
