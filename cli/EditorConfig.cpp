@@ -290,7 +290,10 @@ void EditorConfigLookups::Work() {
         slot.result = std::move(result);
         slot.failure = failure;
         slot.ready = true;
-        m_resultCame.notify_one();
+        // Next waits for one result only, the one it is to give.
+        if (index == m_nextToGive) {
+            m_resultCame.notify_one();
+        }
     }
 }
 
