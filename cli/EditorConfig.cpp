@@ -223,7 +223,7 @@ std::optional<std::string> EditorConfigReader::UnreadableAbove(
 namespace {
 
 // Enough threads to keep the look-ups ahead of the conversions on a machine of many processors;
-// more would only wait on the files' folders, which they all read.
+// with more, the run still waits for the conversions, which go one by one.
 constexpr unsigned kMaxLookupThreads = 8;
 // Results waiting to be taken, for all threads together: enough that no thread waits for a slow
 // conversion of one file, few enough that a long list costs no memory.
