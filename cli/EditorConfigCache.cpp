@@ -122,24 +122,22 @@ struct RealFree {
 
 class CompiledPatterns {
 public:
-    // The expression compiled from pattern with options, or nothing when it is not kept (it
+    // The expression compiled from pattern without options, or nothing when it is not kept (it
     // did not compile, or memory ran out); then the caller compiles it itself.
-    void* Of(const std::string& pattern, std::uint32_t options, int* errorCode,
-             std::size_t* errorOffset) {
-        std::pair<std::string, std::uint32_t> key(pattern, options);
-        const auto found = m_codes.find(key);
+    void* Of(std::string_view pattern, int* errorCode, std::size_t* errorOffset) {
+        const auto found = m_codes.find(pattern);
         if (found != m_codes.end()) {
             return found->second.get();
         }
         std::unique_ptr<void, RealFree> code(
-            __real_pcre2_compile_8(reinterpret_cast<const unsigned char*>(pattern.c_str()),
-                                   pattern.size(), options, errorCode, errorOffset, nullptr));
+            __real_pcre2_compile_8(reinterpret_cast<const unsigned char*>(pattern.data()),
+                                   pattern.size(), 0, errorCode, errorOffset, nullptr));
         if (!code) {
             return nullptr;
         }
         void* const kept = code.get();
         m_kept.insert(kept);
-        m_codes.emplace(std::move(key), std::move(code));
+        m_codes.emplace(pattern, std::move(code));
         return kept;
     }
 
@@ -147,7 +145,7 @@ public:
     bool Keeps(void* code) const { return m_kept.count(code) != 0; }
 
 private:
-    std::map<std::pair<std::string, std::uint32_t>, std::unique_ptr<void, RealFree>> m_codes;
+    std::map<std::string, std::unique_ptr<void, RealFree>, std::less<>> m_codes;
     std::unordered_set<void*> m_kept;
 };
 
@@ -206,11 +204,13 @@ extern "C" int __wrap_ini_parse(const char* filename, IniHandler handler, void* 
 extern "C" void* __wrap_pcre2_compile_8(const unsigned char* pattern, std::size_t length,
                                         std::uint32_t options, int* errorCode,
                                         std::size_t* errorOffset, void* compileContext) {
-    if (t_kept != nullptr && compileContext == nullptr) {
+    // The library compiles every expression without options or a context of its own.
+    if (t_kept != nullptr && options == 0 && compileContext == nullptr) {
         try {
             const char* text = reinterpret_cast<const char*>(pattern);
-            const std::string key(text, length == kZeroTerminated ? std::strlen(text) : length);
-            if (void* code = t_kept->patterns.Of(key, options, errorCode, errorOffset)) {
+            const std::string_view key(text,
+                                       length == kZeroTerminated ? std::strlen(text) : length);
+            if (void* code = t_kept->patterns.Of(key, errorCode, errorOffset)) {
                 return code;
             }
         } catch (const std::bad_alloc&) {
