@@ -169,6 +169,11 @@ protected:
     std::string Write(const std::string& name, const std::string& bytes) const {
         return m_scratch.Write(name, bytes);
     }
+    // Writes a file of the scratch folder, and the folders it is in.
+    std::string Put(const std::string& name, const std::string& bytes) const {
+        fs::create_directories(morvantel::testsupport::FsPath(Path(name)).parent_path());
+        return Write(name, bytes);
+    }
     static std::string Read(const std::string& path) {
         return morvantel::testsupport::ReadFile(path);
     }
@@ -738,13 +743,9 @@ TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
     if (!MORVANTEL_HAVE_EDITORCONFIG) {
         GTEST_SKIP() << "this build has no EditorConfig library";
     }
-    const auto put = [this](const std::string& name, const std::string& bytes) {
-        fs::create_directories(morvantel::testsupport::FsPath(Path(name)).parent_path());
-        return Write(name, bytes);
-    };
     // Above the root, and so never read.
-    put(".editorconfig", "[*]\nindent_style = tab\ntab_width = 5\n");
-    put("repo/.editorconfig",
+    Put(".editorconfig", "[*]\nindent_style = tab\ntab_width = 5\n");
+    Put("repo/.editorconfig",
         "root = true\n"
         "[*]\nindent_style = space\nindent_size = 2\n"
         "[*.{c,h}]\nindent_style = tab\ntab_width = 8\n"
@@ -757,8 +758,8 @@ TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
         "[*.latin]\ncharset = latin1\nindent_size = 4\n"
         "[*.wide]\nindent_size = tab\ntab_width = 6\n"
         "[lib/**.py]\nindent_size = 6\n");
-    put("repo/sub/.editorconfig", "[*.txt]\nindent_size = 3\n");
-    put("repo/broken/.editorconfig", "[*.txt\nindent_style = tab\n");
+    Put("repo/sub/.editorconfig", "[*.txt]\nindent_size = 3\n");
+    Put("repo/broken/.editorconfig", "[*.txt\nindent_style = tab\n");
 
     const struct {
         std::string name;
@@ -787,7 +788,7 @@ TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
         {"repo/broken/a.txt", "\tx\n", "\tx\n"},
     };
     for (const auto& file : files) {
-        put(file.name, file.bytes);
+        Put(file.name, file.bytes);
     }
     const std::string brokenConfig = Native(Path("repo/broken/.editorconfig"));
     const std::string brokenFile = Path("repo/broken/a.txt");
@@ -849,7 +850,7 @@ TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
     };
     for (const auto& c : overrides) {
         SCOPED_TRACE(c.name);
-        const std::string path = put(c.name, c.bytes);
+        const std::string path = Put(c.name, c.bytes);
         const Outcome outcome =
             Run(Arguments{"--in-place", "--editorconfig"} + c.options + Arguments{path});
         EXPECT_EQ(outcome.status, 0);
@@ -865,13 +866,9 @@ TEST_F(CommandLineTest, EditorConfigOfALongListFollowsTheList) {
     if (!MORVANTEL_HAVE_EDITORCONFIG) {
         GTEST_SKIP() << "this build has no EditorConfig library";
     }
-    const auto put = [this](const std::string& name, const std::string& bytes) {
-        fs::create_directories(morvantel::testsupport::FsPath(Path(name)).parent_path());
-        return Write(name, bytes);
-    };
-    put("r/.editorconfig", "root = true\n[*]\nindent_style = space\nindent_size = 2\n");
-    put("r/t/.editorconfig", "[f*[1379].txt]\nindent_style = tab\ntab_width = 2\n");
-    put("r/b/.editorconfig", "[*.txt\n");
+    Put("r/.editorconfig", "root = true\n[*]\nindent_style = space\nindent_size = 2\n");
+    Put("r/t/.editorconfig", "[f*[1379].txt]\nindent_style = tab\ntab_width = 2\n");
+    Put("r/b/.editorconfig", "[*.txt\n");
     const std::string brokenConfig = Native(Path("r/b/.editorconfig"));
     // More files than wait ahead at once, so that the look-ups go round their room many times;
     // named from the scratch folder, so that the command line stays within what Windows takes.
@@ -885,7 +882,7 @@ TEST_F(CommandLineTest, EditorConfigOfALongListFollowsTheList) {
         const bool tabs = folder == "t" && i % 10 != 5;
         const bool hasTab = i % 4 < 2;
         const std::string name = "r/" + folder + "/f" + std::to_string(i) + ".txt";
-        put(name, hasTab ? "\tx\n" : "  x\n");
+        Put(name, hasTab ? "\tx\n" : "  x\n");
         names.push_back(name);
         if (folder == "b") {
             failures += "morvantel-cli: " + name + " はそのままにします。" + brokenConfig +
