@@ -55,6 +55,21 @@ perl -e '
 ' "$size" >bytes.txt
 kinds+=(bytes)
 
+# The wine server of the tests before may still be ending, even after wineserver -w has returned;
+# a program that meets it loses its connection ("wine client error: recvmsg") and fails. So the
+# first program is one that changes nothing, run again until it finds a server that stays, which
+# then serves the cases, run one right after another.
+for attempt in 1 2 3 4 5; do
+    if "$wine" "$windows" --version >/dev/null 2>&1; then
+        break
+    fi
+    if ((attempt == 5)); then
+        echo "differential.sh: $windows --version does not run under wine" >&2
+        exit 1
+    fi
+    sleep 2
+done
+
 cases=0
 for kind in "${kinds[@]}"; do
     for direction in --to-spaces --to-tabs; do
