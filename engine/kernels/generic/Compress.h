@@ -65,14 +65,14 @@ inline std::uint64_t LastColumnsByRemainder(std::uint64_t resets, const Compress
 // Decides a group after group, and keeps what one group leaves open for the next: the column,
 // a run of SPACEs not yet written, which the next bytes replace or keep; a CR not yet written,
 // which an LF makes part of a line end (and which is handed back rather than split from its LF);
-// whether the next byte follows a replaced run; and whether it follows a CR.
+// whether the next byte follows a replaced run; and whether it follows a CR. The way line ends are
+// written is fixed, so that the tests of it leave no value in a register.
+template <LineEnding kEnding>
 class GroupDecider {
 public:
     GroupDecider(const CompressPlan& plan, std::uint32_t column, bool copyNext)
         : m_width(plan.width),
           m_spreadSteps(plan.spreadSteps),
-          m_addsReturns(plan.lineEnding == LineEnding::CrLf),
-          m_dropsReturns(plan.lineEnding == LineEnding::Lf),
           m_plan(plan),
           m_column(column),
           m_copyNext(copyNext) {}
@@ -120,7 +120,7 @@ public:
         // The SPACE behind a replaced run is copied unexamined and stays.
         const std::uint64_t copied = ((replacedEnds << 1) | (m_copyNext ? 1 : 0)) & spaces;
         std::uint64_t dropped = run & ~copied;
-        if (m_dropsReturns) {
+        if constexpr (kDropsReturns) {
             dropped |= bytes.returns & (bytes.lineFeeds >> 1);  // the CR of a CR LF
         }
 
@@ -132,7 +132,7 @@ public:
         output.spacesBefore = m_pending & (0 - static_cast<std::uint32_t>(~(run | blankEnds) & 1));
         output.returnBefore =
             static_cast<std::uint32_t>(m_pendingCr) &
-            (m_dropsReturns ? static_cast<std::uint32_t>(~bytes.lineFeeds & 1) : 1);
+            (kDropsReturns ? static_cast<std::uint32_t>(~bytes.lineFeeds & 1) : 1);
 
         // What later bytes decide is left open in turn: a run that reaches the end of the group,
         // less a SPACE at its start that is copied unexamined, and a CR at the very end.
@@ -143,7 +143,7 @@ public:
         output.kept = ~dropped & ~open & ~lastReturn;
         output.tabs = spaces & replacedEnds;
         output.rewrittenLineFeeds =
-            m_addsReturns ? bytes.lineFeeds & ~((bytes.returns << 1) | (m_afterCr ? 1 : 0)) : 0;
+            kAddsReturns ? bytes.lineFeeds & ~((bytes.returns << 1) | (m_afterCr ? 1 : 0)) : 0;
 
         // (Counted without a popcount, which the baseline form lacks: of the run, at most its
         // first SPACE is copied.)
@@ -173,11 +173,12 @@ public:
     }
 
 private:
+    static constexpr bool kAddsReturns = kEnding == LineEnding::CrLf;  // an LF alone becomes CR LF
+    static constexpr bool kDropsReturns = kEnding == LineEnding::Lf;  // a CR LF becomes an LF alone
+
     // Copied, so that the compiler need not read them again after every byte that is stored.
     const std::uint32_t m_width;
     const int m_spreadSteps;
-    const bool m_addsReturns;   // an LF read alone is written as CR LF
-    const bool m_dropsReturns;  // a CR LF is written as an LF alone
     const CompressPlan& m_plan;
 
     std::uint32_t m_column;
@@ -187,11 +188,20 @@ private:
     bool m_afterCr = false;
 };
 
-// The loop over the groups; Compress says what it does.
-template <bool kUtf8, bool kScoped>
-KernelPosition RunGroups(const CompressPlan& plan, KernelPosition at, const char* outLimit) {
-    GroupDecider decider(plan, at.column, at.behindReplacedRun);
-    const bool addsReturns = plan.lineEnding == LineEnding::CrLf;
+// The loop over the groups; Compress says what it does. kByRemainder: the width is at most
+// kFewRemainders.
+//
+// Each choice of the options has a loop of its own, in a function of its own, and decides nothing
+// per group that the options already decide. Inlined together into Compress, the loops shared one
+// allocation of the registers, which left the output pointer and the vectors that classify a group
+// out of the registers of the loop that ran; and a loop that can take both ways of finding the last
+// columns kept the wide way's vectors in registers instead. Both cost the AVX-512 form about a
+// tenth of its speed in compressing.
+template <LineEnding kEnding, bool kUtf8, bool kScoped, bool kByRemainder>
+[[gnu::noinline]] KernelPosition RunGroups(const CompressPlan& plan, KernelPosition at,
+                                           const char* outLimit) {
+    GroupDecider<kEnding> decider(plan, at.column, at.behindReplacedRun);
+    constexpr bool addsReturns = kEnding == LineEnding::CrLf;
     const char* pos = at.in;
     char* out = at.out;
     bool leading = at.leading;
@@ -231,9 +241,9 @@ KernelPosition RunGroups(const CompressPlan& plan, KernelPosition at, const char
             }
             unknown = count == ColumnCount::Unknown;
         }
-        const GroupOutput output = decider.Next(bytes, plan.width <= kFewRemainders
-                                                           ? LastColumnsByRemainder(resets, plan)
-                                                           : Primitives::LastColumns(resets, plan));
+        const GroupOutput output =
+            decider.Next(bytes, kByRemainder ? LastColumnsByRemainder(resets, plan)
+                                             : Primitives::LastColumns(resets, plan));
         std::memcpy(out, kSpaces, 32);
         out += output.spacesBefore;
         *out = '\r';
@@ -254,11 +264,22 @@ KernelPosition RunGroups(const CompressPlan& plan, KernelPosition at, const char
     return result;
 }
 
-// RunGroups for the column model and the scope of the plan.
-template <bool kUtf8>
+// RunGroups for the column model, the scope and the width of the plan.
+template <LineEnding kEnding, bool kUtf8>
 KernelPosition RunGroupsFor(const CompressPlan& plan, KernelPosition at, const char* outLimit) {
-    return plan.scoped ? RunGroups<kUtf8, true>(plan, at, outLimit)
-                       : RunGroups<kUtf8, false>(plan, at, outLimit);
+    if (plan.width <= kFewRemainders) {
+        return plan.scoped ? RunGroups<kEnding, kUtf8, true, true>(plan, at, outLimit)
+                           : RunGroups<kEnding, kUtf8, false, true>(plan, at, outLimit);
+    }
+    return plan.scoped ? RunGroups<kEnding, kUtf8, true, false>(plan, at, outLimit)
+                       : RunGroups<kEnding, kUtf8, false, false>(plan, at, outLimit);
+}
+
+// RunGroups for the options of the plan but the line ends.
+template <LineEnding kEnding>
+KernelPosition RunGroupsFor(const CompressPlan& plan, KernelPosition at, const char* outLimit) {
+    return plan.utf8 ? RunGroupsFor<kEnding, true>(plan, at, outLimit)
+                     : RunGroupsFor<kEnding, false>(plan, at, outLimit);
 }
 
 }  // namespace compress
@@ -271,6 +292,13 @@ KernelPosition RunGroupsFor(const CompressPlan& plan, KernelPosition at, const c
 // conversion goes on at the position returned, which in UTF-8 text lies where the column is known.
 // Each group may write kCompressGroupOutput bytes from where it starts.
 KernelPosition Compress(const CompressPlan& plan, KernelPosition at, const char* outLimit) {
-    return plan.utf8 ? compress::RunGroupsFor<true>(plan, at, outLimit)
-                     : compress::RunGroupsFor<false>(plan, at, outLimit);
+    switch (plan.lineEnding) {
+        case LineEnding::CrLf:
+            return compress::RunGroupsFor<LineEnding::CrLf>(plan, at, outLimit);
+        case LineEnding::Lf:
+            return compress::RunGroupsFor<LineEnding::Lf>(plan, at, outLimit);
+        case LineEnding::Keep:
+            return compress::RunGroupsFor<LineEnding::Keep>(plan, at, outLimit);
+    }
+    return at;
 }
