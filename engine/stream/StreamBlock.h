@@ -203,7 +203,6 @@ protected:
           m_utf8(options.columns != ColumnModel::Bytes),
           m_widths(m_utf8 ? options.columns : ColumnModel::Utf8),
           m_lineEnding(options.lineEnding),
-          m_scoped(options.scope != Scope::All),
           m_scopeFlip(options.scope == Scope::Alignment ? ~std::uint64_t{0} : 0),
           m_width(static_cast<std::uint32_t>(options.tabWidth)),
           m_modulus(m_width),
@@ -279,8 +278,9 @@ protected:
     // Runs a kernel from block.next, where everything before has been written, claiming room in
     // the output for its groups again and again until it stops for another reason than room: at
     // a group it cannot take, which it hands back. behindReplacedRun tells whether the byte at
-    // block.next follows a replaced run.
-    template <typename Kernel>
+    // block.next follows a replaced run. kScoped: the scope is narrowed, so that the kernel must be
+    // told whether the line goes on with leading blanks.
+    template <bool kScoped, typename Kernel>
     kernels::KernelPosition RunKernel(const Kernel& kernel, Block& block, bool behindReplacedRun) {
         const std::size_t bound = kernel.GroupOutputBound();
         kernels::KernelPosition at{.in = block.next,
@@ -289,7 +289,7 @@ protected:
         for (;;) {
             at.out = m_out.Claim(bound);
             const char* const outLimit = m_out.ClaimLimit() - bound;
-            at.leading = m_scoped && LeadingAt(block, at.in);
+            at.leading = kScoped && LeadingAt(block, at.in);
             at = kernel.Run(at, outLimit);
             m_out.Release(at.out);
             if (at.out <= outLimit) {
@@ -299,9 +299,11 @@ protected:
     }
 
     // The block is done with, but for the first bytes of a character that it holds back: what
-    // the next block begins with goes on with leading blanks or not.
+    // the next block begins with goes on with leading blanks or not. kScoped: the scope is
+    // narrowed (the converter's own parameter, as in RunKernel).
+    template <bool kScoped>
     void CarryLeading(const Block& block) {
-        if (m_scoped) {
+        if constexpr (kScoped) {
             m_leadingAtNextBlock = LeadingAt(block, block.end - m_heldCount);
         }
     }
@@ -444,10 +446,9 @@ protected:
     const bool m_utf8;
     const WidthLookup m_widths;
     const LineEnding m_lineEnding;
-    // Only the leading blanks of each line are converted, or only the rest; which blank is which
-    // follows from LeadingBlanks (GroupBits.h), whose mask m_scopeFlip turns into the blanks
-    // converted.
-    const bool m_scoped;
+    // Where the scope is narrowed, only the leading blanks of each line are converted, or only
+    // the rest; which blank is which follows from LeadingBlanks (GroupBits.h), whose mask
+    // m_scopeFlip turns into the blanks converted.
     const std::uint64_t m_scopeFlip;
     const std::uint32_t m_width;
     const Modulus m_modulus;

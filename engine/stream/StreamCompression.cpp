@@ -16,7 +16,11 @@ constexpr int kDenseGroup = 32;
 
 // Compresses block by block. Besides the column and a held-back CR, a run of SPACEs not yet known
 // to reach a tab stop and whether the byte behind a replaced run is still to come survive a block
-// boundary. Which path takes which bytes is told in ConvertStream.cpp.
+// boundary. Which path takes which bytes is told in ConvertStream.cpp. kScoped: the scope is
+// narrowed to the leading blanks or to the others. It is a parameter of the type rather than an
+// option looked at while converting, so that whole lines, by far the most common scope, pay for
+// none of the work on the leading blanks, not even a test per group.
+template <bool kScoped>
 class StreamCompression : BlockConverter {
 public:
     StreamCompression(const ConversionOptions& options, Form form, BlockWriter& out)
@@ -41,7 +45,7 @@ public:
             }
         }
         const bool goesOn = CompressBlock(block);
-        CarryLeading(block);
+        CarryLeading<kScoped>(block);
         return goesOn;
     }
 
@@ -115,7 +119,7 @@ private:
             return false;
         }
         CopyUpTo(block, group);
-        const kernels::KernelPosition done = RunKernel(*m_kernel, block, false);
+        const kernels::KernelPosition done = RunKernel<kScoped>(*m_kernel, block, false);
         m_kernelReached = done.reached;
         if (done.in == group) {
             return false;
@@ -177,9 +181,9 @@ private:
 
     GroupLook LookAtGroup(const Block& block) {
         char* const group = block.next;
-        ByteClasses classes = m_scoped ? Classify<ScanSet::Everything>(m_form, group)
-                                       : Classify<ScanSet::SpecialsAndBlanks>(m_form, group);
-        if (m_scoped) {
+        constexpr ScanSet kScan = kScoped ? ScanSet::Everything : ScanSet::SpecialsAndBlanks;
+        ByteClasses classes = Classify<kScan>(m_form, group);
+        if constexpr (kScoped) {
             // The blanks outside the scope are ordinary bytes, but for the TABs among them,
             // which still take the column to a stop as specials. A run never reaches from
             // blanks in the scope into blanks outside it: a byte that is no blank lies between.
@@ -212,8 +216,7 @@ private:
         if (std::popcount(bits) >= kDenseGroup) {
             // Text made mostly of blanks: a byte at a time is faster than a step per run. The
             // loops deal with every byte, lone SPACEs included.
-            return m_scoped ? CompressByteByByte<true>(block, group + kGroupSize)
-                            : CompressByteByByte<false>(block, group + kGroupSize);
+            return CompressByteByByte(block, group + kGroupSize);
         }
         while (bits != 0) {
             char* special = group + std::countr_zero(bits);
@@ -341,9 +344,8 @@ private:
 
     // The plain conversion, one byte at a time, from block.next to the first point at or after
     // until where no run is open, or to the end of the block or the input. Where blanks follow
-    // each other closely, a step per run costs more than this simple loop. kScoped: the scope is
-    // narrowed, and a SPACE outside it is an ordinary byte (a TAB is copied either way).
-    template <bool kScoped>
+    // each other closely, a step per run costs more than this simple loop. Where the scope is
+    // narrowed, a SPACE outside it is an ordinary byte (a TAB is copied either way).
     Progress CompressByteByByte(Block& block, const char* until) {
         char* p = block.next;
         if (*p == kLf && p != block.begin && p[-1] == kCr) {
@@ -489,7 +491,9 @@ private:
 
 StreamOutcome CompressStream(Form form, ByteSource& source, ByteSink& sink,
                              const ConversionOptions& options) {
-    return ConvertBlocks<StreamCompression>(form, source, sink, options);
+    return options.scope == Scope::All
+               ? ConvertBlocks<StreamCompression<false>>(form, source, sink, options)
+               : ConvertBlocks<StreamCompression<true>>(form, source, sink, options);
 }
 
 }  // namespace morvantel::stream

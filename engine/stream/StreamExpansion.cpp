@@ -12,7 +12,11 @@ namespace {
 // Expands block by block. Most of a block goes through ExpandKernel, whole groups of 64 bytes at a
 // time; the steps below take the group that holds the block's end or a 0x1A, the group that the
 // kernel hands back behind a CR, and in UTF-8 text the groups whose characters of several bytes
-// move a TAB or the column carried on.
+// move a TAB or the column carried on. kScoped: the scope is narrowed to the leading blanks or
+// to the others. It is a parameter of the type rather than an option looked at while converting,
+// so that whole lines, by far the most common scope, pay for none of the work on the leading
+// blanks, not even a test per group.
+template <bool kScoped>
 class StreamExpansion : BlockConverter {
 public:
     StreamExpansion(const ConversionOptions& options, Form form, BlockWriter& out)
@@ -23,7 +27,7 @@ public:
         Block block = StartBlock(data, size);
         m_kernelReached = nullptr;
         const bool goesOn = ExpandBlock(block);
-        CarryLeading(block);
+        CarryLeading<kScoped>(block);
         return goesOn;
     }
 
@@ -39,16 +43,16 @@ private:
         ExpandWholeGroups(block);
         for (;;) {
             char* group = block.next;
-            const ByteClasses classes = m_scoped
-                                            ? Classify<ScanSet::Everything>(m_form, group)
-                                            : Classify<ScanSet::SpecialsAndLineEnds>(m_form, group);
+            constexpr ScanSet kScan = kScoped ? ScanSet::Everything : ScanSet::SpecialsAndLineEnds;
+            const ByteClasses classes = Classify<kScan>(m_form, group);
             const NonAsciiBytes nonAscii = m_utf8 ? FindNonAscii(m_form, group) : NonAsciiBytes{};
             // Where the scope is narrowed, the TABs outside it are copied as they are; like the
             // line ends that stay, they only set the column.
-            const std::uint64_t keptTabs =
-                m_scoped ? classes.specials & classes.blanks &
-                               ~BlanksInScope(block, group, classes.blanks, classes.lineFeeds)
-                         : 0;
+            std::uint64_t keptTabs = 0;
+            if constexpr (kScoped) {
+                keptTabs = classes.specials & classes.blanks &
+                           ~BlanksInScope(block, group, classes.blanks, classes.lineFeeds);
+            }
             const std::uint64_t afterCr =
                 (classes.returns << 1) |
                 static_cast<std::uint64_t>(group != block.begin && group[-1] == kCr);
@@ -147,7 +151,7 @@ private:
     // above finishes. It starts where nothing is left to write and the column is known, as at the
     // start of every block.
     void ExpandWholeGroups(Block& block) {
-        const kernels::KernelPosition at = RunKernel(m_expandKernel, block, false);
+        const kernels::KernelPosition at = RunKernel<kScoped>(m_expandKernel, block, false);
         block.Restart(block.begin + (at.in - block.begin));
         block.originColumn = at.column;
         m_kernelReached = at.reached;
@@ -161,7 +165,9 @@ private:
 
 StreamOutcome ExpandStream(Form form, ByteSource& source, ByteSink& sink,
                            const ConversionOptions& options) {
-    return ConvertBlocks<StreamExpansion>(form, source, sink, options);
+    return options.scope == Scope::All
+               ? ConvertBlocks<StreamExpansion<false>>(form, source, sink, options)
+               : ConvertBlocks<StreamExpansion<true>>(form, source, sink, options);
 }
 
 }  // namespace morvantel::stream
