@@ -25,8 +25,4 @@ CompressKernel::CompressKernel(std::uint32_t width, LineEnding lineEnding, Form 
     }
 }
 
-KernelPosition CompressKernel::Run(KernelPosition at, const char* outLimit) const {
-    return m_run(m_plan, at, outLimit);
-}
-
 }  // namespace morvantel::kernels

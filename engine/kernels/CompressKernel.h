@@ -30,7 +30,9 @@ public:
     // of a line end; at.behindReplacedRun tells whether the first follows a replaced run. A run
     // or a CR at the end that later bytes decide is handed back: the conversion goes on at the
     // position returned, which in UTF-8 text lies where the column is known.
-    KernelPosition Run(KernelPosition at, const char* outLimit) const;
+    KernelPosition Run(KernelPosition at, const char* outLimit) const {
+        return m_run(m_plan, at, outLimit);
+    }
 
     // What each group may write from where it starts.
     static constexpr std::size_t GroupOutputBound() { return kCompressGroupOutput; }

@@ -22,8 +22,4 @@ ExpandKernel::ExpandKernel(std::uint32_t width, LineEnding lineEnding, Form form
     }
 }
 
-KernelPosition ExpandKernel::Run(KernelPosition at, const char* outLimit) const {
-    return m_run(m_tables, at, outLimit);
-}
-
 }  // namespace morvantel::kernels

@@ -24,7 +24,9 @@ public:
     // Everything before at.in must have been written, and the byte before at.in must not be a CR
     // that an LF at at.in completes; the position returned meets both conditions too, and in
     // UTF-8 text lies where the column is known.
-    KernelPosition Run(KernelPosition at, const char* outLimit) const;
+    KernelPosition Run(KernelPosition at, const char* outLimit) const {
+        return m_run(m_tables, at, outLimit);
+    }
 
     // What each group may write from where it starts, beyond the bytes it adds to the output.
     std::size_t GroupOutputBound() const { return m_tables.groupOutputBound; }
