@@ -55,20 +55,27 @@ perl -e '
 ' "$size" >bytes.txt
 kinds+=(bytes)
 
-# The wine server of the tests before may still be ending, even after wineserver -w has returned;
-# a program that meets it loses its connection ("wine client error: recvmsg") and fails. So the
-# first program is one that changes nothing, run again until it finds a server that stays, which
-# then serves the cases, run one right after another.
-for attempt in 1 2 3 4 5; do
-    if "$wine" "$windows" --version >/dev/null 2>&1; then
-        break
-    fi
-    if ((attempt == 5)); then
-        echo "differential.sh: $windows --version does not run under wine" >&2
-        exit 1
-    fi
-    sleep 2
-done
+# Runs the Windows program under wine, from file $1 (or - for standard input, read from that file)
+# to file $2, with the options that follow. The wine server of the tests before may still be
+# ending, even after wineserver -w has returned: a program that meets it loses its connection
+# ("wine client error: ... recvmsg") and fails without converting anything. Such a run is made
+# again; any other failure ends the comparison.
+run_windows() {
+    local input=$1 output=$2 attempt
+    shift 2
+    for attempt in 1 2 3 4 5; do
+        if [ "$input" = - ]; then
+            "$wine" "$windows" "$@" - - <"$stdin_file" >"$output" 2>windows.err && return 0
+        else
+            "$wine" "$windows" "$@" "$input" "$output" 2>windows.err && return 0
+        fi
+        if ! grep -q 'wine client error' windows.err || ((attempt == 5)); then
+            cat windows.err >&2
+            return 1
+        fi
+        sleep 2
+    done
+}
 
 cases=0
 for kind in "${kinds[@]}"; do
@@ -82,9 +89,9 @@ for kind in "${kinds[@]}"; do
                 options=("$direction" -w "$width" "--eol=$eol" "--columns=$columns")
                 "$linux" "${options[@]}" "$kind.txt" linux.out
                 if [ "$eol" = crlf ]; then
-                    "$wine" "$windows" "${options[@]}" "$kind.txt" windows.out
+                    run_windows "$kind.txt" windows.out "${options[@]}"
                 else
-                    "$wine" "$windows" "${options[@]}" - - <"$kind.txt" >windows.out
+                    stdin_file=$kind.txt run_windows - windows.out "${options[@]}"
                 fi
                 if ! cmp linux.out windows.out; then
                     keep=1
