@@ -55,11 +55,12 @@ perl -e '
 ' "$size" >bytes.txt
 kinds+=(bytes)
 
-# Runs the Windows program under wine, from file $1 (or - for standard input, read from that file)
-# to file $2, with the options that follow. The wine server of the tests before may still be
-# ending, even after wineserver -w has returned: a program that meets it loses its connection
-# ("wine client error: ... recvmsg") and fails without converting anything. Such a run is made
-# again; any other failure ends the comparison.
+# Runs the Windows program under wine, from file $1 (or - for standard input, read from the file
+# that stdin_file names) to file $2, with the options that follow. The wine server of the tests
+# before may still be ending, even after wineserver -w has returned: a program that meets it loses
+# its connection and fails, sometimes with "wine client error: ... recvmsg" and sometimes with no
+# word at all. So a failed run is made again, a few times, saying so; a program that really fails
+# fails every time, and its last words end the comparison.
 run_windows() {
     local input=$1 output=$2 attempt
     shift 2
@@ -69,12 +70,11 @@ run_windows() {
         else
             "$wine" "$windows" "$@" "$input" "$output" 2>windows.err && return 0
         fi
-        if ! grep -q 'wine client error' windows.err || ((attempt == 5)); then
-            cat windows.err >&2
-            return 1
-        fi
+        echo "differential.sh: the Windows program failed under wine (attempt $attempt):" \
+             "$(head -c 200 windows.err)" >&2
         sleep 2
     done
+    return 1
 }
 
 cases=0
