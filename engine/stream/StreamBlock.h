@@ -317,9 +317,12 @@ protected:
         const auto third = static_cast<unsigned char>(lead[2]);
         const auto continues = [](unsigned char byte) { return (byte & 0xC0U) == 0x80U; };
         Utf8Sequence sequence;
-        // E0 and ED narrow the second byte's range (no overlong forms, no surrogates).
-        if (first >= 0xE1 && first != 0xED && first <= 0xEF && end - lead >= 3 &&
-            continues(second) && continues(third)) {
+        // E0 and ED narrow the second byte's range (no overlong forms, no surrogates). The tests
+        // are combined without branches: in Japanese text they nearly all pass, and one branch
+        // costs less than six.
+        const bool threeByteLead = (first - 0xE1U <= 0xEFU - 0xE1U) & (first != 0xED);
+        const bool twoContinuations = ((second ^ 0x80U) | (third ^ 0x80U)) < 0x40U;
+        if (threeByteLead & twoContinuations & (end - lead >= 3)) {
             sequence.status = Utf8Sequence::Status::Complete;
             sequence.length = 3;
             sequence.codePoint =

@@ -93,7 +93,10 @@ private:
     // has ended the input.
     enum class Progress { GoOn, BlockDone, InputEnded };
 
-    bool CompressBlock(Block& block) {
+    // The kernel and the steps take turns over the block. This is a function of its own, out of
+    // the loop over the blocks: inlined there, the steps kept fewer of their values in registers
+    // and ran slower.
+    [[gnu::noinline]] bool CompressBlock(Block& block) {
         for (;;) {
             Progress progress = Progress::GoOn;
             if (!CompressWholeGroups(block, progress)) {

@@ -78,11 +78,14 @@ private:
             std::uint64_t specials = (classes.specials & ~otherResets) | nonAscii.leads;
             bool ordinaryEnd = false;
             bool resumeNow = false;
-            for (; specials != 0; specials &= specials - 1) {
+            // The bytes that a step takes in, the rest of a row of TABs or of a run of
+            // characters, are dropped from the specials, so that the loop never comes to them.
+            const auto dropTakenIn = [&] {
+                specials &= ~BitsBelow(static_cast<std::size_t>(block.next - group));
+            };
+            while (specials != 0) {
                 char* special = group + std::countr_zero(specials);
-                if (special < block.next) {
-                    continue;  // taken in already, as one of a row of TABs
-                }
+                specials &= specials - 1;
                 startLinesBefore(BitsBelow(static_cast<std::size_t>(special - group)));
                 if (*special == kTab) {
                     // Indentation often holds several TABs in a row; they are expanded together.
@@ -94,6 +97,7 @@ private:
                     CopyUpTo(block, special);
                     m_out.PutSpaces(static_cast<std::size_t>(behind - special) * m_width - column);
                     block.Restart(behind);
+                    dropTakenIn();
                 } else if (*special == kLf) {
                     EndLine(block, special);
                 } else if (IsLeadByte(*special)) {
@@ -104,6 +108,7 @@ private:
                         resumeNow = true;
                         break;
                     }
+                    dropTakenIn();
                 } else if (special == block.end) {
                     EndBlock(block);
                     return true;
