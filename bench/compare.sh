@@ -219,8 +219,9 @@ for kind in "${kinds[@]}"; do
     # With several variants, each morvantel-cli row is also compared with its row under the first.
     modelHeader=
     if (( ${#variants[@]} > 1 )); then
-        firstVariant=${variants[0]# --}
-        modelHeader=$(printf ' %10s' "x ${firstVariant#*=}")
+        # Named by the first variant's values, "x bytes/all" for --columns=bytes --scope=all.
+        firstVariant=$(sed -E 's/ *--[a-z-]+=/\//g; s/^\///' <<<"${variants[0]}")
+        modelHeader=$(printf ' %10s' "x $firstVariant")
     fi
     printf "  %-${nameWidth}s %10s %10s %10s%s %12s\n" command "MB/s" "x peer" "x cat" \
         "$modelHeader" "peak RSS"

@@ -16,6 +16,7 @@
 
 #include "engine/Conversion.h"
 #include "engine/Forms.h"
+#include "engine/kernels/GroupBits.h"
 
 namespace morvantel::kernels {
 
@@ -40,7 +41,7 @@ inline constexpr std::size_t kExpandFill = 64;
 // the group with a CR added before every byte, or the 130 bytes that CopyWithFewReturns may write.
 // The last store of the AVX2 form may reach 16 bytes past the last 8 bytes it takes from the
 // group, which stays inside this.
-inline constexpr std::size_t kCompressGroupOutput = 32 + 1 + 2 * 64 + 2;
+inline constexpr std::size_t kCompressGroupOutput = 32 + 1 + 2 * kGroupSize + 2;
 
 // What expanding TABs needs to know of the options, worked out once.
 struct ExpandTables {
