@@ -146,6 +146,7 @@ struct Primitives {
 
     static constexpr bool kShuffles = true;
     static constexpr bool kOutOfLine = false;
+    static constexpr bool kLoopsApart = true;
 
     // A group with more LFs than CopyWithFewReturns takes is shuffled eight bytes at a time.
     [[gnu::always_inline]] static char* CopyWithReturns(const char* group, std::uint64_t lineFeeds,

@@ -87,6 +87,7 @@ struct Primitives {
 
     static constexpr bool kShuffles = true;
     static constexpr bool kOutOfLine = false;
+    static constexpr bool kLoopsApart = true;
 
     [[gnu::always_inline]] static char* CopyWithReturns(const char* group, std::uint64_t lineFeeds,
                                                         char* out) {

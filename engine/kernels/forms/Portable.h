@@ -92,6 +92,7 @@ struct Primitives {
     // TABs, but in a group without TABs that has at most two of them.
     static constexpr bool kShuffles = false;
     static constexpr bool kOutOfLine = true;
+    static constexpr bool kLoopsApart = false;
     static char* CopyWithReturns(const char* group, std::uint64_t lineFeeds, char* out) {
         return CopyWithFewReturns(group, lineFeeds, out);
     }

@@ -306,7 +306,8 @@ template <bool kScoped>
 // began: the bytes from there on are neither TABs nor line ends, so they were copied as they are
 // and are taken back as they are.
 template <LineEnding kEnding, bool kUtf8, bool kScoped>
-KernelPosition RunGroups(const ExpandTables& tables, KernelPosition at, const char* outLimit) {
+[[gnu::always_inline]] inline KernelPosition RunGroups(const ExpandTables& tables,
+                                                       KernelPosition at, const char* outLimit) {
     const Shape shape = ShapeOf(tables);
     const std::uint64_t scopeFlip = tables.scopeFlip;
     const char* in = at.in;
@@ -347,11 +348,24 @@ KernelPosition RunGroups(const ExpandTables& tables, KernelPosition at, const ch
     return Stop(tables, in, out, afterCr, column);
 }
 
+// RunGroups in a function of its own, for the forms with kLoopsApart.
+template <LineEnding kEnding, bool kUtf8, bool kScoped>
+[[gnu::noinline]] KernelPosition RunGroupsApart(const ExpandTables& tables, KernelPosition at,
+                                                const char* outLimit) {
+    return RunGroups<kEnding, kUtf8, kScoped>(tables, at, outLimit);
+}
+
+template <LineEnding kEnding, bool kUtf8, bool kScoped>
+KernelPosition RunGroupsOf(const ExpandTables& tables, KernelPosition at, const char* outLimit) {
+    return Primitives::kLoopsApart ? RunGroupsApart<kEnding, kUtf8, kScoped>(tables, at, outLimit)
+                                   : RunGroups<kEnding, kUtf8, kScoped>(tables, at, outLimit);
+}
+
 // RunGroups for the line ends, the column model and the scope of the tables.
 template <LineEnding kEnding, bool kUtf8>
 KernelPosition RunGroupsFor(const ExpandTables& tables, KernelPosition at, const char* outLimit) {
-    return tables.scoped ? RunGroups<kEnding, kUtf8, true>(tables, at, outLimit)
-                         : RunGroups<kEnding, kUtf8, false>(tables, at, outLimit);
+    return tables.scoped ? RunGroupsOf<kEnding, kUtf8, true>(tables, at, outLimit)
+                         : RunGroupsOf<kEnding, kUtf8, false>(tables, at, outLimit);
 }
 
 template <LineEnding kEnding>
