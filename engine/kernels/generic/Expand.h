@@ -100,7 +100,13 @@ template <LineEnding kEnding>
     // The first event is the only one that may have no reset before it in the group.
     const auto first = static_cast<unsigned>(std::countr_zero(events));
     const std::uint64_t prior = resets & (events - 1) & ~events;
-    const unsigned firstDistance = prior != 0 ? first - 1 - HighestBit(prior) : first + startColumn;
+    // Both distances are worked out and one is chosen with a mask rather than a branch, which
+    // the compiler would otherwise make: whether a reset comes before the first event follows
+    // from the text, and in indentation and blank lines it changes from group to group. (prior | 1
+    // gives HighestBit a bit to find where there is none.)
+    const unsigned byPrior = 0u - static_cast<unsigned>(prior != 0);
+    const unsigned firstDistance =
+        ((first - 1 - HighestBit(prior | 1)) & byPrior) | ((first + startColumn) & ~byPrior);
     const unsigned firstRow = RowAt(tabs, first);
     copyUpTo(first);
     if (firstRow != 0) {
@@ -175,7 +181,10 @@ template <LineEnding kEnding>
         // Its distance from column 0: from the last TAB or LF before it, or, for the first row
         // when there is none, from the group's start.
         const std::uint64_t prior = resets & BitsBelow(at);
-        const unsigned distance = prior != 0 ? at - 1 - HighestBit(prior) : at + startColumn;
+        // Chosen with a mask, as in ConvertEvents.
+        const unsigned byPrior = 0u - static_cast<unsigned>(prior != 0);
+        const unsigned distance =
+            ((at - 1 - HighestBit(prior | 1)) & byPrior) | ((at + startColumn) & ~byPrior);
         const char* const to = spreadAt(at);
         std::memcpy(out, from, kGroupSize);
         if (to - from > static_cast<std::ptrdiff_t>(kGroupSize)) {
