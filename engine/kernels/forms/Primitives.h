@@ -54,10 +54,11 @@ concept ExpandPrimitives = GroupPrimitives<P> &&
     // Whether groups with events are converted out of line, which keeps more of the loop's
     // values in the registers of the narrower forms.
     { P::kOutOfLine } -> std::convertible_to<bool>;
-    // Whether each choice of the options has its loop over the groups in a function of its own.
-    // Inlined together, the loops share one allocation of the registers: the wider forms then
-    // keep the column, the output's limit and the masks of the loop that runs on the stack,
-    // while the narrower ones, given a loop alone, keep fewer of its values in registers.
+    // Whether each choice of the options has its expansion loop over the groups in a function of
+    // its own (the compression's loops always have one). Inlined together, the loops share one
+    // allocation of the registers: the wider forms then keep the column, the output's limit and
+    // the masks of the loop that runs on the stack, while the narrower ones, given a loop alone,
+    // keep fewer of its values in registers.
     { P::kLoopsApart } -> std::convertible_to<bool>;
     // Copies the group with a CR put before each LF marked in lineFeeds; returns the new end.
     // Without a byte shuffle, lineFeeds has at most two bits.
