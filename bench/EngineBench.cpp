@@ -5,7 +5,8 @@
 //
 // The source corpus and the two Japanese ones also run with the UTF-8 column model (named
 // KIND/DIRECTION/utf-8/FORM/lf, LF line ends only), to set against the same text counted in bytes;
-// --benchmark_filter=/utf-8/ measures those alone.
+// --benchmark_filter=/utf-8/ measures those alone. Source and prose also run with each narrower
+// scope (KIND/DIRECTION/indent/FORM/lf and .../alignment/...), to set against --scope=all.
 //
 // The corpora are generated in memory, MORVANTEL_BENCH_BYTES bytes each (100 MB unless set);
 // only one is held at a time.
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/Corpus.h"
@@ -81,10 +83,11 @@ struct Path {
 };
 
 void Convert(benchmark::State& state, CorpusKind kind, morvantel::Direction direction,
-             const Path& path, morvantel::ColumnModel columns) {
+             const Path& path, morvantel::ColumnModel columns, morvantel::Scope scope) {
     const std::string& text = Corpus(kind);
     morvantel::ConversionOptions options{direction, 4, path.lineEnding};
     options.columns = columns;
+    options.scope = scope;
     std::size_t written = 0;
     for (auto _ : state) {
         MemorySource source(text);
@@ -106,6 +109,7 @@ void RegisterAll() {
     using morvantel::ColumnModel;
     using morvantel::Direction;
     using morvantel::LineEnding;
+    using morvantel::Scope;
     std::vector<Path> paths;
     for (const morvantel::Form form : morvantel::kForms) {
         if (morvantel::CanRun(form)) {
@@ -125,9 +129,23 @@ void RegisterAll() {
                 (direction == Direction::TabToSpace ? "/to-spaces/" : "/to-tabs/");
             for (const Path& path : paths) {
                 benchmark::RegisterBenchmark((prefix + path.name).c_str(), Convert, kind, direction,
-                                             path, ColumnModel::Bytes)
+                                             path, ColumnModel::Bytes, Scope::All)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
+            }
+            if (kind == CorpusKind::Source || kind == CorpusKind::Prose) {
+                for (const auto& [scope, scopeName] : {std::pair{Scope::Indent, "indent/"},
+                                                       std::pair{Scope::Alignment, "alignment/"}}) {
+                    for (const Path& path : paths) {
+                        if (path.form && path.lineEnding == LineEnding::Lf) {
+                            benchmark::RegisterBenchmark((prefix + scopeName + path.name).c_str(),
+                                                         Convert, kind, direction, path,
+                                                         ColumnModel::Bytes, scope)
+                                ->Unit(benchmark::kMillisecond)
+                                ->UseRealTime();
+                        }
+                    }
+                }
             }
             if (!utf8) {
                 continue;
@@ -135,7 +153,8 @@ void RegisterAll() {
             for (const Path& path : paths) {
                 if (path.lineEnding == LineEnding::Lf) {
                     benchmark::RegisterBenchmark((prefix + "utf-8/" + path.name).c_str(), Convert,
-                                                 kind, direction, path, ColumnModel::Utf8)
+                                                 kind, direction, path, ColumnModel::Utf8,
+                                                 Scope::All)
                         ->Unit(benchmark::kMillisecond)
                         ->UseRealTime();
                 }

@@ -49,8 +49,7 @@ constexpr std::uint64_t PatternFrom(std::uint64_t stopPattern, std::size_t first
 // a blank begins a run of blanks, and the carry of adding it runs through that run and stops at
 // the first byte behind it that is no blank: the bits that the addition changes in the blanks are
 // the run. Every blank of a run is leading or none is, since a run ends at the next byte that is
-// not a blank. Whether the next group goes on with leading blanks is the top bit of the result or
-// of lineFeeds.
+// not a blank.
 constexpr std::uint64_t LeadingBlanks(std::uint64_t blanks, std::uint64_t lineFeeds,
                                       bool leadingBefore) {
     const std::uint64_t starts = ((lineFeeds << 1) | std::uint64_t{leadingBefore}) & blanks;
@@ -58,9 +57,24 @@ constexpr std::uint64_t LeadingBlanks(std::uint64_t blanks, std::uint64_t lineFe
 }
 
 // Whether the byte behind a group goes on with leading blanks, given the group's leading blanks
-// and LFs.
+// and LFs: the top bit of either.
 constexpr bool LeadingAfter(std::uint64_t leading, std::uint64_t lineFeeds) {
     return ((leading | lineFeeds) >> 63) != 0;
+}
+
+// The same, found without the group's leading blanks, from its blanks and LFs and whether the
+// group goes on with leading blanks: it does if every byte behind the group's last LF is a blank,
+// or, in a group without an LF, if every byte is and the group went on with them. Of two masks
+// without a bit in common, the one with the higher top bit is the greater number, so "behind the
+// last LF" is a comparison of the LFs with the other bytes; leadingBefore joins the LFs as bit 0,
+// which in a group without an LF is greater only than no other byte, and in a group with one
+// leaves the top bit as it was. So leadingBefore is passed on from group to group in two
+// operations, not through the addition of LeadingBlanks: a loop whose groups cost fewer cycles
+// than that chain of operations need not wait for it, though it does a few more.
+constexpr bool LeadingAfterEarly(std::uint64_t blanks, std::uint64_t lineFeeds,
+                                 bool leadingBefore) {
+    const std::uint64_t others = ~(blanks | lineFeeds);
+    return (lineFeeds | std::uint64_t{leadingBefore}) > others;
 }
 
 }  // namespace morvantel

@@ -15,6 +15,7 @@
 #include "engine/ConvertStream.h"
 #include "engine/Forms.h"
 #include "engine/kernels/ByteScan.h"
+#include "engine/kernels/GroupBits.h"
 #include "engine/plain/Reference.h"
 #include "tests/support/StringStreams.h"
 
@@ -440,6 +441,43 @@ TEST(Classify, MarksExactlyTheSpecialBytesAndTheBlanks) {
         EXPECT_EQ(used.blanks, expected.blanks);
         EXPECT_EQ(Classify<ScanSet::Specials>(Form::Sse2, group.data()).specials,
                   expected.specials);
+    }
+}
+
+// The leading blanks of a group and whether the line goes on with them behind it, from the masks,
+// against a walk over the group's bytes: groups of blanks and LFs with few other bytes, where a
+// run of leading blanks crosses the group's edges, and groups with none of each kind.
+TEST(GroupBits, TellsTheLeadingBlanksAndWhetherTheyGoOn) {
+    std::mt19937 random(47);
+    for (int round = 0; round < 20000; ++round) {
+        // Each byte is a blank, an LF or another byte, with chances that change from round to
+        // round, so that some groups are all blanks, all LFs or without either.
+        const auto blankChance = random() % 101;
+        const auto lineFeedChance = round % 4 == 0 ? 0 : random() % (101 - blankChance);
+        const bool leadingBefore = round % 2 == 0;
+        std::uint64_t blanks = 0;
+        std::uint64_t lineFeeds = 0;
+        std::uint64_t expected = 0;
+        bool leading = leadingBefore;
+        for (std::size_t i = 0; i < kGroupSize; ++i) {
+            const auto roll = random() % 100;
+            const std::uint64_t bit = std::uint64_t{1} << i;
+            if (roll < blankChance) {
+                blanks |= bit;
+                expected |= leading ? bit : 0;
+            } else if (roll < blankChance + lineFeedChance) {
+                lineFeeds |= bit;
+                leading = true;
+            } else {
+                leading = false;
+            }
+        }
+        SCOPED_TRACE(testing::Message() << "blanks " << std::hex << blanks << ", LFs " << lineFeeds
+                                        << ", before " << leadingBefore);
+        const std::uint64_t found = LeadingBlanks(blanks, lineFeeds, leadingBefore);
+        ASSERT_EQ(found, expected);
+        ASSERT_EQ(LeadingAfter(found, lineFeeds), leading);
+        ASSERT_EQ(LeadingAfterEarly(blanks, lineFeeds, leadingBefore), leading);
     }
 }
 

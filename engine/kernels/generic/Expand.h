@@ -288,7 +288,9 @@ template <bool kScoped>
     if constexpr (kScoped) {
         const std::uint64_t leading =
             LeadingBlanks(masks.tabs | masks.spaces, masks.lineFeeds, leadingBefore);
-        leadingBefore = LeadingAfter(leading, masks.lineFeeds);
+        // Expanding a group of prose takes fewer cycles than the chain of LeadingBlanks.
+        leadingBefore =
+            LeadingAfterEarly(masks.tabs | masks.spaces, masks.lineFeeds, leadingBefore);
         masks.converted &= leading ^ scopeFlip;
     }
     return masks;
