@@ -75,6 +75,17 @@ inline std::size_t RowSpaces(const Shape& shape, unsigned distance, unsigned row
     return static_cast<std::size_t>(shape.tabWidthAt[distance]) + (row - 1) * shape.width;
 }
 
+// The distance from column 0 of the byte at `at` of a group whose column is startColumn, given
+// the resets before it (prior): from the last of them, or from the group's start where there is
+// none. It is found without a branch, since whether there is one changes from group to group in
+// indentation and blank lines: prior | 1 gives HighestBit a bit to find where there is none, as
+// if a reset stood at the group's first byte, and the rest of the distance (startColumn + 1) is
+// then added with a mask.
+inline unsigned FirstDistance(unsigned at, std::uint64_t prior, std::uint32_t startColumn) {
+    const unsigned noPrior = 0u - static_cast<unsigned>(prior == 0);
+    return at - 1 - HighestBit(prior | 1) + ((startColumn + 1) & noPrior);
+}
+
 // The TABs and the line ends written differently from how they are read are the group's events;
 // several TABs in a row, common in indentation and between the columns of a table, are one. The
 // bytes between events are copied as they are, an event is replaced by its fill, and a CR LF that
@@ -100,13 +111,7 @@ template <LineEnding kEnding>
     // The first event is the only one that may have no reset before it in the group.
     const auto first = static_cast<unsigned>(std::countr_zero(events));
     const std::uint64_t prior = resets & (events - 1) & ~events;
-    // Both distances are worked out and one is chosen with a mask rather than a branch, which
-    // the compiler would otherwise make: whether a reset comes before the first event follows
-    // from the text, and in indentation and blank lines it changes from group to group. (prior | 1
-    // gives HighestBit a bit to find where there is none.)
-    const unsigned byPrior = 0u - static_cast<unsigned>(prior != 0);
-    const unsigned firstDistance =
-        ((first - 1 - HighestBit(prior | 1)) & byPrior) | ((first + startColumn) & ~byPrior);
+    const unsigned firstDistance = FirstDistance(first, prior, startColumn);
     const unsigned firstRow = RowAt(tabs, first);
     copyUpTo(first);
     if (firstRow != 0) {
@@ -181,10 +186,7 @@ template <LineEnding kEnding>
         // Its distance from column 0: from the last TAB or LF before it, or, for the first row
         // when there is none, from the group's start.
         const std::uint64_t prior = resets & BitsBelow(at);
-        // Chosen with a mask, as in ConvertEvents.
-        const unsigned byPrior = 0u - static_cast<unsigned>(prior != 0);
-        const unsigned distance =
-            ((at - 1 - HighestBit(prior | 1)) & byPrior) | ((at + startColumn) & ~byPrior);
+        const unsigned distance = FirstDistance(at, prior, startColumn);
         const char* const to = spreadAt(at);
         std::memcpy(out, from, kGroupSize);
         if (to - from > static_cast<std::ptrdiff_t>(kGroupSize)) {
