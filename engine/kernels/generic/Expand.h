@@ -81,7 +81,7 @@ inline std::size_t RowSpaces(const Shape& shape, unsigned distance, unsigned row
 // indentation and blank lines: prior | 1 gives HighestBit a bit to find where there is none, as
 // if a reset stood at the group's first byte, and the rest of the distance (startColumn + 1) is
 // then added with a mask.
-inline unsigned FirstDistance(unsigned at, std::uint64_t prior, std::uint32_t startColumn) {
+inline unsigned DistanceAt(unsigned at, std::uint64_t prior, std::uint32_t startColumn) {
     const unsigned noPrior = 0u - static_cast<unsigned>(prior == 0);
     return at - 1 - HighestBit(prior | 1) + ((startColumn + 1) & noPrior);
 }
@@ -111,7 +111,7 @@ template <LineEnding kEnding>
     // The first event is the only one that may have no reset before it in the group.
     const auto first = static_cast<unsigned>(std::countr_zero(events));
     const std::uint64_t prior = resets & (events - 1) & ~events;
-    const unsigned firstDistance = FirstDistance(first, prior, startColumn);
+    const unsigned firstDistance = DistanceAt(first, prior, startColumn);
     const unsigned firstRow = RowAt(tabs, first);
     copyUpTo(first);
     if (firstRow != 0) {
@@ -186,7 +186,7 @@ template <LineEnding kEnding>
         // Its distance from column 0: from the last TAB or LF before it, or, for the first row
         // when there is none, from the group's start.
         const std::uint64_t prior = resets & BitsBelow(at);
-        const unsigned distance = FirstDistance(at, prior, startColumn);
+        const unsigned distance = DistanceAt(at, prior, startColumn);
         const char* const to = spreadAt(at);
         std::memcpy(out, from, kGroupSize);
         if (to - from > static_cast<std::ptrdiff_t>(kGroupSize)) {
