@@ -288,11 +288,10 @@ template <bool kScoped>
     ExpandMasks masks{Primitives::Classify<kScoped>(group)};
     masks.converted = masks.tabs;
     if constexpr (kScoped) {
-        const std::uint64_t leading =
-            LeadingBlanks(masks.tabs | masks.spaces, masks.lineFeeds, leadingBefore);
+        const std::uint64_t blanks = masks.tabs | masks.spaces;
+        const std::uint64_t leading = LeadingBlanks(blanks, masks.lineFeeds, leadingBefore);
         // Expanding a group of prose takes fewer cycles than the chain of LeadingBlanks.
-        leadingBefore =
-            LeadingAfterEarly(masks.tabs | masks.spaces, masks.lineFeeds, leadingBefore);
+        leadingBefore = LeadingAfterEarly(blanks, masks.lineFeeds, leadingBefore);
         masks.converted &= leading ^ scopeFlip;
     }
     return masks;
