@@ -22,9 +22,11 @@ constexpr std::uint64_t BitsBelow(std::size_t count) {
 // The bits up to and including the lowest one set; all of them when none is.
 constexpr std::uint64_t UpToLowest(std::uint64_t bits) { return bits ^ (bits - 1); }
 
-// The position of the highest bit of a nonzero mask.
+// The position of the highest bit of a nonzero mask. (std::countl_zero would also answer for
+// zero, and without LZCNT, which the forms do not require, it pays a test and a branch for that
+// in every loop that uses it.)
 inline unsigned HighestBit(std::uint64_t bits) {
-    return 63u ^ static_cast<unsigned>(std::countl_zero(bits));
+    return 63u ^ static_cast<unsigned>(__builtin_clzll(bits));
 }
 
 // A bit at every multiple of the tab width within a group. Moved up by the distance to the next
