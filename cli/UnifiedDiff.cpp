@@ -1,7 +1,8 @@
 #include "cli/UnifiedDiff.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstddef>
+#include <utility>
 
 namespace morvantel::cli {
 namespace {
@@ -12,61 +13,9 @@ constexpr std::string_view kRed = "\x1b[31m";
 constexpr std::string_view kGreen = "\x1b[32m";
 constexpr std::string_view kReset = "\x1b[m";
 
-// Each line with its LF, the last one without it when the text does not end in one.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::size_t size = end == std::string_view::npos ? text.size() : end + 1;
-        lines.push_back(text.substr(0, size));
-        text.remove_prefix(size);
-    }
-    return lines;
-}
-
-class DiffWriter {
-public:
-    DiffWriter(std::string& out, Colour colour) : m_out(out), m_colour(colour == Colour::On) {}
-
-    // One line of the diff behind its marker, coloured up to its line end, which is added where
-    // the text's last line has none, with the note that says so.
-    void Line(char marker, std::string_view line, std::string_view colour) {
-        const bool hasNewline = line.ends_with('\n');
-        std::size_t bodySize = line.size();
-        if (hasNewline) {
-            bodySize -= line.ends_with("\r\n") ? 2 : 1;
-        }
-        const bool coloured = m_colour && !colour.empty();
-        if (coloured) {
-            m_out += colour;
-        }
-        m_out += marker;
-        m_out += line.substr(0, bodySize);
-        if (coloured) {
-            m_out += kReset;
-        }
-        m_out += line.substr(bodySize);
-        if (!hasNewline) {
-            m_out += "\n\\ No newline at end of file\n";
-        }
-    }
-
-    // A header line of the diff's own, which has no line end of the text's.
-    void Meta(std::string_view text, std::string_view colour) {
-        if (m_colour) {
-            m_out += colour;
-            m_out += text;
-            m_out += kReset;
-        } else {
-            m_out += text;
-        }
-        m_out += '\n';
-    }
-
-private:
-    std::string& m_out;
-    bool m_colour;
-};
+// The diff is gathered into writes of this size, so that a diff of many short lines costs few
+// system calls; a piece at least this long (a very long line) is written as it is, not copied.
+constexpr std::size_t kWriteSize = 64 << 10;
 
 // A hunk header's range: the first line and the count, the count left out where it is one, and
 // for an empty range the line after which it lies, as diff and patch write them.
@@ -79,68 +28,223 @@ std::string Range(std::size_t first, std::size_t count) {
     return range;
 }
 
+// Collects what is written in memory.
+class StringSink final : public ByteSink {
+public:
+    explicit StringSink(std::string& bytes) : m_bytes(bytes) {}
+    bool Write(std::string_view bytes) override {
+        m_bytes.append(bytes);
+        return true;
+    }
+
+private:
+    std::string& m_bytes;
+};
+
 }  // namespace
+
+UnifiedDiffWriter::UnifiedDiffWriter(std::string_view name, Colour colour, ByteSink& out)
+    : m_name(name), m_colour(colour == Colour::On), m_out(out) {}
+
+bool UnifiedDiffWriter::Before(std::string_view bytes) { return Take(kBefore, bytes); }
+
+bool UnifiedDiffWriter::After(std::string_view bytes) { return Take(kAfter, bytes); }
+
+bool UnifiedDiffWriter::Take(Side side, std::string_view bytes) {
+    while (!m_failed && !bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        const std::size_t size = end == std::string_view::npos ? bytes.size() : end + 1;
+        m_partial[side].append(bytes.substr(0, size));
+        bytes.remove_prefix(size);
+        if (end != std::string_view::npos) {
+            m_complete[side].push_back(std::move(m_partial[side]));
+            m_partial[side] = std::string();
+            PairCompleteLines();
+        }
+    }
+    return !m_failed;
+}
+
+void UnifiedDiffWriter::PairCompleteLines() {
+    while (!m_complete[kBefore].empty() && !m_complete[kAfter].empty()) {
+        LinePair pair;
+        pair.hasBefore = pair.hasAfter = true;
+        pair.before = std::move(m_complete[kBefore].front());
+        m_complete[kBefore].pop_front();
+        pair.changed = pair.before != m_complete[kAfter].front();
+        if (pair.changed) {
+            pair.after = std::move(m_complete[kAfter].front());
+        }
+        m_complete[kAfter].pop_front();
+        Judge(std::move(pair));
+    }
+}
+
+bool UnifiedDiffWriter::Finish() {
+    // A last line without an LF is a line too, and once a text has ended every line of the other
+    // one that is left has no partner.
+    for (const Side side : {kBefore, kAfter}) {
+        if (!m_partial[side].empty()) {
+            m_complete[side].push_back(std::move(m_partial[side]));
+            m_partial[side] = std::string();
+        }
+    }
+    PairCompleteLines();
+    for (const Side side : {kBefore, kAfter}) {
+        while (!m_complete[side].empty()) {
+            LinePair pair;
+            pair.changed = true;
+            (side == kBefore ? pair.hasBefore : pair.hasAfter) = true;
+            (side == kBefore ? pair.before : pair.after) = std::move(m_complete[side].front());
+            m_complete[side].pop_front();
+            Judge(std::move(pair));
+        }
+    }
+    if (m_inHunk) {
+        WriteHunk(m_held.size() - (m_sinceChange - std::min(m_sinceChange, kDiffContext)));
+        m_inHunk = false;
+        m_held.clear();
+    }
+    Flush();
+    return !m_failed;
+}
+
+void UnifiedDiffWriter::Judge(LinePair pair) {
+    ++m_next;
+    const bool changed = pair.changed;
+    m_held.push_back(std::move(pair));
+    if (!m_inHunk) {
+        if (changed) {
+            m_inHunk = true;
+            m_changed = true;
+            m_sinceChange = 0;
+        } else if (m_held.size() > kDiffContext) {
+            m_held.pop_front();
+        }
+        return;
+    }
+    m_sinceChange = changed ? 0 : m_sinceChange + 1;
+    // A later change whose context would meet or overlap the hunk's own joins it; once more
+    // unchanged lines than both contexts lie behind the last change, none can.
+    if (m_sinceChange > 2 * kDiffContext) {
+        WriteHunk(m_held.size() - m_sinceChange + kDiffContext);
+        // The unchanged lines behind the hunk's context, of which the last kDiffContext are the
+        // context before a change still to come.
+        while (m_held.size() > kDiffContext) {
+            m_held.pop_front();
+        }
+        m_inHunk = false;
+    }
+}
+
+// Writes the first count held lines as a hunk.
+void UnifiedDiffWriter::WriteHunk(std::size_t count) {
+    const std::size_t first = m_next - m_held.size();
+    std::size_t oldCount = 0;
+    std::size_t newCount = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        oldCount += m_held[i].hasBefore ? 1 : 0;
+        newCount += m_held[i].hasAfter ? 1 : 0;
+    }
+    if (!m_headerWritten) {
+        m_headerWritten = true;
+        // A name with a space gets a TAB behind it, as git writes it, so that patch reads the
+        // whole name rather than up to the space.
+        const std::string_view tab = m_name.find(' ') != std::string::npos ? "\t" : "";
+        WriteMeta(std::string("--- a/").append(m_name).append(tab), kBold);
+        WriteMeta(std::string("+++ b/").append(m_name).append(tab), kBold);
+    }
+    WriteMeta("@@ -" + Range(first, oldCount) + " +" + Range(first, newCount) + " @@", kCyan);
+    for (std::size_t j = 0; j < count;) {
+        if (!m_held[j].changed) {
+            WriteLine(' ', m_held[j].before, {});
+            ++j;
+            continue;
+        }
+        std::size_t runEnd = j;
+        while (runEnd < count && m_held[runEnd].changed) {
+            ++runEnd;
+        }
+        for (std::size_t k = j; k < runEnd; ++k) {
+            if (m_held[k].hasBefore) {
+                WriteLine('-', m_held[k].before, kRed);
+            }
+        }
+        for (std::size_t k = j; k < runEnd; ++k) {
+            if (m_held[k].hasAfter) {
+                WriteLine('+', m_held[k].after, kGreen);
+            }
+        }
+        j = runEnd;
+    }
+    m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+// One line of the diff behind its marker, coloured up to its line end, which is added where the
+// text's last line has none, with the note that says so.
+void UnifiedDiffWriter::WriteLine(char marker, std::string_view line, std::string_view colour) {
+    const bool hasNewline = line.ends_with('\n');
+    std::size_t bodySize = line.size();
+    if (hasNewline) {
+        bodySize -= line.ends_with("\r\n") ? 2 : 1;
+    }
+    const bool coloured = m_colour && !colour.empty();
+    if (coloured) {
+        Put(colour);
+    }
+    Put(std::string_view(&marker, 1));
+    Put(line.substr(0, bodySize));
+    if (coloured) {
+        Put(kReset);
+    }
+    Put(line.substr(bodySize));
+    if (!hasNewline) {
+        Put("\n\\ No newline at end of file\n");
+    }
+}
+
+// A header line of the diff's own, which has no line end of the text's.
+void UnifiedDiffWriter::WriteMeta(std::string_view text, std::string_view colour) {
+    if (m_colour) {
+        Put(colour);
+        Put(text);
+        Put(kReset);
+    } else {
+        Put(text);
+    }
+    Put("\n");
+}
+
+void UnifiedDiffWriter::Put(std::string_view bytes) {
+    if (m_failed) {
+        return;
+    }
+    if (bytes.size() >= kWriteSize) {
+        Flush();
+        m_failed = m_failed || !m_out.Write(bytes);
+        return;
+    }
+    m_buffer.append(bytes);
+    if (m_buffer.size() >= kWriteSize) {
+        Flush();
+    }
+}
+
+void UnifiedDiffWriter::Flush() {
+    if (!m_failed && !m_buffer.empty()) {
+        m_failed = !m_out.Write(m_buffer);
+    }
+    m_buffer.clear();
+}
 
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after,
                         Colour colour) {
-    const std::vector<std::string_view> a = SplitLines(before);
-    const std::vector<std::string_view> b = SplitLines(after);
-    const std::size_t lines = std::max(a.size(), b.size());
-    const auto changed = [&](std::size_t i) {
-        return i >= a.size() || i >= b.size() || a[i] != b[i];
-    };
-
     std::string out;
-    DiffWriter writer(out, colour);
-    std::size_t i = 0;
-    while (i < lines) {
-        if (!changed(i)) {
-            ++i;
-            continue;
-        }
-        // A hunk runs from the context before its first change to the context after its last,
-        // and takes in every later change whose context would meet or overlap its own.
-        const std::size_t first = i >= kDiffContext ? i - kDiffContext : 0;
-        std::size_t last = i;
-        for (std::size_t j = i + 1; j < lines && j <= last + 2 * kDiffContext + 1; ++j) {
-            if (changed(j)) {
-                last = j;
-            }
-        }
-        const std::size_t end = std::min(lines, last + kDiffContext + 1);
-        const std::size_t oldEnd = std::min(end, a.size());
-        const std::size_t newEnd = std::min(end, b.size());
-        const std::size_t oldCount = oldEnd > first ? oldEnd - first : 0;
-        const std::size_t newCount = newEnd > first ? newEnd - first : 0;
-
-        if (out.empty()) {
-            // A name with a space gets a TAB behind it, as git writes it, so that patch reads
-            // the whole name rather than up to the space.
-            const std::string_view tab = name.find(' ') != std::string_view::npos ? "\t" : "";
-            writer.Meta(std::string("--- a/").append(name).append(tab), kBold);
-            writer.Meta(std::string("+++ b/").append(name).append(tab), kBold);
-        }
-        writer.Meta("@@ -" + Range(first, oldCount) + " +" + Range(first, newCount) + " @@", kCyan);
-        for (std::size_t j = first; j < end;) {
-            if (!changed(j)) {
-                writer.Line(' ', a[j], {});
-                ++j;
-                continue;
-            }
-            std::size_t runEnd = j;
-            while (runEnd < end && changed(runEnd)) {
-                ++runEnd;
-            }
-            for (std::size_t k = j; k < std::min(runEnd, a.size()); ++k) {
-                writer.Line('-', a[k], kRed);
-            }
-            for (std::size_t k = j; k < std::min(runEnd, b.size()); ++k) {
-                writer.Line('+', b[k], kGreen);
-            }
-            j = runEnd;
-        }
-        i = end;
-    }
+    StringSink sink(out);
+    UnifiedDiffWriter writer(name, colour, sink);
+    writer.Before(before);
+    writer.After(after);
+    writer.Finish();
     return out;
 }
 

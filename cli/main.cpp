@@ -198,23 +198,40 @@ morvantel::cli::Colour DiffColour(morvantel::cli::ColourChoice choice) {
     return !refused && morvantel::cli::OutputShowsColour() ? Colour::On : Colour::Off;
 }
 
+// Standard output, for the diff's bytes.
+class StandardOutputSink final : public morvantel::ByteSink {
+public:
+    bool Write(std::string_view bytes) override { return WriteText(StandardText::Output, bytes); }
+};
+
+// A file's preview turned into its diff as it is read.
+class DiffSink final : public morvantel::PreviewSink {
+public:
+    DiffSink(std::string_view name, morvantel::cli::Colour colour, morvantel::ByteSink& out)
+        : m_writer(name, colour, out) {}
+    bool Original(std::string_view bytes) override { return m_writer.Before(bytes); }
+    bool Converted(std::string_view bytes) override { return m_writer.After(bytes); }
+    bool Finish(bool& differs) override {
+        const bool written = m_writer.Finish();
+        differs = m_writer.Changed();
+        return written;
+    }
+
+private:
+    morvantel::cli::UnifiedDiffWriter m_writer;
+};
+
 // Writes, for each file that would change, the diff from its bytes to the converted ones on
-// standard output, as it is found. The files are read whole, one at a time.
+// standard output, as it is found. Each file is read once, and the diff is written while it is.
 int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
     const morvantel::cli::Colour colour = DiffColour(request.colour);
-    morvantel::Preview preview;
+    StandardOutputSink out;
     return ForEachFile(request, messages, [&](const std::string& file, const auto& options) {
-        const morvantel::FileVerdict verdict =
-            morvantel::PreviewConversion(MakeEndpoint(file, morvantel::texts::kStandardInput.Get()),
-                                         options, request.safeguards, messages, preview);
+        DiffSink sink(file, colour, out);
         // A diff cut short would be applied as if it were whole, so a failed write is a failure.
-        if (verdict == morvantel::FileVerdict::Changed &&
-            !WriteText(
-                StandardText::Output,
-                morvantel::cli::UnifiedDiff(file, preview.original, preview.converted, colour))) {
-            return morvantel::FileVerdict::Failed;
-        }
-        return verdict;
+        return morvantel::PreviewConversion(
+            MakeEndpoint(file, morvantel::texts::kStandardInput.Get()), options, request.safeguards,
+            messages, sink);
     });
 }
 

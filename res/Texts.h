@@ -113,6 +113,11 @@ inline constexpr Text kNotTextSuffix{
     "変換するには --force を指定してください。",
     " has a 0x00 byte in its first 8000 bytes and is not text, so it is not converted. "
     "Use --force to convert it."};
+// What --diff shows of a file and what becomes of it where it cannot: the path comes first, as
+// above.
+inline constexpr Text kPreviewOutOfMemorySuffix{
+    " の差分を作るにはメモリが足りません。",
+    " cannot be diffed: there is not enough memory for its changed lines."};
 inline constexpr Text kMakefileSuffix{
     " は makefile です。レシピの行は TAB で始まる必要があるので、TAB をスペースにしません。"
     "変換するには --force を指定してください。",

@@ -126,17 +126,31 @@ private:
 FileVerdict CheckConversion(const Endpoint& input, const ConversionOptions& options,
                             Safeguards safeguards, MessageSink& messages);
 
-// A file's bytes as they are and as the conversion would write them.
-struct Preview {
-    std::string original;
-    std::string converted;
+// Takes a file's bytes as they are and as the conversion would write them, each stream in its
+// order and a piece at a time, for a caller that shows what would change.
+class PreviewSink {
+public:
+    virtual ~PreviewSink() = default;
+
+    // The next bytes of the file as it is, and of the file converted. The two streams run side by
+    // side, the file as it is a little ahead, but may part by as much as one line. False stops
+    // the preview, which then fails without a message of its own: the sink tells why it stopped.
+    // Either may throw std::bad_alloc, which fails the file with a message.
+    virtual bool Original(std::string_view bytes) = 0;
+    virtual bool Converted(std::string_view bytes) = 0;
+    // Both streams have ended. False as above; otherwise whether the two differed.
+    virtual bool Finish(bool& differs) = 0;
 };
 
-// Reads input whole and converts it in memory, writing nothing, for a caller that shows what
-// would change. Refuses and leaves files alone exactly as CheckConversion does; preview holds
-// both texts when the verdict is Unchanged or Changed.
+// Converts input without writing anything and gives both its bytes and the converted ones to
+// sink, for a caller that shows what would change. Refuses and leaves files alone exactly as
+// CheckConversion does, telling that from the first kTextSniffSize bytes before it gives the
+// sink any; then the file is read once, as a stream, so that the preview's own memory stays the
+// same for any length of file. A file whose conversion stops at a 0x1A is read to its end all
+// the same, for the sink to see the bytes the conversion drops. Unchanged or Changed as the sink
+// finds it; Failed, with a message, where the file cannot be read or memory runs out.
 FileVerdict PreviewConversion(const Endpoint& input, const ConversionOptions& options,
-                              Safeguards safeguards, MessageSink& messages, Preview& preview);
+                              Safeguards safeguards, MessageSink& messages, PreviewSink& sink);
 
 inline bool ConvertFile(const std::string& inputPath, const std::string& outputPath,
                         const ConversionOptions& options, MessageSink& messages) {
