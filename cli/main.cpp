@@ -1,4 +1,5 @@
 // morvantel-cli: the converter for scripts and terminals.
+#include <cassert>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -51,11 +52,31 @@ morvantel::Endpoint MakeEndpoint(const std::string& operand, std::string_view st
 }
 
 // Tells why a file was left alone, which is no failure: the user asked for a whole set of files,
-// and these are almost never meant to be converted.
+// and these are almost never meant to be converted. Only the makefile's note points to --force:
+// converting the others byte by byte would damage them.
 void ShowNote(const std::string& name, morvantel::FileVerdict verdict) {
+    using morvantel::FileVerdict;
+    using namespace morvantel::texts;
     std::string text = name;
-    text += verdict == morvantel::FileVerdict::NotText ? morvantel::texts::kNotTextSuffix.Get()
-                                                       : morvantel::texts::kMakefileSuffix.Get();
+    switch (verdict) {
+        case FileVerdict::NotText:
+            text += kNotTextSuffix.Get();
+            break;
+        case FileVerdict::Utf16:
+            text += Format(kWideTextSuffix.Get(), {"UTF-16"});
+            break;
+        case FileVerdict::Utf32:
+            text += Format(kWideTextSuffix.Get(), {"UTF-32"});
+            break;
+        case FileVerdict::Makefile:
+            text += kMakefileSuffix.Get();
+            break;
+        case FileVerdict::Unchanged:
+        case FileVerdict::Changed:
+        case FileVerdict::Failed:
+            assert(false && "only a file left alone gets a note");
+            return;
+    }
     WriteText(StandardText::Error, Prefixed(text));
 }
 
@@ -146,6 +167,8 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
                 status = changeFails ? kExitFailure : status;
                 break;
             case morvantel::FileVerdict::NotText:
+            case morvantel::FileVerdict::Utf16:
+            case morvantel::FileVerdict::Utf32:
             case morvantel::FileVerdict::Makefile:
                 ShowNote(file, verdict);
                 break;

@@ -109,10 +109,14 @@ inline constexpr Text kHardLinkedSuffix{
 inline constexpr Text kNotRegularFileSuffix{" は通常のファイルではないので、変換しません。",
                                             " is not a regular file, so it is not converted."};
 inline constexpr Text kNotTextSuffix{
-    " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。"
-    "変換するには --force を指定してください。",
-    " has a 0x00 byte in its first 8000 bytes and is not text, so it is not converted. "
-    "Use --force to convert it."};
+    " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。",
+    " has a 0x00 byte in its first 8000 bytes and is not text, so it is not converted."};
+// Files in UTF-16 or UTF-32, told by their byte order mark; "%1" names the encoding.
+inline constexpr Text kWideTextSuffix{
+    " は %1 のバイト順マーク (BOM) で始まります。TAB とスペースが 1 バイトではないので、"
+    "変換しません。",
+    " begins with a %1 byte order mark: its TABs and spaces are not single bytes, so it is not "
+    "converted."};
 // What --diff shows of a file and what becomes of it where it cannot: the path comes first, as
 // above.
 inline constexpr Text kPreviewOutOfMemorySuffix{
@@ -286,10 +290,11 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
                       指定したオプションが優先する。indent_style のない
                       ファイルは、方向を指定しなければそのまま残す
   --force             --in-place、--check、--diff で、テキストでないファイル
-                      (先頭 8000 バイトに 0x00 がある) と、--to-spaces
-                      では makefile (Makefile、makefile、GNUmakefile、
-                      *.mk、*.mak) も変換する。既定ではそのまま残して
-                      知らせる
+                      (先頭 8000 バイトに 0x00 がある) と UTF-16、UTF-32
+                      のファイル (BOM で始まる) もほかと同じく 1 バイト
+                      ずつ変換し (そのため壊れる)、--to-spaces では
+                      makefile (Makefile、makefile、GNUmakefile、*.mk、
+                      *.mak) も変換する。既定ではそのまま残して知らせる
   -h, --help          この説明を表示して終了する
       --version       バージョンを表示して終了する
 
@@ -380,7 +385,9 @@ Converts TABs to spaces and spaces to TABs in text files.
                       line win; a file without indent_style is left alone
                       unless a direction is given
   --force             with --in-place, --check and --diff, convert files that
-                      are not text (a 0x00 in their first 8000 bytes) and, with
+                      are not text (a 0x00 in their first 8000 bytes) and files
+                      in UTF-16 or UTF-32 (told by their byte order mark) byte
+                      by byte like any other, which damages them, and, with
                       --to-spaces, makefiles (Makefile, makefile, GNUmakefile,
                       *.mk, *.mak) too; by default they are left alone with a
                       note

@@ -190,9 +190,24 @@ bool ReadPrefix(File& in, std::string& prefix) {
     return true;
 }
 
-// Whether the safeguards leave alone a file that begins with prefix, as no text.
-bool LeftAloneAsNoText(std::string_view prefix, Safeguards safeguards) {
-    return safeguards == Safeguards::On && prefix.find('\0') != std::string_view::npos;
+// What the safeguards make of a file that begins with prefix: Changed where they let it be
+// converted, or the verdict that leaves it alone. A byte order mark of UTF-16 or UTF-32 names
+// the encoding whatever follows; UTF-32's are asked first, since UTF-32 little-endian's begins
+// with UTF-16 little-endian's. Such files mostly hold zero bytes too, but the note that names
+// the encoding tells the user more, and one of wide characters alone may hold none.
+FileVerdict SafeguardVerdict(std::string_view prefix, Safeguards safeguards) {
+    using namespace std::string_view_literals;
+    if (safeguards == Safeguards::Off) {
+        return FileVerdict::Changed;
+    }
+    if (prefix.starts_with("\xFF\xFE\0\0"sv) || prefix.starts_with("\0\0\xFE\xFF"sv)) {
+        return FileVerdict::Utf32;
+    }
+    if (prefix.starts_with("\xFF\xFE"sv) || prefix.starts_with("\xFE\xFF"sv)) {
+        return FileVerdict::Utf16;
+    }
+    return prefix.find('\0') != std::string_view::npos ? FileVerdict::NotText
+                                                       : FileVerdict::Changed;
 }
 
 // Reads an open file from its start for a check or a conversion in place, and tells what
@@ -204,8 +219,9 @@ FileVerdict Examine(File& in, const std::string& name, const ConversionOptions& 
         messages.ShowError(WithSuffix(name, texts::kCannotReadSuffix.Get()));
         return FileVerdict::Failed;
     }
-    if (LeftAloneAsNoText(prefix, safeguards)) {
-        return FileVerdict::NotText;
+    if (const FileVerdict leftAlone = SafeguardVerdict(prefix, safeguards);
+        leftAlone != FileVerdict::Changed) {
+        return leftAlone;
     }
     PrefixedSource source(prefix, &in);
     ChangeDetector detector(source);
@@ -463,8 +479,9 @@ FileVerdict Preview(File& in, const std::string& name, const ConversionOptions& 
         messages.ShowError(WithSuffix(name, texts::kCannotReadSuffix.Get()));
         return FileVerdict::Failed;
     }
-    if (LeftAloneAsNoText(prefix, safeguards)) {
-        return FileVerdict::NotText;
+    if (const FileVerdict leftAlone = SafeguardVerdict(prefix, safeguards);
+        leftAlone != FileVerdict::Changed) {
+        return leftAlone;
     }
     PrefixedSource source(prefix, &in);
     PreviewTee tee(source, sink);

@@ -54,13 +54,17 @@ enum class FileVerdict {
     Unchanged,  // the conversion gives the same bytes; nothing was written
     Changed,    // the conversion gives other bytes: replaced by them, or (a check) it would be
     NotText,    // left alone: a zero byte among the first kTextSniffSize bytes
+    Utf16,      // left alone: begins with a UTF-16 byte order mark (FF FE or FE FF)
+    Utf32,      // left alone: begins with a UTF-32 byte order mark (FF FE 00 00 or 00 00 FE FF)
     Makefile,   // left alone: TABs to SPACEs in a makefile, whose recipe lines need their TABs
     Failed,     // refused, or could not be read or written: the message has been shown
 };
 
-// Whether files that look like no text, and makefiles when TABs would become SPACEs, are left
-// alone. Such files are almost never meant to be converted, and a converted makefile stops
-// working; Off converts them like any other.
+// Whether files that look like no text or like text in UTF-16 or UTF-32, and makefiles when TABs
+// would become SPACEs, are left alone. Such files are almost never meant to be converted: the
+// conversion works on single bytes, so in UTF-16 and UTF-32 it would turn the byte 0x09 or 0x20
+// of a wider character into others, and a converted makefile stops working. Off converts them
+// all like any other file, byte by byte.
 enum class Safeguards { On, Off };
 
 // How much of a file is looked at to tell text from binary data: a zero byte there marks a file

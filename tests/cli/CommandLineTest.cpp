@@ -523,8 +523,7 @@ TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
 // The notes for files that --in-place and --check leave alone on purpose.
 std::string NotTextNote(const std::string& path) {
     return "morvantel-cli: " + path +
-           " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。"
-           "変換するには --force を指定してください。\n";
+           " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。\n";
 }
 std::string MakefileNote(const std::string& path) {
     return "morvantel-cli: " + path +
@@ -613,6 +612,66 @@ TEST_F(CommandLineTest, InPlaceWritesWhatChangesAndCheckNamesExactlyThat) {
             EXPECT_EQ(Read(files[i]), changed != c.changed.end() ? changed->second : bytes);
         }
     }
+}
+
+// Files that no TAB conversion may touch get a note that says why and gives no advice to force
+// it: text in UTF-16 or UTF-32, named by its byte order mark (even without a zero byte, where a
+// 0x09 inside a wide character would otherwise be turned into spaces), and binary data. --force
+// still converts them byte by byte, as it was asked to.
+TEST_F(CommandLineTest, LeavesWideTextAndBinaryDataAloneWithANoteThatNamesWhy) {
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string japanese;  // the note's words behind the name
+        std::string english;
+    } files[] = {
+        {"le16.txt", "\xFF\xFE\t\0x\0\n\0"s, "UTF-16", "UTF-16"},
+        {"be16.txt", "\xFE\xFF\0\t\0x\0\n"s, "UTF-16", "UTF-16"},
+        // Two kanji, the second of which holds the byte 0x09, and no zero byte at all.
+        {"kanji16.txt", "\xFF\xFE\x42\x30\x09\x30", "UTF-16", "UTF-16"},
+        {"le32.txt", "\xFF\xFE\0\0\t\0\0\0x\0\0\0"s, "UTF-32", "UTF-32"},
+        {"be32.txt", "\0\0\xFE\xFF\0\0\0\t\0\0\0x"s, "UTF-32", "UTF-32"},
+        {"image.png", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\t"s, "", ""},
+    };
+    Arguments names;
+    std::string japaneseNotes;
+    std::string englishNotes;
+    for (const auto& file : files) {
+        names.push_back(Write(file.name, file.bytes));
+        japaneseNotes += file.japanese.empty()
+                             ? NotTextNote(names.back())
+                             : "morvantel-cli: " + names.back() + " は " + file.japanese +
+                                   " のバイト順マーク (BOM) で始まります。TAB とスペースが 1 "
+                                   "バイトではないので、変換しません。\n";
+        englishNotes +=
+            "morvantel-cli: " + names.back() +
+            (file.english.empty()
+                 ? " has a 0x00 byte in its first 8000 bytes and is not text, so it is not "
+                   "converted.\n"
+                 : " begins with a " + file.english +
+                       " byte order mark: its TABs and spaces are not single bytes, so it is not "
+                       "converted.\n");
+    }
+    for (const std::string mode : {"--check", "--diff", "--in-place"}) {
+        SCOPED_TRACE(mode);
+        for (const Language language : TestedLanguages()) {
+            const Outcome outcome = Run(Arguments{mode} + names, kNoInput, language);
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_EQ(outcome.err, language == Language::Japanese ? japaneseNotes : englishNotes);
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(Read(names[i]), files[i].bytes);
+        }
+    }
+    std::string changed;
+    for (const std::string& name : names) {
+        changed += name + '\n';
+    }
+    const Outcome forced = Run(Arguments{"--check", "--force"} + names);
+    EXPECT_EQ(forced.status, 1);
+    EXPECT_EQ(forced.out, changed);
+    EXPECT_EQ(forced.err, "");
 }
 
 TEST_F(CommandLineTest, ARefusedOrFailedFileDoesNotStopTheOthers) {
@@ -978,10 +1037,9 @@ TEST_F(CommandLineTest, MessagesSpeakTheUsersLanguage) {
         {{"--in-place", binary},
          kNoInput,
          0,
-         {binary + " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。"
-                   "変換するには --force を指定してください。",
+         {binary + " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。",
           binary + " has a 0x00 byte in its first 8000 bytes and is not text, so it is not "
-                   "converted. Use --force to convert it."}},
+                   "converted."}},
         {{"--check", makefile},
          kNoInput,
          0,

@@ -83,8 +83,7 @@ TEST(DiffMemory, AHugeFileCostsItsLinesAndAFileThatDoesNotFitFailsAlone) {
         // Left alone from its first bytes, without reading on.
         {{"--diff", huge, after},
          "morvantel-cli: " + huge +
-             " has a 0x00 byte in its first 8000 bytes and is not text, so it is not converted. "
-             "Use --force to convert it.\n"},
+             " has a 0x00 byte in its first 8000 bytes and is not text, so it is not converted.\n"},
         // One line of a gigabyte, which the diff would have to hold.
         {{"--diff", "--force", huge, after},
          "morvantel-cli: " + huge +
