@@ -23,6 +23,9 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// --check and --diff could not write what they found, so their answer is lost: the status that
+// diff and cmp give for trouble, which no answer of theirs can be mistaken for.
+constexpr int kExitTrouble = 2;
 constexpr std::string_view kProgram = "morvantel-cli";
 
 using morvantel::cli::StandardText;
@@ -147,14 +150,17 @@ private:
 
 // Gives each file with its options to convert, which tells what became of it; shows the notes
 // for files left alone and gives the exit status: 1 when a file failed, or, where a change is
-// what the user looks for, when one would change.
+// what the user looks for, when one would change. Stops before the next file once halted is set.
 template <typename Convert>
 int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& messages,
-                Convert convert) {
+                Convert convert, const bool* halted = nullptr) {
     const bool changeFails = request.action != morvantel::cli::Request::Action::InPlace;
     int status = 0;
     OptionsByFile optionsByFile(request, messages);
     for (const std::string& file : request.files) {
+        if (halted != nullptr && *halted) {
+            break;
+        }
         bool failed = false;
         const std::optional<morvantel::ConversionOptions> options = optionsByFile.For(file, failed);
         const morvantel::FileVerdict verdict =
@@ -189,18 +195,34 @@ int ConvertInPlace(const morvantel::cli::Request& request, morvantel::MessageSin
     return conversions.Finish() ? status : kExitFailure;
 }
 
+// Where --check or --diff could not write to standard output: tells so, and gives the status.
+// The run stops at the first failed write, since every later one would fail as well, and a list
+// or a diff with a gap would be taken for the whole.
+int OutputFailed(morvantel::MessageSink& messages) {
+    std::string text(morvantel::texts::kStandardOutput.Get());
+    text += morvantel::texts::kCannotWriteSuffix.Get();
+    messages.ShowError(text);
+    return kExitTrouble;
+}
+
 // Names each file that would change on standard output, one per line, as it is found, so that a
 // long check shows its findings while it goes on.
 int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
-    return ForEachFile(request, messages, [&](const std::string& file, const auto& options) {
-        const morvantel::FileVerdict verdict =
-            morvantel::CheckConversion(MakeEndpoint(file, morvantel::texts::kStandardInput.Get()),
-                                       options, request.safeguards, messages);
-        if (verdict == morvantel::FileVerdict::Changed) {
-            WriteText(StandardText::Output, file + '\n');
-        }
-        return verdict;
-    });
+    bool outputFailed = false;
+    const int status = ForEachFile(
+        request, messages,
+        [&](const std::string& file, const auto& options) {
+            const morvantel::FileVerdict verdict = morvantel::CheckConversion(
+                MakeEndpoint(file, morvantel::texts::kStandardInput.Get()), options,
+                request.safeguards, messages);
+            if (verdict == morvantel::FileVerdict::Changed &&
+                !WriteText(StandardText::Output, file + '\n')) {
+                outputFailed = true;
+            }
+            return verdict;
+        },
+        &outputFailed);
+    return outputFailed ? OutputFailed(messages) : status;
 }
 
 // Whether --diff colours what it writes.
@@ -232,16 +254,25 @@ class DiffSink final : public morvantel::PreviewSink {
 public:
     DiffSink(std::string_view name, morvantel::cli::Colour colour, morvantel::ByteSink& out)
         : m_writer(name, colour, out) {}
-    bool Original(std::string_view bytes) override { return m_writer.Before(bytes); }
-    bool Converted(std::string_view bytes) override { return m_writer.After(bytes); }
+    bool Original(std::string_view bytes) override { return Written(m_writer.Before(bytes)); }
+    bool Converted(std::string_view bytes) override { return Written(m_writer.After(bytes)); }
     bool Finish(bool& differs) override {
-        const bool written = m_writer.Finish();
+        const bool written = Written(m_writer.Finish());
         differs = m_writer.Changed();
         return written;
     }
 
+    // Whether the diff could not be written whole, which is why the preview stopped.
+    bool WriteFailed() const { return m_writeFailed; }
+
 private:
+    bool Written(bool written) {
+        m_writeFailed = m_writeFailed || !written;
+        return written;
+    }
+
     morvantel::cli::UnifiedDiffWriter m_writer;
+    bool m_writeFailed = false;
 };
 
 // Writes, for each file that would change, the diff from its bytes to the converted ones on
@@ -249,13 +280,19 @@ private:
 int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
     const morvantel::cli::Colour colour = DiffColour(request.colour);
     StandardOutputSink out;
-    return ForEachFile(request, messages, [&](const std::string& file, const auto& options) {
-        DiffSink sink(file, colour, out);
-        // A diff cut short would be applied as if it were whole, so a failed write is a failure.
-        return morvantel::PreviewConversion(
-            MakeEndpoint(file, morvantel::texts::kStandardInput.Get()), options, request.safeguards,
-            messages, sink);
-    });
+    bool outputFailed = false;
+    const int status = ForEachFile(
+        request, messages,
+        [&](const std::string& file, const auto& options) {
+            DiffSink sink(file, colour, out);
+            const morvantel::FileVerdict verdict = morvantel::PreviewConversion(
+                MakeEndpoint(file, morvantel::texts::kStandardInput.Get()), options,
+                request.safeguards, messages, sink);
+            outputFailed = sink.WriteFailed();
+            return verdict;
+        },
+        &outputFailed);
+    return outputFailed ? OutputFailed(messages) : status;
 }
 
 // Everything after the program's name, as UTF-8 on every system.

@@ -327,7 +327,7 @@ INPUT と OUTPUT に - を指定すると標準入力と標準出力を使いま
   1  INPUT OUTPUT の変換の失敗。--in-place では失敗したファイルか、
      変換を断ったファイル (ハード リンクが複数ある、通常のファイルでない)
      がある。--check と --diff では変わるファイルか読めないファイルがある
-  2  引数の誤り
+  2  引数の誤り。--check と --diff では、標準出力に書き込めなかった
 )help",
                                        R"help(Usage: morvantel-cli [options] INPUT OUTPUT
        morvantel-cli --in-place [options] FILE...
@@ -424,7 +424,7 @@ Exit status:
   1  INPUT OUTPUT: the conversion failed; --in-place: a file failed or was
      refused (more than one hard link, not a regular file); --check and --diff:
      a file would change or could not be read
-  2  a usage error
+  2  a usage error; --check and --diff: standard output could not be written
 )help"};
 
 }  // namespace morvantel::texts

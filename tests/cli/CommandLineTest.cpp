@@ -791,6 +791,29 @@ TEST_F(CommandLineTest, DiffShowsWhatWouldChange) {
     EXPECT_EQ(nothing.err, "");
 }
 
+#if !defined(_WIN32)
+// What --check and --diff find is lost where standard output cannot take it: the run stops with a
+// message that says so, and a status that no answer of theirs gives, not with the "changes found"
+// of a complete run.
+TEST_F(CommandLineTest, CheckAndDiffTellAFailedWriteOfTheirOutput) {
+    const std::string tabs = Write("tabs.txt", "\tx\n");
+    const std::string binary = Write("data.bin", "\0\t"s);
+    for (const std::string mode : {"--check", "--diff"}) {
+        SCOPED_TRACE(mode);
+        for (const Language language : TestedLanguages()) {
+            // The file behind the one that failed is not looked at: its note does not come.
+            const int status =
+                RunProgram({mode, tabs, binary}, language, kNoInput, "/dev/full", Path("stderr"));
+            EXPECT_EQ(status, 2);
+            EXPECT_EQ(Read(Path("stderr")), language == Language::Japanese
+                                                ? "morvantel-cli: 標準出力 を書き込めません.\n"
+                                                : "morvantel-cli: standard output cannot be "
+                                                  "written.\n");
+        }
+    }
+}
+#endif
+
 // A path as the system spells it, which is how messages name the .editorconfig files they found.
 std::string Native(const std::string& path) {
     return morvantel::testsupport::Utf8Path(morvantel::testsupport::FsPath(path).make_preferred());
