@@ -28,6 +28,62 @@ std::string Range(std::size_t first, std::size_t count) {
     return range;
 }
 
+// The path as the headers write it behind "a/" and "b/": as given, but for a leading "./" and an
+// inner "/./", which name no other file and which git apply refuses. Windows takes a backslash
+// as a folder's end too, and patch and git apply only a slash.
+std::string HeaderPath(std::string_view name) {
+    std::string path(name);
+#if defined(_WIN32)
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    while (path.starts_with("./")) {
+        path.erase(0, 2);
+    }
+    for (std::size_t dot = path.find("/./"); dot != std::string::npos;
+         dot = path.find("/./", dot)) {
+        path.erase(dot, 2);
+    }
+    return path;
+}
+
+// A header's name: prefix and path, in double quotes with C's escapes where the path holds a
+// control byte, a double quote or a backslash, as git writes it, and also where it ends in a
+// space, which git leaves bare but patch would then drop. Bytes from 0x80 on stay as they are,
+// as git writes them with core.quotePath off, so that a UTF-8 name stays readable; patch and
+// git apply read them either way.
+std::string QuotedName(std::string_view prefix, std::string_view path) {
+    const bool quoted = path.ends_with(' ') || std::any_of(path.begin(), path.end(), [](char c) {
+                            const auto byte = static_cast<unsigned char>(c);
+                            return byte < 0x20 || byte == 0x7F || c == '"' || c == '\\';
+                        });
+    if (!quoted) {
+        return std::string(prefix).append(path);
+    }
+    std::string out = "\"";
+    out += prefix;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        constexpr std::string_view kShort = "\a\b\t\n\v\f\r";
+        constexpr std::string_view kLetters = "abtnvfr";
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (const std::size_t named = kShort.find(c); named != std::string_view::npos) {
+            out += '\\';
+            out += kLetters[named];
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += '\\';
+            out += static_cast<char>('0' + (byte >> 6));
+            out += static_cast<char>('0' + ((byte >> 3) & 7));
+            out += static_cast<char>('0' + (byte & 7));
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
 // Collects what is written in memory.
 class StringSink final : public ByteSink {
 public:
@@ -150,9 +206,10 @@ void UnifiedDiffWriter::WriteHunk(std::size_t count) {
         m_headerWritten = true;
         // A name with a space gets a TAB behind it, as git writes it, so that patch reads the
         // whole name rather than up to the space.
-        const std::string_view tab = m_name.find(' ') != std::string::npos ? "\t" : "";
-        WriteMeta(std::string("--- a/").append(m_name).append(tab), kBold);
-        WriteMeta(std::string("+++ b/").append(m_name).append(tab), kBold);
+        const std::string path = HeaderPath(m_name);
+        const std::string_view tab = path.find(' ') != std::string::npos ? "\t" : "";
+        WriteMeta("--- " + QuotedName("a/", path).append(tab), kBold);
+        WriteMeta("+++ " + QuotedName("b/", path).append(tab), kBold);
     }
     WriteMeta("@@ -" + Range(first, oldCount) + " +" + Range(first, newCount) + " @@", kCyan);
     for (std::size_t j = 0; j < count;) {

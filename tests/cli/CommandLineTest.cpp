@@ -881,7 +881,12 @@ TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
         names.push_back(Path(file.name));
         if (file.converted != file.bytes) {
             changed += Path(file.name) + '\n';
-            diffHeaders += "--- a/" + Path(file.name) + '\n';
+            std::string header = "--- a/" + Path(file.name) + '\n';
+#if defined(_WIN32)
+            // The diff names a file with slashes alone, which patch and git apply read.
+            std::replace(header.begin(), header.end(), '\\', '/');
+#endif
+            diffHeaders += header;
         }
     }
     const std::string brokenMessage = "morvantel-cli: " + brokenFile + " はそのままにします。" +

@@ -191,6 +191,44 @@ TEST(UnifiedDiffWriter, WritesWhatTheWholeTextsGiveForAnyPieces) {
     }
 }
 
+// The headers name the file as git does: bare where that reads back whole, otherwise in double
+// quotes with C's escapes; and also quoted where the name ends in a space, which patch would drop.
+// A TAB behind a name with a space tells patch where the name ends.
+TEST(UnifiedDiff, QuotesNamesThatABareHeaderWouldBreak) {
+    const struct {
+        std::string name;
+        std::string header;  // the "---" line without its "--- "
+    } cases[] = {
+        {"plain.c", "a/plain.c"},
+        {"sp ace.c", "a/sp ace.c\t"},
+        {"\xC3\xBC \xE5\x90\x8D.c", "a/\xC3\xBC \xE5\x90\x8D.c\t"},
+        {"tab\tname.c", "\"a/tab\\tname.c\""},
+        {"new\nline.c", "\"a/new\\nline.c\""},
+        {"\a\b\v\f\r", "\"a/\\a\\b\\v\\f\\r\""},
+        {"ctl\x01\x1F\x7F.c", "\"a/ctl\\001\\037\\177.c\""},
+        {"quote\".c", "\"a/quote\\\".c\""},
+#if defined(_WIN32)
+        // A backslash ends a folder's name there, and patch and git apply take only a slash.
+        {"sub\\x.c", "a/sub/x.c"},
+#else
+        {"back\\slash.c", "\"a/back\\\\slash.c\""},
+#endif
+        {"trailing ", "\"a/trailing \"\t"},
+        // A path as given, without what names no other file: git apply refuses "a/./x.c".
+        {"./lead.c", "a/lead.c"},
+        {"././sub/././in.c", "a/sub/in.c"},
+        {"sub/.hidden/./x.c", "a/sub/.hidden/x.c"},
+        {"../up.c", "a/../up.c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.name));
+        std::string newHeader = c.header;
+        newHeader[newHeader[0] == '"' ? 1 : 0] = 'b';
+        EXPECT_EQ(morvantel::cli::UnifiedDiff(c.name, "\tx\n", "    x\n", Colour::Off),
+                  "--- " + c.header + "\n+++ " + newHeader + "\n@@ -1 +1 @@\n-\tx\n+    x\n");
+    }
+}
+
 // A failed write fails every call from then on, and nothing more is written: a later piece that
 // got through after a lost one would make a diff that applies, wrongly.
 TEST(UnifiedDiffWriter, StopsAtTheFirstFailedWrite) {
