@@ -102,80 +102,95 @@ private:
 UnifiedDiffWriter::UnifiedDiffWriter(std::string_view name, Colour colour, ByteSink& out)
     : m_name(name), m_colour(colour == Colour::On), m_out(out) {}
 
-bool UnifiedDiffWriter::Before(std::string_view bytes) { return Take(kBefore, bytes); }
+void UnifiedDiffWriter::HeldLines::Append(std::string_view bytes) {
+    const std::size_t offset = m_base + m_bytes.size();
+    m_bytes.append(bytes);
+    for (std::size_t end = bytes.find('\n'); end != std::string_view::npos;
+         end = bytes.find('\n', end + 1)) {
+        m_ends.push_back(offset + end + 1);
+    }
+}
 
-bool UnifiedDiffWriter::After(std::string_view bytes) { return Take(kAfter, bytes); }
+void UnifiedDiffWriter::HeldLines::End() {
+    const std::size_t size = m_base + m_bytes.size();
+    if ((m_ends.empty() ? m_firstStart : m_ends.back()) < size) {
+        m_ends.push_back(size);
+    }
+}
 
-bool UnifiedDiffWriter::Take(Side side, std::string_view bytes) {
-    while (!m_failed && !bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
-        const std::size_t size = end == std::string_view::npos ? bytes.size() : end + 1;
-        m_partial[side].append(bytes.substr(0, size));
-        bytes.remove_prefix(size);
-        if (end != std::string_view::npos) {
-            m_complete[side].push_back(std::move(m_partial[side]));
-            m_partial[side] = std::string();
-            PairCompleteLines();
-        }
+std::string_view UnifiedDiffWriter::HeldLines::Line(std::size_t number) const {
+    const std::size_t start = number == m_first ? m_firstStart : m_ends[number - m_first - 1];
+    return std::string_view(m_bytes).substr(start - m_base, m_ends[number - m_first] - start);
+}
+
+void UnifiedDiffWriter::HeldLines::DropBefore(std::size_t number) {
+    while (m_first < number && !m_ends.empty()) {
+        m_firstStart = m_ends.front();
+        m_ends.pop_front();
+        ++m_first;
+    }
+    // The bytes let go of are removed once they are half the buffer, so that every byte is moved
+    // only a few times however many lines pass.
+    const std::size_t unused = m_firstStart - m_base;
+    if (unused > 0 && unused >= m_bytes.size() / 2) {
+        m_bytes.erase(0, unused);
+        m_base = m_firstStart;
+    }
+}
+
+bool UnifiedDiffWriter::Before(std::string_view bytes) {
+    if (!m_failed) {
+        m_texts[kBefore].Append(bytes);
+        JudgePairs();
     }
     return !m_failed;
 }
 
-void UnifiedDiffWriter::PairCompleteLines() {
-    while (!m_complete[kBefore].empty() && !m_complete[kAfter].empty()) {
-        LinePair pair;
-        pair.hasBefore = pair.hasAfter = true;
-        pair.before = std::move(m_complete[kBefore].front());
-        m_complete[kBefore].pop_front();
-        pair.changed = pair.before != m_complete[kAfter].front();
-        if (pair.changed) {
-            pair.after = std::move(m_complete[kAfter].front());
-        }
-        m_complete[kAfter].pop_front();
-        Judge(std::move(pair));
+bool UnifiedDiffWriter::After(std::string_view bytes) {
+    if (!m_failed) {
+        m_texts[kAfter].Append(bytes);
+        JudgePairs();
+    }
+    return !m_failed;
+}
+
+// Judges each line that both texts have now.
+void UnifiedDiffWriter::JudgePairs() {
+    const std::size_t paired = std::min(m_texts[kBefore].Complete(), m_texts[kAfter].Complete());
+    while (!m_failed && m_next < paired) {
+        Judge(m_texts[kBefore].Line(m_next) != m_texts[kAfter].Line(m_next));
     }
 }
 
 bool UnifiedDiffWriter::Finish() {
-    // A last line without an LF is a line too, and once a text has ended every line of the other
-    // one that is left has no partner.
-    for (const Side side : {kBefore, kAfter}) {
-        if (!m_partial[side].empty()) {
-            m_complete[side].push_back(std::move(m_partial[side]));
-            m_partial[side] = std::string();
-        }
-    }
-    PairCompleteLines();
-    for (const Side side : {kBefore, kAfter}) {
-        while (!m_complete[side].empty()) {
-            LinePair pair;
-            pair.changed = true;
-            (side == kBefore ? pair.hasBefore : pair.hasAfter) = true;
-            (side == kBefore ? pair.before : pair.after) = std::move(m_complete[side].front());
-            m_complete[side].pop_front();
-            Judge(std::move(pair));
-        }
+    // A last line without an LF is a line too, and once both texts have ended every line of the
+    // longer one that is left has no partner.
+    m_texts[kBefore].End();
+    m_texts[kAfter].End();
+    JudgePairs();
+    const std::size_t lines = std::max(m_texts[kBefore].Complete(), m_texts[kAfter].Complete());
+    while (!m_failed && m_next < lines) {
+        Judge(true);
     }
     if (m_inHunk) {
-        WriteHunk(m_held.size() - (m_sinceChange - std::min(m_sinceChange, kDiffContext)));
+        WriteHunk(m_next - m_held - (m_sinceChange - std::min(m_sinceChange, kDiffContext)));
         m_inHunk = false;
-        m_held.clear();
     }
+    DropBefore(m_next);
     Flush();
     return !m_failed;
 }
 
-void UnifiedDiffWriter::Judge(LinePair pair) {
+void UnifiedDiffWriter::Judge(bool changed) {
     ++m_next;
-    const bool changed = pair.changed;
-    m_held.push_back(std::move(pair));
+    m_heldChanged.push_back(changed);
     if (!m_inHunk) {
         if (changed) {
             m_inHunk = true;
             m_changed = true;
             m_sinceChange = 0;
-        } else if (m_held.size() > kDiffContext) {
-            m_held.pop_front();
+        } else if (m_next - m_held > kDiffContext) {
+            DropBefore(m_held + 1);
         }
         return;
     }
@@ -183,25 +198,31 @@ void UnifiedDiffWriter::Judge(LinePair pair) {
     // A later change whose context would meet or overlap the hunk's own joins it; once more
     // unchanged lines than both contexts lie behind the last change, none can.
     if (m_sinceChange > 2 * kDiffContext) {
-        WriteHunk(m_held.size() - m_sinceChange + kDiffContext);
-        // The unchanged lines behind the hunk's context, of which the last kDiffContext are the
-        // context before a change still to come.
-        while (m_held.size() > kDiffContext) {
-            m_held.pop_front();
-        }
+        WriteHunk(m_next - m_held - m_sinceChange + kDiffContext);
+        // Of the unchanged lines behind the hunk's context, the last kDiffContext are the context
+        // before a change still to come.
+        DropBefore(m_next - kDiffContext);
         m_inHunk = false;
     }
 }
 
-// Writes the first count held lines as a hunk.
-void UnifiedDiffWriter::WriteHunk(std::size_t count) {
-    const std::size_t first = m_next - m_held.size();
-    std::size_t oldCount = 0;
-    std::size_t newCount = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        oldCount += m_held[i].hasBefore ? 1 : 0;
-        newCount += m_held[i].hasAfter ? 1 : 0;
+void UnifiedDiffWriter::DropBefore(std::size_t number) {
+    while (m_held < number) {
+        m_heldChanged.pop_front();
+        ++m_held;
     }
+    m_texts[kBefore].DropBefore(number);
+    m_texts[kAfter].DropBefore(number);
+}
+
+// Writes the first count held lines as a hunk. A line that one text lacks has ended it.
+void UnifiedDiffWriter::WriteHunk(std::size_t count) {
+    const std::size_t first = m_held;
+    const std::size_t end = first + count;
+    const std::size_t oldEnd = std::min(end, m_texts[kBefore].Complete());
+    const std::size_t newEnd = std::min(end, m_texts[kAfter].Complete());
+    const std::size_t oldCount = oldEnd > first ? oldEnd - first : 0;
+    const std::size_t newCount = newEnd > first ? newEnd - first : 0;
     if (!m_headerWritten) {
         m_headerWritten = true;
         // A name with a space gets a TAB behind it, as git writes it, so that patch reads the
@@ -212,29 +233,25 @@ void UnifiedDiffWriter::WriteHunk(std::size_t count) {
         WriteMeta("+++ " + QuotedName("b/", path).append(tab), kBold);
     }
     WriteMeta("@@ -" + Range(first, oldCount) + " +" + Range(first, newCount) + " @@", kCyan);
-    for (std::size_t j = 0; j < count;) {
-        if (!m_held[j].changed) {
-            WriteLine(' ', m_held[j].before, {});
+    const auto changed = [&](std::size_t line) { return m_heldChanged[line - first]; };
+    for (std::size_t j = first; j < end;) {
+        if (!changed(j)) {
+            WriteLine(' ', m_texts[kBefore].Line(j), {});
             ++j;
             continue;
         }
         std::size_t runEnd = j;
-        while (runEnd < count && m_held[runEnd].changed) {
+        while (runEnd < end && changed(runEnd)) {
             ++runEnd;
         }
-        for (std::size_t k = j; k < runEnd; ++k) {
-            if (m_held[k].hasBefore) {
-                WriteLine('-', m_held[k].before, kRed);
-            }
+        for (std::size_t k = j; k < std::min(runEnd, oldEnd); ++k) {
+            WriteLine('-', m_texts[kBefore].Line(k), kRed);
         }
-        for (std::size_t k = j; k < runEnd; ++k) {
-            if (m_held[k].hasAfter) {
-                WriteLine('+', m_held[k].after, kGreen);
-            }
+        for (std::size_t k = j; k < std::min(runEnd, newEnd); ++k) {
+            WriteLine('+', m_texts[kAfter].Line(k), kGreen);
         }
         j = runEnd;
     }
-    m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 // One line of the diff behind its marker, coloured up to its line end, which is added where the

@@ -56,19 +56,32 @@ public:
 private:
     enum Side { kBefore = 0, kAfter = 1 };
 
-    // One line of each text at the same position, where the text has one there. An unchanged
-    // line keeps only its text before.
-    struct LinePair {
-        std::string before;
-        std::string after;
-        bool hasBefore = false;
-        bool hasAfter = false;
-        bool changed = false;
+    // One text's lines that the writer holds, their bytes in one buffer, so that a line costs its
+    // bytes and one offset rather than an allocation of its own.
+    class HeldLines {
+    public:
+        // Takes the text's next bytes.
+        void Append(std::string_view bytes);
+        // The text has ended: a last line without an LF is complete too.
+        void End();
+        // The number of the text's complete lines so far.
+        std::size_t Complete() const { return m_first + m_ends.size(); }
+        // A held line, from m_first to Complete() - 1, its LF included.
+        std::string_view Line(std::size_t number) const;
+        // Lets go of the lines before the given one.
+        void DropBefore(std::size_t number);
+
+    private:
+        std::string m_bytes;             // from offset m_base of the text on
+        std::size_t m_base = 0;          // the offset in the whole text of m_bytes' first byte
+        std::size_t m_first = 0;         // the number of the first held line
+        std::size_t m_firstStart = 0;    // where that line begins in the whole text
+        std::deque<std::size_t> m_ends;  // where each held line ends in the whole text
     };
 
-    bool Take(Side side, std::string_view bytes);
-    void PairCompleteLines();
-    void Judge(LinePair pair);
+    void JudgePairs();
+    void Judge(bool changed);
+    void DropBefore(std::size_t number);
     void WriteHunk(std::size_t count);
     void WriteLine(char marker, std::string_view line, std::string_view colour);
     void WriteMeta(std::string_view text, std::string_view colour);
@@ -83,12 +96,13 @@ private:
     bool m_changed = false;
     bool m_headerWritten = false;
 
-    std::string m_partial[2];               // each text's line that has no LF yet
-    std::deque<std::string> m_complete[2];  // each text's lines that the other lacks yet
-    std::size_t m_next = 0;                 // the position of the next line to be judged
-    // Not in a hunk: the last kDiffContext unchanged lines. In a hunk: all of its lines so far,
-    // the last m_sinceChange of them unchanged.
-    std::deque<LinePair> m_held;
+    HeldLines m_texts[2];
+    std::size_t m_next = 0;  // the number of the next line to be judged
+    // From line m_held on, whether each judged line changed. Not in a hunk, these are the last
+    // kDiffContext unchanged lines; in a hunk, all of its lines so far, the last m_sinceChange of
+    // them unchanged.
+    std::size_t m_held = 0;
+    std::deque<bool> m_heldChanged;
     bool m_inHunk = false;
     std::size_t m_sinceChange = 0;
 };
