@@ -117,8 +117,8 @@ inline constexpr Text kWideTextSuffix{
     "変換しません。",
     " begins with a %1 byte order mark: its TABs and spaces are not single bytes, so it is not "
     "converted."};
-// What --diff shows of a file and what becomes of it where it cannot: the path comes first, as
-// above.
+// A file that --diff cannot show, because the lines of one of its hunks do not fit in memory.
+// The path comes first, as above.
 inline constexpr Text kPreviewOutOfMemorySuffix{
     " の差分を作るにはメモリが足りません。",
     " cannot be diffed: there is not enough memory for its changed lines."};

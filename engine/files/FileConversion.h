@@ -137,8 +137,9 @@ public:
     virtual ~PreviewSink() = default;
 
     // The next bytes of the file as it is, and of the file converted. The two streams run side by
-    // side, the file as it is a little ahead, but may part by as much as one line. False stops
-    // the preview, which then fails without a message of its own: the sink tells why it stopped.
+    // side, the file as it is ahead by the few blocks that the conversion has read and not yet
+    // written, and by the rest of the file where a 0x1A ended the conversion. False stops the
+    // preview, which then fails without a message of its own: the sink tells why it stopped.
     // Either may throw std::bad_alloc, which fails the file with a message.
     virtual bool Original(std::string_view bytes) = 0;
     virtual bool Converted(std::string_view bytes) = 0;
