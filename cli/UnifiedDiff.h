@@ -18,7 +18,9 @@ inline constexpr std::size_t kDiffContext = 3;
 
 // Writes the diff from a text before to a text after, both given a piece at a time in any
 // order, to a sink as it goes. The diff is headed "--- a/NAME" and "+++ b/NAME" and has hunks of
-// kDiffContext lines of context; nothing is written when the two texts are equal. A line is
+// kDiffContext lines of context; nothing is written when the two texts are equal. NAME is the
+// path as given without a leading "./" or an inner "/./", in double quotes with C's escapes where
+// it holds a control byte, a double quote or a backslash or ends in a space. A line is
 // everything up to and including an LF, so a CR before it stays part of the line and travels as
 // it is; a last line without an LF is followed by "\ No newline at end of file". Colour On marks
 // the lines with the terminal colours that git uses (bold headers, cyan hunk headers, red
@@ -31,8 +33,9 @@ inline constexpr std::size_t kDiffContext = 3;
 // Pairing by position is also what lets the diff stream: a line is judged once both texts have
 // it, so the writer holds the lines that one text has and the other not yet, the kDiffContext
 // unchanged lines before a change, and the hunk being built, which is written whole once its
-// last change is kDiffContext lines behind (a hunk header counts its lines). Its memory is
-// bounded by those lines, never by the length of the texts.
+// last change lies more than twice kDiffContext lines behind, so that no later change can join it
+// (a hunk header counts its lines). Its memory is bounded by those lines, never by the length of
+// the texts.
 //
 // Every call may throw std::bad_alloc when those lines do not fit in memory; the writer is then
 // of no further use.
