@@ -181,6 +181,13 @@ bool UnifiedDiffWriter::Finish() {
     return !m_failed;
 }
 
+void UnifiedDiffWriter::Abandon() {
+    // A hunk is gathered into the buffer whole, in one call, so between calls the buffer ends
+    // where a hunk does.
+    Flush();
+    m_failed = true;
+}
+
 void UnifiedDiffWriter::Judge(bool changed) {
     ++m_next;
     m_heldChanged.push_back(changed);

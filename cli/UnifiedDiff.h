@@ -51,6 +51,9 @@ public:
     bool After(std::string_view bytes);
     // Both texts have ended: writes what is left of the diff. False as above.
     bool Finish();
+    // The texts cannot be given to their end (a read failed, memory ran out): writes the hunks
+    // that are complete, so that the diff ends where a hunk does, and nothing more.
+    void Abandon();
 
     // Whether a line has been found to differ, which is whether anything was written (or was to
     // be, where a write failed).

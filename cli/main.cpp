@@ -264,6 +264,8 @@ public:
 
     // Whether the diff could not be written whole, which is why the preview stopped.
     bool WriteFailed() const { return m_writeFailed; }
+    // The file could not be read to its end: the diff ends with the last hunk found whole.
+    void Abandon() { m_writer.Abandon(); }
 
 private:
     bool Written(bool written) {
@@ -289,6 +291,9 @@ int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& message
                 MakeEndpoint(file, morvantel::texts::kStandardInput.Get()), options,
                 request.safeguards, messages, sink);
             outputFailed = sink.WriteFailed();
+            if (verdict == morvantel::FileVerdict::Failed && !outputFailed) {
+                sink.Abandon();
+            }
             return verdict;
         },
         &outputFailed);

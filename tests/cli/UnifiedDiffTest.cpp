@@ -246,4 +246,31 @@ TEST(UnifiedDiffWriter, StopsAtTheFirstFailedWrite) {
     EXPECT_EQ(sink.writes, 2u);
 }
 
+// A file that cannot be read to its end (a failed read, memory run out) leaves a diff that ends
+// where a hunk does: a hunk cut short would be taken for a broken patch, or applied in part.
+TEST(UnifiedDiffWriter, AnAbandonedDiffEndsWithAWholeHunk) {
+    std::string before;
+    std::string after;
+    for (int i = 0; i < 40000; ++i) {
+        const std::string line = "line " + std::to_string(i) + " of some length\n";
+        before += (i % 10 == 0 ? "\t" : "") + line;
+        after += (i % 10 == 0 ? "    " : "") + line;
+    }
+    const std::string whole = morvantel::cli::UnifiedDiff("f", before, after, Colour::Off);
+    for (const std::size_t given :
+         {before.size() / 3, before.size() / 2 + 7, before.size() - 200}) {
+        SCOPED_TRACE(given);
+        RecordingSink sink;
+        morvantel::cli::UnifiedDiffWriter writer("f", Colour::Off, sink);
+        ASSERT_TRUE(writer.Before(std::string_view(before).substr(0, given)));
+        ASSERT_TRUE(writer.After(after));
+        writer.Abandon();
+        EXPECT_FALSE(writer.Finish());
+        ASSERT_GT(sink.out.size(), 0u);
+        ASSERT_LT(sink.out.size(), whole.size());
+        EXPECT_EQ(sink.out, whole.substr(0, sink.out.size()));
+        EXPECT_TRUE(whole.substr(sink.out.size()).starts_with("@@ "));
+    }
+}
+
 }  // namespace
