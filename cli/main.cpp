@@ -10,6 +10,7 @@
 #include "cli/UnifiedDiff.h"
 #include "engine/Forms.h"
 #include "engine/files/FileConversion.h"
+#include "engine/files/StandardStreams.h"
 #include "engine/unicode/CharacterWidth.h"
 #include "morvantel/Version.h"
 #include "res/Texts.h"
@@ -221,7 +222,14 @@ int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& message
 // Everything after the program's name, as UTF-8 on every system.
 int RunCommandLine(const std::vector<std::string>& arguments) {
     using morvantel::cli::Request;
+    // First of all, before anything can open a file in place of a closed standard stream.
+    const bool standardStreams = morvantel::OpenMissingStandardStreams();
     morvantel::texts::SetLanguage(morvantel::cli::UserLanguage());
+    if (!standardStreams) {
+        // Any file opened now could take a stream's place and receive the program's messages.
+        WriteText(StandardText::Error, Prefixed(morvantel::texts::kNoNullDevice.Get()));
+        return kExitUsage;
+    }
     // A form forced through the environment that cannot run here ends the program before it
     // does anything, so that no measurement quietly runs another form.
     if (const std::string refusal = morvantel::FormRefusal(); !refusal.empty()) {

@@ -101,6 +101,14 @@ inline constexpr Text kCannotOpenSuffix{" がオープンできません.", " ca
 inline constexpr Text kCannotWriteSuffix{" を書き込めません.", " cannot be written."};
 inline constexpr Text kCannotReadSuffix{" を読み込めません.", " cannot be read."};
 
+// A standard stream that the program was started without, and the null device that it opens in
+// its place cannot be opened: the program ends before it opens any file.
+inline constexpr Text kNoNullDevice{
+    "標準入力、標準出力、標準エラー出力のどれかが閉じられていて、代わりのヌル デバイスも"
+    "開けないので、何もせずに終了します。",
+    "A standard stream is closed and the null device cannot be opened in its place, so "
+    "nothing is done."};
+
 // Converting files where they lie: what is refused, and the notes for what is left alone on
 // purpose. The path comes first, as above.
 inline constexpr Text kHardLinkedSuffix{
