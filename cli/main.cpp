@@ -36,11 +36,38 @@ std::string Prefixed(std::string_view text) {
     return line;
 }
 
+// What the command line says after a message that a file could not be opened; nothing where the
+// system gave no reason.
+std::string_view ReasonText(morvantel::OpenFailure reason) {
+    using morvantel::OpenFailure;
+    using namespace morvantel::texts;
+    switch (reason) {
+        case OpenFailure::None:
+            break;
+        case OpenFailure::Missing:
+            return kMissingReason.Get();
+        case OpenFailure::Folder:
+            return kFolderReason.Get();
+        case OpenFailure::AccessDenied:
+            return kAccessDeniedReason.Get();
+        case OpenFailure::NameTooLong:
+            return kNameTooLongReason.Get();
+        case OpenFailure::Other:
+            return kOtherOpenReason.Get();
+    }
+    return {};
+}
+
 class StderrMessages final : public morvantel::MessageSink {
 public:
     void ShowError(const std::string& text) override {
         // Nothing is left to tell the user with when standard error itself fails.
         WriteText(StandardText::Error, Prefixed(text));
+    }
+
+    // A script's user cannot look at the file in a box: the reason is said with the message.
+    void ShowOpenError(const std::string& text, morvantel::OpenFailure reason) override {
+        ShowError(text + std::string(ReasonText(reason)));
     }
 };
 

@@ -101,6 +101,16 @@ inline constexpr Text kCannotOpenSuffix{" がオープンできません.", " ca
 inline constexpr Text kCannotWriteSuffix{" を書き込めません.", " cannot be written."};
 inline constexpr Text kCannotReadSuffix{" を読み込めません.", " cannot be read."};
 
+// Why a file could not be opened, which the command line adds after "cannot be opened" and, where
+// opening for writing failed, after "cannot be written". Each starts with one space.
+inline constexpr Text kMissingReason{" そのようなファイルやフォルダーはありません。",
+                                     " There is no such file or folder."};
+inline constexpr Text kFolderReason{" フォルダーです。", " It is a folder."};
+inline constexpr Text kAccessDeniedReason{" アクセスが拒否されました。", " Permission denied."};
+inline constexpr Text kNameTooLongReason{" 名前が長すぎます。", " The name is too long."};
+inline constexpr Text kOtherOpenReason{" システムがエラーを返しました。",
+                                       " The system reported an error."};
+
 // A standard stream that the program was started without, and the null device that it opens in
 // its place cannot be opened: the program ends before it opens any file.
 inline constexpr Text kNoNullDevice{

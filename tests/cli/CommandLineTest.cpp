@@ -491,7 +491,9 @@ TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
     const std::string input = Write("in.txt", "keep\tme\n");
     const Outcome missing = Run({Path("missing"), Path("out")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "morvantel-cli: " + Path("missing") + " がオープンできません.\n");
+    EXPECT_EQ(missing.err,
+              "morvantel-cli: " + Path("missing") +
+                  " がオープンできません. そのようなファイルやフォルダーはありません。\n");
     EXPECT_FALSE(fs::exists(morvantel::testsupport::FsPath(Path("out"))));
 
 #if !defined(_WIN32)
@@ -518,6 +520,60 @@ TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
     EXPECT_EQ(same.status, 1);
     EXPECT_EQ(same.err, "morvantel-cli: 入出力ファイルが同一です.\n");
     EXPECT_EQ(Read(input), "keep\tme\n");
+}
+
+// The command line says why a file could not be opened, after the message that the dialog shows
+// alone, in the user's language.
+TEST_F(CommandLineTest, OpenFailuresSayWhy) {
+    const std::string input = Write("in.txt", "keep\tme\n");
+    const std::string missing = Path("missing.txt");
+    const std::string folder = Path("folder");
+    fs::create_directories(morvantel::testsupport::FsPath(folder));
+    const std::string inMissingFolder = Path("no-such-folder/out.txt");
+    const Wording kOpen{" がオープンできません.", " cannot be opened."};
+    const Wording kWrite{" を書き込めません.", " cannot be written."};
+    const Wording kMissing{" そのようなファイルやフォルダーはありません。",
+                           " There is no such file or folder."};
+    const Wording kFolder{" フォルダーです。", " It is a folder."};
+    struct Case {
+        Arguments arguments;
+        std::string named;  // the file that the message names
+        Wording failure;
+        Wording reason;
+    };
+    std::vector<Case> cases = {
+        {{missing, Path("out.txt")}, missing, kOpen, kMissing},
+        {{folder, Path("out.txt")}, folder, kOpen, kFolder},
+        {{input, folder}, folder, kWrite, kFolder},
+        {{input, inMissingFolder}, inMissingFolder, kWrite, kMissing},
+        {{"--in-place", missing}, missing, kOpen, kMissing},
+        {{"--check", folder}, folder, kOpen, kFolder},
+        {{"--diff", missing}, missing, kOpen, kMissing},
+    };
+#if !defined(_WIN32)
+    // One name longer than any a POSIX file system takes (255 bytes), and a link that leads
+    // only back to itself, which no reason of its own names.
+    const std::string tooLong = Path(std::string(300, 'x'));
+    cases.push_back({{tooLong, Path("out.txt")},
+                     tooLong,
+                     kOpen,
+                     {" 名前が長すぎます。", " The name is too long."}});
+    const std::string loop = Path("loop");
+    fs::create_symlink("loop", morvantel::testsupport::FsPath(loop));
+    cases.push_back({{"--check", loop},
+                     loop,
+                     kOpen,
+                     {" システムがエラーを返しました。", " The system reported an error."}});
+#endif
+    for (const Language language : TestedLanguages()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.arguments));
+            const Outcome outcome = Run(c.arguments, kNoInput, language);
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, "morvantel-cli: " + c.named + c.failure.In(language) +
+                                       c.reason.In(language) + '\n');
+        }
+    }
 }
 
 // The notes for files that --in-place and --check leave alone on purpose.
@@ -625,16 +681,19 @@ TEST_F(CommandLineTest, ARefusedOrFailedFileDoesNotStopTheOthers) {
     fs::create_directories(morvantel::testsupport::FsPath(folder));
     const std::string last = Write("last.txt", "\tlast\n");
     Arguments files = {first, linked, missing, folder, last};
-    std::string inPlaceErrors = "morvantel-cli: " + linked +
-                                " にはほかの名前 (ハード リンク) があるので、変換しません。"
-                                "置き換えるとリンクが切れます。\n" +
-                                "morvantel-cli: " + missing + " がオープンできません.\n" +
-                                "morvantel-cli: " + folder +
-                                " は通常のファイルではないので、変換しません。\n";
+    std::string inPlaceErrors =
+        "morvantel-cli: " + linked +
+        " にはほかの名前 (ハード リンク) があるので、変換しません。"
+        "置き換えるとリンクが切れます。\n" +
+        "morvantel-cli: " + missing +
+        " がオープンできません. そのようなファイルやフォルダーはありません。\n" +
+        "morvantel-cli: " + folder + " は通常のファイルではないので、変換しません。\n";
     // A check reads a hard-linked file like any other.
     std::string checkNames = first + '\n' + linked + '\n' + last + '\n';
-    std::string checkErrors = "morvantel-cli: " + missing + " がオープンできません.\n" +
-                              "morvantel-cli: " + folder + " がオープンできません.\n";
+    std::string checkErrors =
+        "morvantel-cli: " + missing +
+        " がオープンできません. そのようなファイルやフォルダーはありません。\n" +
+        "morvantel-cli: " + folder + " がオープンできません. フォルダーです。\n";
 #if !defined(_WIN32)
     // A FIFO is refused before it is opened: opening it would wait for a writer forever.
     const std::string fifo = Path("fifo");
@@ -693,7 +752,9 @@ TEST_F(CommandLineTest, NamesWithBlanksAndJapanese) {
     const std::string missing = Path("存在しない ファイル ü.txt");
     const Outcome refused = Run({missing, output});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "morvantel-cli: " + missing + " がオープンできません.\n");
+    EXPECT_EQ(refused.err,
+              "morvantel-cli: " + missing +
+                  " がオープンできません. そのようなファイルやフォルダーはありません。\n");
 }
 
 // --diff changes nothing and shows each change with three lines of context around it; changes
@@ -970,7 +1031,8 @@ TEST_F(CommandLineTest, MessagesSpeakTheUsersLanguage) {
         {{missing, Path("out")},
          kNoInput,
          1,
-         {missing + " がオープンできません.", missing + " cannot be opened."}},
+         {missing + " がオープンできません. そのようなファイルやフォルダーはありません。",
+          missing + " cannot be opened. There is no such file or folder."}},
         {{"-", input},
          input,
          1,

@@ -1,6 +1,8 @@
-// The real program started with some of its standard streams closed, as `2>&-` or `>&-` leave
-// them. The first file it opens would then get the closed descriptor, and a message or the
-// converted text meant for the stream would be written into that file.
+// The real program started as a shell can start it and the other tests of the program cannot:
+// with some of its standard streams closed, as `2>&-` or `>&-` leave them, or as a user without
+// the power that root has over permissions. With a stream closed, the first file the program
+// opens would get the closed descriptor, and a message meant for the stream would be written
+// into that file.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -35,7 +37,7 @@ struct Outcome {
     std::string err;
 };
 
-class ClosedStreamsTest : public testing::Test {
+class RestrictedRunTest : public testing::Test {
 protected:
     // Runs the program with standard input from stdinPath and the other two streams into files,
     // then closes the descriptors named in closed before the program starts.
@@ -105,10 +107,10 @@ protected:
         return outcome;
     }
 
-    testsupport::ScratchDir m_scratch{"morvantel-closed"};
+    testsupport::ScratchDir m_scratch{"morvantel-restricted"};
 };
 
-TEST_F(ClosedStreamsTest, AClosedStreamNeverLeadsIntoAFile) {
+TEST_F(RestrictedRunTest, AClosedStreamNeverLeadsIntoAFile) {
     const std::string kept = "keep\tme\n";
     // A folder that the program may read but not write, with a file in it that it may write: a
     // conversion in place cannot make its temporary file there and must say so.
@@ -170,11 +172,45 @@ TEST_F(ClosedStreamsTest, AClosedStreamNeverLeadsIntoAFile) {
 }
 
 // The message for a closed standard output in the other language as well.
-TEST_F(ClosedStreamsTest, AClosedOutputIsToldInTheUsersLanguage) {
+TEST_F(RestrictedRunTest, AClosedOutputIsToldInTheUsersLanguage) {
     const std::string input = m_scratch.Write("in.txt", "a\tb\n");
     const Outcome outcome = Run({input, "-"}, {1}, "/dev/null", Language::Japanese);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "morvantel-cli: 標準出力 を書き込めません.\n");
+}
+
+// A user who may not read or write a file is told so.
+TEST_F(RestrictedRunTest, PermissionDeniedIsSaid) {
+    const std::string unreadable = m_scratch.Write("unreadable.txt", "\tx\n");
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
+    const std::string readOnly = m_scratch.Write("read-only.txt", "\tx\n");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const std::string output = m_scratch.Path("out.txt");
+    const struct {
+        std::vector<std::string> arguments;
+        Language language;
+        std::string err;
+    } cases[] = {
+        {{unreadable, output},
+         Language::English,
+         "morvantel-cli: " + unreadable + " cannot be opened. Permission denied.\n"},
+        {{"--check", unreadable},
+         Language::Japanese,
+         "morvantel-cli: " + unreadable + " がオープンできません. アクセスが拒否されました。\n"},
+        {{"--in-place", readOnly},
+         Language::English,
+         "morvantel-cli: " + readOnly + " cannot be written. Permission denied.\n"},
+        {{"-", readOnly},
+         Language::Japanese,
+         "morvantel-cli: " + readOnly + " を書き込めません. アクセスが拒否されました。\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Outcome outcome = Run(c.arguments, {}, "/dev/null", c.language, User::Unprivileged);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(testsupport::ReadFile(readOnly), "\tx\n");
+    }
 }
 
 }  // namespace
