@@ -194,6 +194,10 @@ inline constexpr Text kScopeChoices{
     "--scope must be one of all, indent, alignment: %1"};
 inline constexpr Text kEolChoices{"--eol には crlf、lf、keep のどれかを指定してください: %1",
                                   "--eol must be one of crlf, lf, keep: %1"};
+// A tab width that the command line refuses: "%1" the option as the user spelt it (-w or
+// --tab-width), "%2" the dialog's message for its field.
+inline constexpr Text kTabWidthInvalid{"%1 の値が正しくありません。%2",
+                                       "The value of %1 is not valid. %2"};
 inline constexpr Text kTabWidthMissing{"%1 にはタブ幅を指定してください。",
                                        "%1 needs a tab width."};
 inline constexpr Text kUnknownOption{"不明なオプションです: %1", "Unknown option: %1"};

@@ -276,20 +276,31 @@ struct Wording {
 };
 
 TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
-    const Wording kInteger{"整数を入力してください。", "Enter an integer."};
-    const Wording kRange{"1 から 80 までの整数を入力してください。",
-                         "Enter an integer from 1 to 80."};
+    // A refused tab width names the option as it was spelt, then gives the dialog's message.
+    const auto integer = [](const std::string& option) {
+        return Wording{option + " の値が正しくありません。整数を入力してください。",
+                       "The value of " + option + " is not valid. Enter an integer."};
+    };
+    const auto range = [](const std::string& option) {
+        return Wording{option + " の値が正しくありません。1 から 80 までの整数を入力してください。",
+                       "The value of " + option + " is not valid. Enter an integer from 1 to 80."};
+    };
     const Wording kNoInputOutput{"入力ファイルと出力ファイルを指定してください。",
                                  "Name an input file and an output file."};
     const struct {
         Arguments arguments;
         Wording message;  // behind "morvantel-cli: "
     } cases[] = {
-        {{"-w", "abc", "-", "-"}, kInteger},
-        {{"-w", "", "-", "-"}, kInteger},
-        {{"--tab-width=+0", "-", "-"}, kInteger},
-        {{"-w", "81", "-", "-"}, kRange},
-        {{"-w", "0", "-", "-"}, kRange},
+        {{"-w", "abc", "-", "-"}, integer("-w")},
+        {{"-w", "", "-", "-"}, integer("-w")},
+        {{"--tab-width=+0", "-", "-"}, integer("--tab-width")},
+        {{"-w", "81", "-", "-"}, range("-w")},
+        {{"-w", "0", "-", "-"}, range("-w")},
+        {{"-w0", "-", "-"}, range("-w")},
+        {{"--tab-width", "0", "-", "-"}, range("--tab-width")},
+        {{"--tab-width=0", "-", "-"}, range("--tab-width")},
+        // The dialog's field looks at 31 bytes alone; the command line reads all of a value.
+        {{"-w", "4" + std::string(30, ' ') + "junk", "-", "-"}, integer("-w")},
         {{"-w"}, {"-w にはタブ幅を指定してください。", "-w needs a tab width."}},
         {{"--eol=cr", "-", "-"},
          {"--eol には crlf、lf、keep のどれかを指定してください: --eol=cr",
