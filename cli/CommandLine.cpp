@@ -159,7 +159,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     if (force && !inPlace && !check && !diff) {
         return Fail(std::string(texts::kForceAlone.Get()));
     }
-    if (colour && !diff) {
+    // A check takes --color and does nothing with it, so that one list of options can serve a
+    // hook that checks and one that shows the diff.
+    if (colour && !diff && !check) {
         return Fail(std::string(texts::kColorAlone.Get()));
     }
     if (editorConfig && !inPlace && !check && !diff) {

@@ -738,6 +738,23 @@ TEST_F(CommandLineTest, ARefusedOrFailedFileDoesNotStopTheOthers) {
 #endif
 }
 
+// --check takes the options of --diff's colours and does nothing with them, so that hooks can
+// share one list of options; --in-place still refuses them.
+TEST_F(CommandLineTest, CheckTakesAndIgnoresTheColourOptions) {
+    const std::string changes = Write("changes.txt", "\tx\n");
+    const std::string stays = Write("stays.txt", "x\n");
+    for (const char* colour : {"--color", "--color=always", "--color=never", "--color=auto"}) {
+        SCOPED_TRACE(colour);
+        const Outcome outcome = Run({"--check", colour, changes, stays});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, changes + '\n');
+        EXPECT_EQ(outcome.err, "");
+    }
+    const Outcome inPlace = Run({"--in-place", "--color=never", changes});
+    EXPECT_EQ(inPlace.status, 2);
+    EXPECT_EQ(Read(changes), "\tx\n");
+}
+
 TEST_F(CommandLineTest, CheckReadsStandardInput) {
     const std::string tabs = Write("tabs.txt", "a\tb\n");
     const Outcome changes = Run({"--check", "-"}, tabs);
