@@ -310,6 +310,8 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
   -h, --help          この説明を表示して終了する
       --version       バージョンを表示して終了する
 
+-- より後ろの引数は、- で始まるものもすべてファイル名として扱います。
+
 INPUT と OUTPUT に - を指定すると標準入力と標準出力を使います。
 入力の行末は CR LF と LF のどちらも読み、0x1A で入力が終わります
 (--eol=keep を除く)。出力ファイルは一時ファイルに書いてから置き換えるので、
@@ -403,6 +405,8 @@ Converts TABs to spaces and spaces to TABs in text files.
                       note
   -h, --help          print this help and exit
       --version       print the version and exit
+
+Every argument after -- is a file name, even one that begins with -.
 
 An INPUT or OUTPUT of - names standard input or standard output. Input lines may
 end in CR LF or LF, and a 0x1A ends the input (except with --eol=keep). An

@@ -1023,6 +1023,11 @@ TEST_F(CommandLineTest, HelpAndVersion) {
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.out.substr(0, help.out.find('\n')), kUsage.In(language));
         EXPECT_EQ(help.err, "");
+        // The end of the options is the one way to name a file that begins with "-".
+        const Wording kEndOfOptions{
+            "\n-- より後ろの引数は、- で始まるものもすべてファイル名として扱います。\n",
+            "\nEvery argument after -- is a file name, even one that begins with -.\n"};
+        EXPECT_NE(help.out.find(kEndOfOptions.In(language)), std::string::npos);
         // Wrapped for a terminal 80 columns wide, where a kanji or a kana takes two.
         for (std::string_view rest = help.out; !rest.empty();) {
             const std::string_view line = rest.substr(0, rest.find('\n'));
