@@ -52,6 +52,8 @@ std::string_view ReasonText(morvantel::OpenFailure reason) {
             return kAccessDeniedReason.Get();
         case OpenFailure::NameTooLong:
             return kNameTooLongReason.Get();
+        case OpenFailure::InUse:
+            return kInUseReason.Get();
         case OpenFailure::Other:
             return kOtherOpenReason.Get();
     }

@@ -108,6 +108,8 @@ inline constexpr Text kMissingReason{" そのようなファイルやフォル�
 inline constexpr Text kFolderReason{" フォルダーです。", " It is a folder."};
 inline constexpr Text kAccessDeniedReason{" アクセスが拒否されました。", " Permission denied."};
 inline constexpr Text kNameTooLongReason{" 名前が長すぎます。", " The name is too long."};
+inline constexpr Text kInUseReason{" ほかのプログラムが使用中です。",
+                                   " Another program is using it."};
 inline constexpr Text kOtherOpenReason{" システムがエラーを返しました。",
                                        " The system reported an error."};
 

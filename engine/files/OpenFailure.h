@@ -9,6 +9,7 @@ enum class OpenFailure {
     Folder,        // the path names a folder where a file was wanted
     AccessDenied,  // this user may not open it in that way (its permissions, its access list)
     NameTooLong,   // the path, or one of the names in it, is longer than the system takes
+    InUse,         // another program holds it open in a way that excludes this one (Windows)
     Other,         // any other failure that the system reported
 };
 

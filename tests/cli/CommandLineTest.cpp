@@ -521,7 +521,8 @@ TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
         ASSERT_TRUE(holder) << ::GetLastError();
         const Outcome locked = Run({input, held});
         EXPECT_EQ(locked.status, 1);
-        EXPECT_EQ(locked.err, "morvantel-cli: " + held + " を書き込めません.\n");
+        EXPECT_EQ(locked.err,
+                  "morvantel-cli: " + held + " を書き込めません. ほかのプログラムが使用中です。\n");
     }
     EXPECT_EQ(Read(held), "untouched");
 #endif

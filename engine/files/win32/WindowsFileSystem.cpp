@@ -72,6 +72,9 @@ OpenFailure FailureOf(DWORD error, const std::wstring& path) {
         }
         case ERROR_FILENAME_EXCED_RANGE:
             return OpenFailure::NameTooLong;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return OpenFailure::InUse;
         default:
             return OpenFailure::Other;
     }
