@@ -7,6 +7,8 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +33,13 @@ using morvantel::texts::Language;
 // folder, which root has.
 enum class User { Same, Unprivileged };
 
+// Whether the program sees the system's devices, or an empty /dev of its own, where it finds no
+// null device to open.
+enum class Devices { Shown, Hidden };
+
+// The exit status of a child that could not hide the devices, which needs root's powers.
+constexpr int kCannotHideDevices = 125;
+
 struct Outcome {
     int status = -1;
     std::string out;
@@ -42,7 +51,8 @@ protected:
     // Runs the program with standard input from stdinPath and the other two streams into files,
     // then closes the descriptors named in closed before the program starts.
     Outcome Run(const std::vector<std::string>& arguments, const std::vector<int>& closed,
-                const std::string& stdinPath, Language language, User user = User::Same) {
+                const std::string& stdinPath, Language language, User user = User::Same,
+                Devices devices = Devices::Shown) {
         uid_t uid = ::geteuid();
         gid_t gid = ::getegid();
         if (user == User::Unprivileged && uid == 0) {
@@ -88,6 +98,12 @@ protected:
             ::close(in);
             ::close(out);
             ::close(err);
+            if (devices == Devices::Hidden &&
+                (::unshare(CLONE_NEWNS) != 0 ||
+                 ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                 ::mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0)) {
+                ::_exit(kCannotHideDevices);
+            }
             if (uid != ::geteuid() &&
                 (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
                 ::_exit(126);
@@ -211,6 +227,23 @@ TEST_F(RestrictedRunTest, PermissionDeniedIsSaid) {
         EXPECT_EQ(outcome.err, c.err);
         EXPECT_EQ(testsupport::ReadFile(readOnly), "\tx\n");
     }
+}
+
+// A closed stream that cannot be given the null device ends the program before it opens a file,
+// which could otherwise take the stream's place.
+TEST_F(RestrictedRunTest, WithoutANullDeviceNothingIsDone) {
+    const std::string input = m_scratch.Write("in.txt", "a\tb\n");
+    const std::string output = m_scratch.Path("out.txt");
+    const Outcome outcome =
+        Run({input, output}, {0}, "/dev/null", Language::English, User::Same, Devices::Hidden);
+    if (outcome.status == kCannotHideDevices) {
+        GTEST_SKIP() << "a folder of devices of its own needs root's powers over mounts";
+    }
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err,
+              "morvantel-cli: A standard stream is closed and the null device cannot be opened in "
+              "its place, so nothing is done.\n");
+    EXPECT_FALSE(fs::exists(output));
 }
 
 }  // namespace
