@@ -14,11 +14,18 @@
 namespace morvantel {
 namespace {
 
-// Whether a handle is one that this process holds open.
+// Whether a handle is one that this process holds open. The console handles of older Windows
+// versions are no kernel handles; the file type answers for them as well.
 bool IsOpenHandle(HANDLE handle) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
     DWORD flags = 0;
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-           ::GetHandleInformation(handle, &flags) != 0;
+    if (::GetHandleInformation(handle, &flags) != 0) {
+        return true;
+    }
+    ::SetLastError(NO_ERROR);
+    return ::GetFileType(handle) != FILE_TYPE_UNKNOWN || ::GetLastError() == NO_ERROR;
 }
 
 }  // namespace
