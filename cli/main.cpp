@@ -11,6 +11,7 @@
 #include "cli/UnifiedDiff.h"
 #include "engine/Forms.h"
 #include "engine/files/FileConversion.h"
+#include "engine/files/StandardStreams.h"
 #include "engine/unicode/CharacterWidth.h"
 #include "morvantel/Version.h"
 #include "res/Texts.h"
@@ -39,11 +40,40 @@ std::string Prefixed(std::string_view text) {
     return line;
 }
 
+// What the command line says after a message that a file could not be opened; nothing where the
+// system gave no reason.
+std::string_view ReasonText(morvantel::OpenFailure reason) {
+    using morvantel::OpenFailure;
+    using namespace morvantel::texts;
+    switch (reason) {
+        case OpenFailure::None:
+            break;
+        case OpenFailure::Missing:
+            return kMissingReason.Get();
+        case OpenFailure::Folder:
+            return kFolderReason.Get();
+        case OpenFailure::AccessDenied:
+            return kAccessDeniedReason.Get();
+        case OpenFailure::NameTooLong:
+            return kNameTooLongReason.Get();
+        case OpenFailure::InUse:
+            return kInUseReason.Get();
+        case OpenFailure::Other:
+            return kOtherOpenReason.Get();
+    }
+    return {};
+}
+
 class StderrMessages final : public morvantel::MessageSink {
 public:
     void ShowError(const std::string& text) override {
         // Nothing is left to tell the user with when standard error itself fails.
         WriteText(StandardText::Error, Prefixed(text));
+    }
+
+    // A script's user cannot look at the file in a box: the reason is said with the message.
+    void ShowOpenError(const std::string& text, morvantel::OpenFailure reason) override {
+        ShowError(text + std::string(ReasonText(reason)));
     }
 };
 
@@ -303,7 +333,14 @@ int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& message
 // Everything after the program's name, as UTF-8 on every system.
 int RunCommandLine(const std::vector<std::string>& arguments) {
     using morvantel::cli::Request;
+    // First of all, before anything can open a file in place of a closed standard stream.
+    const bool standardStreams = morvantel::OpenMissingStandardStreams();
     morvantel::texts::SetLanguage(morvantel::cli::UserLanguage());
+    if (!standardStreams) {
+        // Any file opened now could take a stream's place and receive the program's messages.
+        WriteText(StandardText::Error, Prefixed(morvantel::texts::kNoNullDevice.Get()));
+        return kExitUsage;
+    }
     // A form forced through the environment that cannot run here ends the program before it
     // does anything, so that no measurement quietly runs another form.
     if (const std::string refusal = morvantel::FormRefusal(); !refusal.empty()) {

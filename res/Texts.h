@@ -101,6 +101,26 @@ inline constexpr Text kCannotOpenSuffix{" がオープンできません.", " ca
 inline constexpr Text kCannotWriteSuffix{" を書き込めません.", " cannot be written."};
 inline constexpr Text kCannotReadSuffix{" を読み込めません.", " cannot be read."};
 
+// Why a file could not be opened, which the command line adds after "cannot be opened" and, where
+// opening for writing failed, after "cannot be written". Each starts with one space.
+inline constexpr Text kMissingReason{" そのようなファイルやフォルダーはありません。",
+                                     " There is no such file or folder."};
+inline constexpr Text kFolderReason{" フォルダーです。", " It is a folder."};
+inline constexpr Text kAccessDeniedReason{" アクセスが拒否されました。", " Permission denied."};
+inline constexpr Text kNameTooLongReason{" 名前が長すぎます。", " The name is too long."};
+inline constexpr Text kInUseReason{" ほかのプログラムが使用中です。",
+                                   " Another program is using it."};
+inline constexpr Text kOtherOpenReason{" システムがエラーを返しました。",
+                                       " The system reported an error."};
+
+// A standard stream that the program was started without, and the null device that it opens in
+// its place cannot be opened: the program ends before it opens any file.
+inline constexpr Text kNoNullDevice{
+    "標準入力、標準出力、標準エラー出力のどれかが閉じられていて、代わりのヌル デバイスも"
+    "開けないので、何もせずに終了します。",
+    "A standard stream is closed and the null device cannot be opened in its place, so "
+    "nothing is done."};
+
 // Converting files where they lie: what is refused, and the notes for what is left alone on
 // purpose. The path comes first, as above.
 inline constexpr Text kHardLinkedSuffix{
@@ -185,6 +205,10 @@ inline constexpr Text kScopeChoices{
     "--scope must be one of all, indent, alignment: %1"};
 inline constexpr Text kEolChoices{"--eol には crlf、lf、keep のどれかを指定してください: %1",
                                   "--eol must be one of crlf, lf, keep: %1"};
+// A tab width that the command line refuses: "%1" the option as the user spelt it (-w or
+// --tab-width), "%2" the dialog's message for its field.
+inline constexpr Text kTabWidthInvalid{"%1 の値が正しくありません。%2",
+                                       "The value of %1 is not valid. %2"};
 inline constexpr Text kTabWidthMissing{"%1 にはタブ幅を指定してください。",
                                        "%1 needs a tab width."};
 inline constexpr Text kUnknownOption{"不明なオプションです: %1", "Unknown option: %1"};
@@ -298,6 +322,8 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
   -h, --help          この説明を表示して終了する
       --version       バージョンを表示して終了する
 
+-- より後ろの引数は、- で始まるものもすべてファイル名として扱います。
+
 INPUT と OUTPUT に - を指定すると標準入力と標準出力を使います。
 入力の行末は CR LF と LF のどちらも読み、0x1A で入力が終わります
 (--eol=keep を除く)。出力ファイルは一時ファイルに書いてから置き換えるので、
@@ -393,6 +419,8 @@ Converts TABs to spaces and spaces to TABs in text files.
                       note
   -h, --help          print this help and exit
       --version       print the version and exit
+
+Every argument after -- is a file name, even one that begins with -.
 
 An INPUT or OUTPUT of - names standard input or standard output. Input lines may
 end in CR LF or LF, and a 0x1A ends the input (except with --eol=keep). An

@@ -258,7 +258,8 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
     // A directory can be opened for reading on some systems but holds no text; it is refused like
     // any other input that cannot be opened.
     if (!inStatus || inStatus->kind == FileKind::Directory) {
-        messages.ShowError(WithSuffix(input.Name(), texts::kCannotOpenSuffix.Get()));
+        messages.ShowOpenError(WithSuffix(input.Name(), texts::kCannotOpenSuffix.Get()),
+                               inStatus ? OpenFailure::Folder : in.WhyNotOpen());
         return false;
     }
 
@@ -269,7 +270,8 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
         output.IsPath() ? File::OpenForWriting(output.Name(), created) : File::StandardOutput();
     const std::optional<FileStatus> outStatus = out.IsOpen() ? out.Status() : std::nullopt;
     if (!outStatus) {
-        messages.ShowError(WithSuffix(output.Name(), texts::kCannotWriteSuffix.Get()));
+        messages.ShowOpenError(WithSuffix(output.Name(), texts::kCannotWriteSuffix.Get()),
+                               out.WhyNotOpen());
         return false;
     }
     if (SameRegularFile(*inStatus, *outStatus)) {
@@ -316,9 +318,10 @@ FileVerdict InPlaceConversions::Convert(const std::string& path) {
 
 FileVerdict InPlaceConversions::Convert(const std::string& path, const ConversionOptions& options) {
     // What the path names is asked before anything opens it: opening a FIFO waits for a writer.
-    const std::optional<FileStatus> named = File::StatusOfPath(path);
+    OpenFailure unnamed = OpenFailure::None;
+    const std::optional<FileStatus> named = File::StatusOfPath(path, &unnamed);
     if (!named) {
-        m_messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix.Get()));
+        m_messages.ShowOpenError(WithSuffix(path, texts::kCannotOpenSuffix.Get()), unnamed);
         return FileVerdict::Failed;
     }
     if (named->kind != FileKind::Regular) {
@@ -335,7 +338,7 @@ FileVerdict InPlaceConversions::Convert(const std::string& path, const Conversio
 
     File in = File::OpenForReading(path);
     if (!in.IsOpen()) {
-        m_messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix.Get()));
+        m_messages.ShowOpenError(WithSuffix(path, texts::kCannotOpenSuffix.Get()), in.WhyNotOpen());
         return FileVerdict::Failed;
     }
     const FileVerdict verdict = Examine(in, path, options, m_safeguards, m_messages);
@@ -348,7 +351,7 @@ FileVerdict InPlaceConversions::Convert(const std::string& path, const Conversio
     in = File::OpenForReading(path);
     const std::optional<FileStatus> inStatus = in.IsOpen() ? in.Status() : std::nullopt;
     if (!inStatus) {
-        m_messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix.Get()));
+        m_messages.ShowOpenError(WithSuffix(path, texts::kCannotOpenSuffix.Get()), in.WhyNotOpen());
         return FileVerdict::Failed;
     }
     File out = File::OpenExistingForWriting(path);
@@ -361,7 +364,8 @@ FileVerdict InPlaceConversions::Convert(const std::string& path, const Conversio
         replacement = Replacement::Begin(path, out, false);
     }
     if (!replacement.IsOpen()) {
-        m_messages.ShowError(WithSuffix(path, texts::kCannotWriteSuffix.Get()));
+        m_messages.ShowOpenError(WithSuffix(path, texts::kCannotWriteSuffix.Get()),
+                                 out.WhyNotOpen());
         return FileVerdict::Failed;
     }
     if (!ConvertOpened(in, path, out, replacement, path, options, m_messages,
@@ -428,7 +432,8 @@ File OpenForExamining(const Endpoint& input, const ConversionOptions& options,
     File in = input.IsPath() ? File::OpenForReading(input.Name()) : File::StandardInput();
     const std::optional<FileStatus> status = in.IsOpen() ? in.Status() : std::nullopt;
     if (!status || status->kind == FileKind::Directory) {
-        messages.ShowError(WithSuffix(input.Name(), texts::kCannotOpenSuffix.Get()));
+        messages.ShowOpenError(WithSuffix(input.Name(), texts::kCannotOpenSuffix.Get()),
+                               status ? OpenFailure::Folder : in.WhyNotOpen());
         verdict = FileVerdict::Failed;
         return {};
     }

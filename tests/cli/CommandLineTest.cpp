@@ -276,20 +276,31 @@ struct Wording {
 };
 
 TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
-    const Wording kInteger{"整数を入力してください。", "Enter an integer."};
-    const Wording kRange{"1 から 80 までの整数を入力してください。",
-                         "Enter an integer from 1 to 80."};
+    // A refused tab width names the option as it was spelt, then gives the dialog's message.
+    const auto integer = [](const std::string& option) {
+        return Wording{option + " の値が正しくありません。整数を入力してください。",
+                       "The value of " + option + " is not valid. Enter an integer."};
+    };
+    const auto range = [](const std::string& option) {
+        return Wording{option + " の値が正しくありません。1 から 80 までの整数を入力してください。",
+                       "The value of " + option + " is not valid. Enter an integer from 1 to 80."};
+    };
     const Wording kNoInputOutput{"入力ファイルと出力ファイルを指定してください。",
                                  "Name an input file and an output file."};
     const struct {
         Arguments arguments;
         Wording message;  // behind "morvantel-cli: "
     } cases[] = {
-        {{"-w", "abc", "-", "-"}, kInteger},
-        {{"-w", "", "-", "-"}, kInteger},
-        {{"--tab-width=+0", "-", "-"}, kInteger},
-        {{"-w", "81", "-", "-"}, kRange},
-        {{"-w", "0", "-", "-"}, kRange},
+        {{"-w", "abc", "-", "-"}, integer("-w")},
+        {{"-w", "", "-", "-"}, integer("-w")},
+        {{"--tab-width=+0", "-", "-"}, integer("--tab-width")},
+        {{"-w", "81", "-", "-"}, range("-w")},
+        {{"-w", "0", "-", "-"}, range("-w")},
+        {{"-w0", "-", "-"}, range("-w")},
+        {{"--tab-width", "0", "-", "-"}, range("--tab-width")},
+        {{"--tab-width=0", "-", "-"}, range("--tab-width")},
+        // The dialog's field looks at 31 bytes alone; the command line reads all of a value.
+        {{"-w", "4" + std::string(30, ' ') + "junk", "-", "-"}, integer("-w")},
         {{"-w"}, {"-w にはタブ幅を指定してください。", "-w needs a tab width."}},
         {{"--eol=cr", "-", "-"},
          {"--eol には crlf、lf、keep のどれかを指定してください: --eol=cr",
@@ -491,7 +502,9 @@ TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
     const std::string input = Write("in.txt", "keep\tme\n");
     const Outcome missing = Run({Path("missing"), Path("out")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "morvantel-cli: " + Path("missing") + " がオープンできません.\n");
+    EXPECT_EQ(missing.err,
+              "morvantel-cli: " + Path("missing") +
+                  " がオープンできません. そのようなファイルやフォルダーはありません。\n");
     EXPECT_FALSE(fs::exists(morvantel::testsupport::FsPath(Path("out"))));
 
 #if !defined(_WIN32)
@@ -508,7 +521,8 @@ TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
         ASSERT_TRUE(holder) << ::GetLastError();
         const Outcome locked = Run({input, held});
         EXPECT_EQ(locked.status, 1);
-        EXPECT_EQ(locked.err, "morvantel-cli: " + held + " を書き込めません.\n");
+        EXPECT_EQ(locked.err,
+                  "morvantel-cli: " + held + " を書き込めません. ほかのプログラムが使用中です。\n");
     }
     EXPECT_EQ(Read(held), "untouched");
 #endif
@@ -518,6 +532,60 @@ TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
     EXPECT_EQ(same.status, 1);
     EXPECT_EQ(same.err, "morvantel-cli: 入出力ファイルが同一です.\n");
     EXPECT_EQ(Read(input), "keep\tme\n");
+}
+
+// The command line says why a file could not be opened, after the message that the dialog shows
+// alone, in the user's language.
+TEST_F(CommandLineTest, OpenFailuresSayWhy) {
+    const std::string input = Write("in.txt", "keep\tme\n");
+    const std::string missing = Path("missing.txt");
+    const std::string folder = Path("folder");
+    fs::create_directories(morvantel::testsupport::FsPath(folder));
+    const std::string inMissingFolder = Path("no-such-folder/out.txt");
+    const Wording kOpen{" がオープンできません.", " cannot be opened."};
+    const Wording kWrite{" を書き込めません.", " cannot be written."};
+    const Wording kMissing{" そのようなファイルやフォルダーはありません。",
+                           " There is no such file or folder."};
+    const Wording kFolder{" フォルダーです。", " It is a folder."};
+    struct Case {
+        Arguments arguments;
+        std::string named;  // the file that the message names
+        Wording failure;
+        Wording reason;
+    };
+    std::vector<Case> cases = {
+        {{missing, Path("out.txt")}, missing, kOpen, kMissing},
+        {{folder, Path("out.txt")}, folder, kOpen, kFolder},
+        {{input, folder}, folder, kWrite, kFolder},
+        {{input, inMissingFolder}, inMissingFolder, kWrite, kMissing},
+        {{"--in-place", missing}, missing, kOpen, kMissing},
+        {{"--check", folder}, folder, kOpen, kFolder},
+        {{"--diff", missing}, missing, kOpen, kMissing},
+    };
+#if !defined(_WIN32)
+    // One name longer than any a POSIX file system takes (255 bytes), and a link that leads
+    // only back to itself, which no reason of its own names.
+    const std::string tooLong = Path(std::string(300, 'x'));
+    cases.push_back({{tooLong, Path("out.txt")},
+                     tooLong,
+                     kOpen,
+                     {" 名前が長すぎます。", " The name is too long."}});
+    const std::string loop = Path("loop");
+    fs::create_symlink("loop", morvantel::testsupport::FsPath(loop));
+    cases.push_back({{"--check", loop},
+                     loop,
+                     kOpen,
+                     {" システムがエラーを返しました。", " The system reported an error."}});
+#endif
+    for (const Language language : TestedLanguages()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.arguments));
+            const Outcome outcome = Run(c.arguments, kNoInput, language);
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, "morvantel-cli: " + c.named + c.failure.In(language) +
+                                       c.reason.In(language) + '\n');
+        }
+    }
 }
 
 // The notes for files that --in-place and --check leave alone on purpose.
@@ -684,16 +752,19 @@ TEST_F(CommandLineTest, ARefusedOrFailedFileDoesNotStopTheOthers) {
     fs::create_directories(morvantel::testsupport::FsPath(folder));
     const std::string last = Write("last.txt", "\tlast\n");
     Arguments files = {first, linked, missing, folder, last};
-    std::string inPlaceErrors = "morvantel-cli: " + linked +
-                                " にはほかの名前 (ハード リンク) があるので、変換しません。"
-                                "置き換えるとリンクが切れます。\n" +
-                                "morvantel-cli: " + missing + " がオープンできません.\n" +
-                                "morvantel-cli: " + folder +
-                                " は通常のファイルではないので、変換しません。\n";
+    std::string inPlaceErrors =
+        "morvantel-cli: " + linked +
+        " にはほかの名前 (ハード リンク) があるので、変換しません。"
+        "置き換えるとリンクが切れます。\n" +
+        "morvantel-cli: " + missing +
+        " がオープンできません. そのようなファイルやフォルダーはありません。\n" +
+        "morvantel-cli: " + folder + " は通常のファイルではないので、変換しません。\n";
     // A check reads a hard-linked file like any other.
     std::string checkNames = first + '\n' + linked + '\n' + last + '\n';
-    std::string checkErrors = "morvantel-cli: " + missing + " がオープンできません.\n" +
-                              "morvantel-cli: " + folder + " がオープンできません.\n";
+    std::string checkErrors =
+        "morvantel-cli: " + missing +
+        " がオープンできません. そのようなファイルやフォルダーはありません。\n" +
+        "morvantel-cli: " + folder + " がオープンできません. フォルダーです。\n";
 #if !defined(_WIN32)
     // A FIFO is refused before it is opened: opening it would wait for a writer forever.
     const std::string fifo = Path("fifo");
@@ -727,6 +798,23 @@ TEST_F(CommandLineTest, ARefusedOrFailedFileDoesNotStopTheOthers) {
 #endif
 }
 
+// --check takes the options of --diff's colours and does nothing with them, so that hooks can
+// share one list of options; --in-place still refuses them.
+TEST_F(CommandLineTest, CheckTakesAndIgnoresTheColourOptions) {
+    const std::string changes = Write("changes.txt", "\tx\n");
+    const std::string stays = Write("stays.txt", "x\n");
+    for (const char* colour : {"--color", "--color=always", "--color=never", "--color=auto"}) {
+        SCOPED_TRACE(colour);
+        const Outcome outcome = Run({"--check", colour, changes, stays});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, changes + '\n');
+        EXPECT_EQ(outcome.err, "");
+    }
+    const Outcome inPlace = Run({"--in-place", "--color=never", changes});
+    EXPECT_EQ(inPlace.status, 2);
+    EXPECT_EQ(Read(changes), "\tx\n");
+}
+
 TEST_F(CommandLineTest, CheckReadsStandardInput) {
     const std::string tabs = Write("tabs.txt", "a\tb\n");
     const Outcome changes = Run({"--check", "-"}, tabs);
@@ -752,7 +840,9 @@ TEST_F(CommandLineTest, NamesWithBlanksAndJapanese) {
     const std::string missing = Path("存在しない ファイル ü.txt");
     const Outcome refused = Run({missing, output});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "morvantel-cli: " + missing + " がオープンできません.\n");
+    EXPECT_EQ(refused.err,
+              "morvantel-cli: " + missing +
+                  " がオープンできません. そのようなファイルやフォルダーはありません。\n");
 }
 
 // --diff changes nothing and shows each change with three lines of context around it; changes
@@ -1021,6 +1111,11 @@ TEST_F(CommandLineTest, HelpAndVersion) {
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.out.substr(0, help.out.find('\n')), kUsage.In(language));
         EXPECT_EQ(help.err, "");
+        // The end of the options is the one way to name a file that begins with "-".
+        const Wording kEndOfOptions{
+            "\n-- より後ろの引数は、- で始まるものもすべてファイル名として扱います。\n",
+            "\nEvery argument after -- is a file name, even one that begins with -.\n"};
+        EXPECT_NE(help.out.find(kEndOfOptions.In(language)), std::string::npos);
         // Wrapped for a terminal 80 columns wide, where a kanji or a kana takes two.
         for (std::string_view rest = help.out; !rest.empty();) {
             const std::string_view line = rest.substr(0, rest.find('\n'));
@@ -1057,7 +1152,8 @@ TEST_F(CommandLineTest, MessagesSpeakTheUsersLanguage) {
         {{missing, Path("out")},
          kNoInput,
          1,
-         {missing + " がオープンできません.", missing + " cannot be opened."}},
+         {missing + " がオープンできません. そのようなファイルやフォルダーはありません。",
+          missing + " cannot be opened. There is no such file or folder."}},
         {{"-", input},
          input,
          1,
