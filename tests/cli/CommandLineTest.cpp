@@ -684,6 +684,35 @@ TEST_F(CommandLineTest, ColumnsCountUtf8Characters) {
     EXPECT_EQ(characters.out, "");
 }
 
+// A UTF-8 file that begins with a byte order mark, as charset = utf-8-bom has it, has its first
+// line's indentation converted like any other line's: the mark takes no column and is no text
+// that ends the leading blanks. The bytes model counts it as three bytes of text.
+TEST_F(CommandLineTest, AByteOrderMarkLeavesTheFirstIndentGoing) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string input = Write("bom.txt", bom + "\tx\n\ty\n");
+    const struct {
+        Arguments arguments;
+        std::string expected;
+    } cases[] = {
+        {{"--scope=indent", "--columns=utf-8"}, bom + "    x\n    y\n"},
+        {{"--scope=alignment", "--columns=utf-8-cjk"}, bom + "\tx\n\ty\n"},
+        {{"--scope=indent", "--columns=bytes"}, bom + "\tx\n    y\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Outcome filter = Run(c.arguments + Arguments{"-", "-"}, input);
+        EXPECT_EQ(filter.status, 0);
+        EXPECT_EQ(filter.out, c.expected);
+    }
+    if (MORVANTEL_HAVE_EDITORCONFIG) {
+        Put("repo/.editorconfig",
+            "root = true\n[*]\nindent_style = space\nindent_size = 2\ncharset = utf-8-bom\n");
+        const std::string file = Put("repo/a.c", bom + "\tint x;\n");
+        EXPECT_EQ(Run({"--in-place", "--editorconfig", file}).status, 0);
+        EXPECT_EQ(Read(file), bom + "  int x;\n");
+    }
+}
+
 TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
     const std::string input = Write("in.txt", "keep\tme\n");
     const Outcome missing = Run({Path("missing"), Path("out")});
