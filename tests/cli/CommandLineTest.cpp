@@ -312,24 +312,26 @@ TEST_F(CommandLineTest, A1AEndsTheInputOnlyInTheTextModeAskedFor) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments) + " " +
                      ::testing::PrintToString(c.input));
         const std::string input = Write("in.txt", c.input);
-        const Outcome toFile = Run(c.arguments + Arguments{input, Path("out.txt")});
-        EXPECT_EQ(toFile.status, 0);
-        EXPECT_EQ(Read(Path("out.txt")), c.expected);
-        const Outcome filter = Run(c.arguments + Arguments{"-", "-"}, input, Language::English);
-        EXPECT_EQ(filter.status, 0);
-        EXPECT_EQ(filter.out, c.expected);
-        if (c.note) {
-            EXPECT_EQ(toFile.err,
-                      "morvantel-cli: " + input +
-                          " は 0x1A で終わるものとして読んだので、その後ろのバイトは出力していま"
-                          "せん。最後まで変換するには --eol=keep を指定してください。\n");
-            EXPECT_EQ(filter.err,
-                      "morvantel-cli: standard input was read as text that ends at its 0x1A, so "
-                      "the bytes after it were not written. Use --eol=keep to convert it to its "
-                      "last byte.\n");
-        } else {
-            EXPECT_EQ(toFile.err, "");
-            EXPECT_EQ(filter.err, "");
+        for (const Language language : TestedLanguages()) {
+            const bool japanese = language == Language::Japanese;
+            const auto note = [&](const std::string& name) {
+                return "morvantel-cli: " + name +
+                       (japanese ? " は 0x1A で終わるものとして読んだので、その後ろのバイトは"
+                                   "出力していません。最後まで変換するには --eol=keep を指定して"
+                                   "ください。\n"
+                                 : " was read as text that ends at its 0x1A, so the bytes after "
+                                   "it were not written. Use --eol=keep to convert it to its last "
+                                   "byte.\n");
+            };
+            const Outcome toFile =
+                Run(c.arguments + Arguments{input, Path("out.txt")}, kNoInput, language);
+            EXPECT_EQ(toFile.status, 0);
+            EXPECT_EQ(Read(Path("out.txt")), c.expected);
+            EXPECT_EQ(toFile.err, c.note ? note(input) : "");
+            const Outcome filter = Run(c.arguments + Arguments{"-", "-"}, input, language);
+            EXPECT_EQ(filter.status, 0);
+            EXPECT_EQ(filter.out, c.expected);
+            EXPECT_EQ(filter.err, c.note ? note(japanese ? "標準入力" : "standard input") : "");
         }
     }
 }
