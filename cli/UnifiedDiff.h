@@ -28,8 +28,9 @@ inline constexpr std::size_t kDiffContext = 3;
 // stray colour.
 //
 // The lines are paired by their position: a conversion changes the blanks and the line ends
-// within each line but never moves a line, and only drops the lines after a 0x1A that ends the
-// input, so the pairing gives the shortest diff for it, and a correct one for any two texts.
+// within each line but never moves a line (where a 0x1A ends the input, which --diff never asks
+// for, it only drops the lines after it), so the pairing gives the shortest diff for it, and a
+// correct one for any two texts.
 // Pairing by position is also what lets the diff stream: a line is judged once both texts have
 // it, so the writer holds the lines that one text has and the other not yet, the kDiffContext
 // unchanged lines before a change, and the hunk being built, which is written whole once its
