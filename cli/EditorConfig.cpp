@@ -31,17 +31,19 @@ std::optional<std::string> ValueOf(const EditorConfigProperties& properties,
 }
 
 // A tab width as a property writes it: digits alone, within the widths the program takes.
-std::optional<int> WidthOf(const std::optional<std::string>& value) {
-    if (!value || value->empty()) {
-        return std::nullopt;
-    }
+std::optional<int> WidthOf(const std::string& value) {
     int width = 0;
-    const char* end = value->data() + value->size();
-    const auto [stop, error] = std::from_chars(value->data(), end, width);
-    if (error != std::errc() || stop != end || width < kMinTabWidth || width > kMaxTabWidth) {
+    const char* end = value.data() + value.size();
+    const auto [stop, error] = std::from_chars(value.data(), end, width);
+    if (value.empty() || error != std::errc() || stop != end || width < kMinTabWidth ||
+        width > kMaxTabWidth) {
         return std::nullopt;
     }
     return width;
+}
+
+EditorConfigOptions Refused(std::string name, std::string value) {
+    return {std::nullopt, std::move(name), std::move(value)};
 }
 
 // The path that the standard library needs for a UTF-8 path, and back: a plain std::string would
@@ -49,7 +51,6 @@ std::optional<int> WidthOf(const std::optional<std::string>& value) {
 std::filesystem::path FsPathOf(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
-std::string Utf8Of(std::u8string_view utf8) { return std::string(utf8.begin(), utf8.end()); }
 
 #if defined(_WIN32)
 // The library opens files with the C run time's narrow calls, which take the ANSI code page: the
@@ -73,6 +74,8 @@ std::optional<std::string> LibraryPathOf(const std::filesystem::path& full) {
     }
     return narrow;
 }
+
+std::string Utf8Of(std::u8string_view utf8) { return std::string(utf8.begin(), utf8.end()); }
 
 // A path that the library gives back, in the ANSI code page and with forward slashes, as UTF-8
 // spelt as the system spells paths.
@@ -98,9 +101,9 @@ struct HandleDeleter {
 
 }  // namespace
 
-std::optional<ConversionOptions> OptionsFromProperties(const EditorConfigProperties& properties,
-                                                       const ConversionOptions& commandLine,
-                                                       const GivenOptions& given) {
+EditorConfigOptions OptionsFromProperties(const EditorConfigProperties& properties,
+                                          const ConversionOptions& commandLine,
+                                          const GivenOptions& given) {
     ConversionOptions options = commandLine;
     if (!given.direction) {
         const std::optional<std::string> style = ValueOf(properties, "indent_style");
@@ -108,22 +111,36 @@ std::optional<ConversionOptions> OptionsFromProperties(const EditorConfigPropert
             options.direction = Direction::SpaceToTab;
         } else if (style == "space") {
             options.direction = Direction::TabToSpace;
+        } else if (style) {
+            return Refused("indent_style", *style);
         } else {
-            return std::nullopt;
+            return {};
         }
     }
     if (!given.tabWidth) {
+        // The library has already copied a numeric indent_size into a missing tab_width, and
+        // tab_width into an indent_size of "tab"; a tab_width it names is the one to use, and a
+        // width the program cannot take is refused, not replaced with another.
         const std::optional<std::string> indentSize = ValueOf(properties, "indent_size");
-        std::optional<int> width = WidthOf(ValueOf(properties, "tab_width"));
-        if (!width && indentSize != "tab") {
-            width = WidthOf(indentSize);
-        }
-        if (width) {
+        if (const std::optional<std::string> tabWidth = ValueOf(properties, "tab_width")) {
+            const std::optional<int> width = WidthOf(*tabWidth);
+            if (!width) {
+                return Refused("tab_width", *tabWidth);
+            }
+            options.tabWidth = *width;
+        } else if (indentSize && indentSize != "tab") {
+            const std::optional<int> width = WidthOf(*indentSize);
+            if (!width) {
+                return Refused("indent_size", *indentSize);
+            }
             options.tabWidth = *width;
         }
     }
     if (!given.lineEnding) {
         const std::optional<std::string> ending = ValueOf(properties, "end_of_line");
+        if (ending && ending != "lf" && ending != "crlf" && ending != "cr") {
+            return Refused("end_of_line", *ending);
+        }
         options.lineEnding = ending == "lf"     ? LineEnding::Lf
                              : ending == "crlf" ? LineEnding::CrLf
                                                 : LineEnding::Keep;
@@ -138,7 +155,7 @@ std::optional<ConversionOptions> OptionsFromProperties(const EditorConfigPropert
         // indent_style speaks of the indentation alone.
         options.scope = Scope::Indent;
     }
-    return options;
+    return {options, {}, {}};
 }
 
 EditorConfigReader::EditorConfigReader() {
@@ -166,22 +183,58 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
     if (error) {
         return result;
     }
-    full.make_preferred();
-    if (std::optional<std::string> unreadable = UnreadableAbove(full.parent_path())) {
-        result.errorFile = std::move(*unreadable);
-        return result;
+    // The file converted is the one that a symbolic link (of the file or of a folder above it)
+    // finally names, so its settings are that file's, whatever name reached it. A path that
+    // names nothing keeps its own spelling: it fails when it is opened.
+    if (std::filesystem::path resolved = std::filesystem::canonical(full, error); !error) {
+        full = std::move(resolved);
     }
+    full.make_preferred();
     const std::optional<std::string> libraryPath = LibraryPathOf(full);
     if (!libraryPath) {
         return result;
     }
 
+    // The .editorconfig files that the library reads and that count, as it names them: one in
+    // each folder from the file's own up to the first that says root = true, whose settings
+    // clear whatever the ones above it gave.
+    std::string libraryFolder = *libraryPath;
+    std::replace(libraryFolder.begin(), libraryFolder.end(), '\\', '/');
+    std::filesystem::path folder = full.parent_path();
+    std::vector<std::shared_ptr<const EditorConfigFile>> chain;
+    for (std::size_t slash = libraryFolder.rfind('/'); slash != std::string::npos;
+         slash = libraryFolder.rfind('/')) {
+        libraryFolder.resize(slash);
+        chain.push_back(m_files.Judge(folder / ".editorconfig", libraryFolder + "/.editorconfig"));
+        if (chain.back()->root && chain.back()->problem == EditorConfigProblem::None) {
+            break;
+        }
+        folder = folder.parent_path();
+    }
+    // The library reads them from the top down and tells the first broken one; so does this.
+    for (auto file = chain.rbegin(); file != chain.rend(); ++file) {
+        if ((*file)->problem != EditorConfigProblem::None) {
+            result.errorFile = (*file)->path;
+            result.problem = (*file)->problem;
+            result.errorLine = (*file)->line;
+            return result;
+        }
+    }
+
+    const EditorConfigLookup lookup(chain);
     const std::unique_ptr<void, HandleDeleter> handle(editorconfig_handle_init());
     const int status = editorconfig_parse(libraryPath->c_str(), handle.get());
     if (status != 0) {
         const char* file = editorconfig_handle_get_err_file(handle.get());
         result.errorFile = file != nullptr ? PathFromLibrary(file) : ".editorconfig";
+        result.problem = status > 0 ? EditorConfigProblem::Broken : EditorConfigProblem::Unreadable;
         result.errorLine = status > 0 ? status : 0;
+        return result;
+    }
+    if (const std::optional<EditorConfigLookup::Unmatched>& gaveUp = lookup.GaveUp()) {
+        result.errorFile = gaveUp->file->path;
+        result.problem = EditorConfigProblem::Unmatchable;
+        result.errorLine = gaveUp->line;
         return result;
     }
     const int count = editorconfig_handle_get_name_value_count(handle.get());
@@ -190,34 +243,34 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
         const char* value = nullptr;
         editorconfig_handle_get_name_value(handle.get(), i, &name, &value);
         result.properties[name] = value;
+        if (const EditorConfigFile* source = lookup.SourceOf(name)) {
+            result.sources[name] = source->path;
+        }
+    }
+    // The values that the library copied from one property into another came from where the
+    // first one did.
+    for (const auto& [to, from] :
+         {std::pair{"tab_width", "indent_size"}, {"indent_size", "tab_width"}}) {
+        if (result.properties.count(to) != 0 && result.sources.count(to) == 0 &&
+            result.sources.count(from) != 0) {
+            result.sources[to] = result.sources[from];
+            result.copiedFrom[to] = from;
+        }
+    }
+    // Where the library could not tell (a build that cannot watch it read), the nearest file
+    // that exists is the likeliest.
+    for (const auto& [name, value] : result.properties) {
+        if (result.sources.count(name) == 0) {
+            for (const auto& file : chain) {
+                if (file->exists) {
+                    result.sources[name] = file->path;
+                    break;
+                }
+            }
+        }
     }
     result.ok = true;
     return result;
-}
-
-std::optional<std::string> EditorConfigReader::UnreadableAbove(
-    const std::filesystem::path& folder) {
-    {
-        const std::lock_guard<std::mutex> lock(m_unreadableLock);
-        const auto known = m_unreadable.find(folder.native());
-        if (known != m_unreadable.end()) {
-            return known->second;
-        }
-    }
-    // Two threads may look at one folder at once; both find the same and the first one stays.
-    std::optional<std::string> unreadable;
-    const std::string file = Utf8Of((folder / ".editorconfig").u8string());
-    if (const std::optional<FileStatus> status = File::StatusOfPath(file)) {
-        if (status->kind != FileKind::Regular || !File::OpenForReading(file).IsOpen()) {
-            unreadable = file;
-        }
-    }
-    if (!unreadable && folder != folder.parent_path()) {
-        unreadable = UnreadableAbove(folder.parent_path());
-    }
-    const std::lock_guard<std::mutex> lock(m_unreadableLock);
-    m_unreadable.emplace(folder.native(), unreadable);
-    return unreadable;
 }
 
 namespace {
@@ -234,7 +287,6 @@ constexpr std::size_t kLookupsAhead = 256;
 EditorConfigLookups::EditorConfigLookups(std::vector<std::string> paths)
     : m_paths(std::move(paths)) {
     if (m_paths.size() < 2) {
-        m_ownMemory = std::make_unique<EditorConfigMemory>();
         return;
     }
     const unsigned processors = std::max(std::thread::hardware_concurrency(), 2U);
@@ -248,9 +300,6 @@ EditorConfigLookups::EditorConfigLookups(std::vector<std::string> paths)
             // The threads that did start do the work; with none, Next does it itself.
             break;
         }
-    }
-    if (m_threads.empty()) {
-        m_ownMemory = std::make_unique<EditorConfigMemory>();
     }
 }
 
@@ -266,7 +315,6 @@ EditorConfigLookups::~EditorConfigLookups() {
 }
 
 void EditorConfigLookups::Work() {
-    const EditorConfigMemory memory;
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
         m_roomFreed.wait(lock, [this] {

@@ -1,5 +1,8 @@
 // morvantel-cli: the converter for scripts and terminals.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +13,7 @@
 #include "cli/UnifiedDiff.h"
 #include "engine/Forms.h"
 #include "engine/files/FileConversion.h"
+#include "engine/files/FileSystem.h"
 #include "engine/unicode/CharacterWidth.h"
 #include "morvantel/Version.h"
 #include "res/Texts.h"
@@ -79,8 +83,9 @@ public:
     }
 
     // The options for file, asked for each file of the request in its order. Nothing where the
-    // file is left alone, silently when its settings name no direction and with a message (and
-    // failed set) when they cannot be read.
+    // file is left alone: silently when its settings name no direction, with a note when they
+    // give a value the conversion does not take, and with a message (and failed set) when they
+    // cannot be read.
     std::optional<morvantel::ConversionOptions> For([[maybe_unused]] const std::string& file,
                                                     bool& failed) {
         failed = false;
@@ -96,25 +101,60 @@ private:
 #if MORVANTEL_HAVE_EDITORCONFIG
     std::optional<morvantel::ConversionOptions> FromEditorConfig(const std::string& file,
                                                                  bool& failed) {
+        using morvantel::cli::EditorConfigProblem;
+        using namespace morvantel::texts;
         // Standard input has no place in a tree of folders, so no settings apply to it.
         if (file == morvantel::cli::kStandardStream) {
-            return morvantel::cli::OptionsFromProperties({}, m_request.options, m_request.given);
+            return morvantel::cli::OptionsFromProperties({}, m_request.options, m_request.given)
+                .options;
         }
         const morvantel::cli::EditorConfigReader::Result settings = m_lookups->Next();
         if (!settings.ok) {
-            using namespace morvantel::texts;
-            m_messages.ShowError(
-                settings.errorLine > 0
-                    ? Format(kEditorConfigBrokenLine.Get(),
-                             {file, settings.errorFile, std::to_string(settings.errorLine)})
-                : !settings.errorFile.empty()
-                    ? Format(kEditorConfigUnreadable.Get(), {file, settings.errorFile})
-                    : Format(kEditorConfigUnusableName.Get(), {file}));
+            const std::string line = std::to_string(settings.errorLine);
+            const std::string& config = settings.errorFile;
+            std::string text;
+            switch (settings.problem) {
+                case EditorConfigProblem::None:
+                    text = Format(kEditorConfigUnusableName.Get(), {file});
+                    break;
+                case EditorConfigProblem::Unreadable:
+                    text = Format(kEditorConfigUnreadable.Get(), {file, config});
+                    break;
+                case EditorConfigProblem::TooLarge:
+                    text = Format(kEditorConfigTooLarge.Get(), {file, config});
+                    break;
+                case EditorConfigProblem::TooManyProperties:
+                    text = Format(kEditorConfigTooManyProperties.Get(), {file, config});
+                    break;
+                case EditorConfigProblem::Broken:
+                    text = Format(kEditorConfigBrokenLine.Get(), {file, config, line});
+                    break;
+                case EditorConfigProblem::OverLimit:
+                    text = Format(kEditorConfigLineTooLong.Get(), {file, config, line});
+                    break;
+                case EditorConfigProblem::Unmatchable:
+                    text = Format(kEditorConfigSectionTooComplex.Get(), {file, config, line});
+                    break;
+            }
+            m_messages.ShowError(text);
             failed = true;
             return std::nullopt;
         }
-        return morvantel::cli::OptionsFromProperties(settings.properties, m_request.options,
-                                                     m_request.given);
+        morvantel::cli::EditorConfigOptions options = morvantel::cli::OptionsFromProperties(
+            settings.properties, m_request.options, m_request.given);
+        if (!options.refusedName.empty()) {
+            // A note, as for a makefile: the file is left alone, which is no failure.
+            const auto source = settings.sources.find(options.refusedName);
+            const auto copied = settings.copiedFrom.find(options.refusedName);
+            WriteText(
+                StandardText::Error,
+                Prefixed(Format(
+                    kEditorConfigRefusedValue.Get(),
+                    {file, source != settings.sources.end() ? source->second : ".editorconfig",
+                     copied != settings.copiedFrom.end() ? copied->second : options.refusedName,
+                     options.refusedValue})));
+        }
+        return std::move(options.options);
     }
 
     std::optional<morvantel::cli::EditorConfigLookups> m_lookups;
@@ -133,9 +173,29 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
     const bool changeFails = request.action != morvantel::cli::Request::Action::InPlace;
     int status = 0;
     OptionsByFile optionsByFile(request, messages);
+    // Each file is converted once, however many names (symbolic links, hard links, other
+    // spellings) reach it: in --in-place a second conversion of a file already replaced could
+    // meet its own output, and in --check and --diff a file is counted and patched once, under
+    // the first name that reached it.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<morvantel::FileIdentity>> seen;
     for (const std::string& file : request.files) {
         bool failed = false;
         const std::optional<morvantel::ConversionOptions> options = optionsByFile.For(file, failed);
+        if (file != morvantel::cli::kStandardStream) {
+            if (const std::optional<morvantel::FileStatus> found =
+                    morvantel::File::StatusOfPath(file);
+                found && found->kind == morvantel::FileKind::Regular) {
+                std::vector<morvantel::FileIdentity>& alike =
+                    seen[{found->identity.index, found->identity.indexHigh}];
+                if (std::any_of(alike.begin(), alike.end(),
+                                [&](const morvantel::FileIdentity& other) {
+                                    return morvantel::SameFile(other, found->identity);
+                                })) {
+                    continue;
+                }
+                alike.push_back(found->identity);
+            }
+        }
         const morvantel::FileVerdict verdict =
             options ? convert(file, *options)
                     : (failed ? morvantel::FileVerdict::Failed : morvantel::FileVerdict::Unchanged);
