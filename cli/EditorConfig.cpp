@@ -3,6 +3,7 @@
 #include <editorconfig/editorconfig.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <filesystem>
@@ -94,6 +95,10 @@ std::optional<std::string> LibraryPathOf(const std::filesystem::path& full) {
 
 std::string PathFromLibrary(const char* path) { return path; }
 #endif
+
+// The properties that the conversion's options come from.
+constexpr std::array<std::string_view, 5> kUsedProperties = {"indent_style", "indent_size",
+                                                             "tab_width", "end_of_line", "charset"};
 
 struct HandleDeleter {
     void operator()(void* handle) const { editorconfig_handle_destroy(handle); }
@@ -242,6 +247,12 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
         const char* name = nullptr;
         const char* value = nullptr;
         editorconfig_handle_get_name_value(handle.get(), i, &name, &value);
+        // Only what OptionsFromProperties reads is kept: a result may wait to be taken while
+        // hundreds of others do, and a hostile file may give each thousands of properties.
+        if (std::find(kUsedProperties.begin(), kUsedProperties.end(), std::string_view(name)) ==
+            kUsedProperties.end()) {
+            continue;
+        }
         result.properties[name] = value;
         if (const EditorConfigFile* source = lookup.SourceOf(name)) {
             result.sources[name] = source->path;

@@ -61,7 +61,7 @@ class EditorConfigReader {
 public:
     struct Result {
         bool ok = false;
-        EditorConfigProperties properties;  // when ok
+        EditorConfigProperties properties;  // when ok: those that the options come from
         // For each property, the .editorconfig that gave its value, where that is known.
         std::map<std::string, std::string> sources;
         // The properties that the library set from another one (tab_width from indent_size),

@@ -549,7 +549,10 @@ extern "C" int __wrap_ini_parse(const char* filename, IniHandler handler, void* 
             if (*section == '\0' && lower == "root" &&
                 morvantel::cli::EqualsIgnoringCase(value, "true")) {
                 sources.clear();
-            } else if (t_state->lastAnswer == kGlobMatch) {
+            } else if (t_state->lastAnswer == kGlobMatch &&
+                       (lower == "indent_style" || lower == "indent_size" || lower == "tab_width" ||
+                        lower == "end_of_line")) {
+                // Only the sources of the values that a note may name are kept.
                 sources[lower] = &file;
             }
         } catch (const std::bad_alloc&) {
