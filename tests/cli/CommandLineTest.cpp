@@ -1042,9 +1042,10 @@ TEST_F(CommandLineTest, EditorConfigBeyondTheLibrarysLimitsFailsItsFiles) {
     for (int i = 0; i < 10'000; ++i) {
         many += "p" + std::to_string(i) + " = v\n";
     }
-    std::string deep = "deep";
 #if !defined(_WIN32)
-    // Escaped, each '-' doubles: with the section, more than the matcher's 8 KiB buffer.
+    // Escaped, each '-' doubles: with the section, more than the matcher's 8 KiB buffer. Windows
+    // takes no path that long without a prefix that the library cannot be given.
+    std::string deep = "deep";
     for (int i = 0; i < 60; ++i) {
         deep += '/' + std::string(60, '-');
     }
@@ -1060,7 +1061,9 @@ TEST_F(CommandLineTest, EditorConfigBeyondTheLibrarysLimitsFailsItsFiles) {
         {"section", head + "[" + std::string(4097, 's') + "]\nindent_style = tab\n", Says::TooLong},
         {"name", head + std::string(1025, 'n') + " = 1\n", Says::TooLong},
         {"value", head + "indent_size = " + std::string(4097, '1') + "\n", Says::TooLong},
+#if !defined(_WIN32)
         {deep, head + "[" + std::string(1500, 'g') + "]\nindent_style = tab\n", Says::TooLong},
+#endif
         {"nested", head + "[" + nested + "]\nindent_style = tab\n", Says::CannotMatch},
         {"backtracking", head + "[" + backtracking + "]\nindent_style = tab\n", Says::CannotMatch,
          std::string(120, 'a')},
