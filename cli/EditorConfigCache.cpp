@@ -223,7 +223,7 @@ Scan ScanBytes(std::string_view bytes, std::string_view folder) {
         if (split == line.size() || line[split] != '=') {
             split = CharOrComment(line, ':');
         }
-        if (split == line.size()) {
+        if (split == line.size() || (line[split] != '=' && line[split] != ':')) {
             continue;  // the reader reports the line as broken
         }
         const std::string_view name = Trimmed(line.substr(0, split));

@@ -85,13 +85,13 @@ public:
     // The options for file, asked for each file of the request in its order. Nothing where the
     // file is left alone: silently when its settings name no direction, with a note when they
     // give a value the conversion does not take, and with a message (and failed set) when they
-    // cannot be read.
+    // cannot be read. Nothing is told for a name that reaches a file an earlier name reached.
     std::optional<morvantel::ConversionOptions> For([[maybe_unused]] const std::string& file,
-                                                    bool& failed) {
+                                                    [[maybe_unused]] bool repeated, bool& failed) {
         failed = false;
 #if MORVANTEL_HAVE_EDITORCONFIG
         if (m_request.editorConfig) {
-            return FromEditorConfig(file, failed);
+            return FromEditorConfig(file, repeated, failed);
         }
 #endif
         return m_request.options;
@@ -100,7 +100,7 @@ public:
 private:
 #if MORVANTEL_HAVE_EDITORCONFIG
     std::optional<morvantel::ConversionOptions> FromEditorConfig(const std::string& file,
-                                                                 bool& failed) {
+                                                                 bool repeated, bool& failed) {
         using morvantel::cli::EditorConfigProblem;
         using namespace morvantel::texts;
         // Standard input has no place in a tree of folders, so no settings apply to it.
@@ -109,6 +109,9 @@ private:
                 .options;
         }
         const morvantel::cli::EditorConfigReader::Result settings = m_lookups->Next();
+        if (repeated) {
+            return std::nullopt;
+        }
         if (!settings.ok) {
             const std::string line = std::to_string(settings.errorLine);
             const std::string& config = settings.errorFile;
@@ -164,6 +167,29 @@ private:
     morvantel::MessageSink& m_messages;
 };
 
+// For each name of files, whether an earlier name reaches the same file. Standard input and
+// names that reach no file are never repeats.
+std::vector<bool> RepeatedFiles(const std::vector<std::string>& files) {
+    std::vector<bool> repeated(files.size(), false);
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<morvantel::FileIdentity>> seen;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i] == morvantel::cli::kStandardStream) {
+            continue;
+        }
+        const std::optional<morvantel::FileStatus> found = morvantel::File::StatusOfPath(files[i]);
+        if (!found || found->kind != morvantel::FileKind::Regular) {
+            continue;
+        }
+        std::vector<morvantel::FileIdentity>& alike =
+            seen[{found->identity.index, found->identity.indexHigh}];
+        repeated[i] = std::any_of(alike.begin(), alike.end(), [&](const auto& other) {
+            return morvantel::SameFile(other, found->identity);
+        });
+        alike.push_back(found->identity);
+    }
+    return repeated;
+}
+
 // Gives each file with its options to convert, which tells what became of it; shows the notes
 // for files left alone and gives the exit status: 1 when a file failed, or, where a change is
 // what the user looks for, when one would change.
@@ -176,25 +202,16 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
     // Each file is converted once, however many names (symbolic links, hard links, other
     // spellings) reach it: in --in-place a second conversion of a file already replaced could
     // meet its own output, and in --check and --diff a file is counted and patched once, under
-    // the first name that reached it.
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<morvantel::FileIdentity>> seen;
-    for (const std::string& file : request.files) {
+    // the first name that reached it. The names are all looked at before anything is converted,
+    // since a replaced file is another file to the system.
+    const std::vector<bool> repeated = RepeatedFiles(request.files);
+    for (std::size_t i = 0; i < request.files.size(); ++i) {
+        const std::string& file = request.files[i];
         bool failed = false;
-        const std::optional<morvantel::ConversionOptions> options = optionsByFile.For(file, failed);
-        if (file != morvantel::cli::kStandardStream) {
-            if (const std::optional<morvantel::FileStatus> found =
-                    morvantel::File::StatusOfPath(file);
-                found && found->kind == morvantel::FileKind::Regular) {
-                std::vector<morvantel::FileIdentity>& alike =
-                    seen[{found->identity.index, found->identity.indexHigh}];
-                if (std::any_of(alike.begin(), alike.end(),
-                                [&](const morvantel::FileIdentity& other) {
-                                    return morvantel::SameFile(other, found->identity);
-                                })) {
-                    continue;
-                }
-                alike.push_back(found->identity);
-            }
+        const std::optional<morvantel::ConversionOptions> options =
+            optionsByFile.For(file, repeated[i], failed);
+        if (repeated[i]) {
+            continue;
         }
         const morvantel::FileVerdict verdict =
             options ? convert(file, *options)

@@ -1204,7 +1204,8 @@ TEST_F(CommandLineTest, EditorConfigOfALinkIsItsTargets) {
     }
     Put("r/.editorconfig",
         "root = true\n[*.c]\nindent_style = tab\ntab_width = 8\n"
-        "[*.py]\nindent_style = space\nindent_size = 2\n");
+        "[*.py]\nindent_style = space\nindent_size = 2\n"
+        "[w.c]\ntab_width = 0\n");
     const CurrentDirectory inScratch(m_scratch.Root());
     Put("r/y.c", "\tx\n");
     fs::create_symlink("y.c", "r/x.py");
@@ -1236,6 +1237,15 @@ TEST_F(CommandLineTest, EditorConfigOfALinkIsItsTargets) {
     const Outcome diff = Run({"--diff", "--editorconfig", "r/y.c", "r/x.py", "r//y.c"});
     EXPECT_EQ(diff.status, 1);
     EXPECT_EQ(std::count(diff.out.begin(), diff.out.end(), '@'), 4) << diff.out;
+
+    // What is told about a file is told once too.
+    Put("r/w.c", "\tx\n");
+    fs::create_symlink("w.c", "r/v.py");
+    const Outcome note = Run({"--check", "--editorconfig", "r/v.py", "r/w.c"});
+    EXPECT_EQ(note.status, 0);
+    EXPECT_EQ(note.err, "morvantel-cli: r/v.py はそのままにします。" +
+                            Native(Path("r/.editorconfig")) +
+                            " の tab_width = 0 は変換に使えない値です。\n");
 }
 #endif
 
