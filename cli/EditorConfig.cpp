@@ -8,6 +8,8 @@
 #include <charconv>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <system_error>
 #include <utility>
 
@@ -191,7 +193,14 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
     // The file converted is the one that a symbolic link (of the file or of a folder above it)
     // finally names, so its settings are that file's, whatever name reached it. A path that
     // names nothing keeps its own spelling: it fails when it is opened.
-    if (std::filesystem::path resolved = std::filesystem::canonical(full, error); !error) {
+    // A file that is no link is where its folder really is, and the folders of a tree are few.
+    const std::filesystem::file_status own = std::filesystem::symlink_status(full, error);
+    if (!error && own.type() != std::filesystem::file_type::symlink && full.has_filename() &&
+        full.filename() != "." && full.filename() != "..") {
+        if (std::optional<std::filesystem::path> folder = ResolvedFolder(full.parent_path())) {
+            full = *folder / full.filename();
+        }
+    } else if (std::filesystem::path resolved = std::filesystem::canonical(full, error); !error) {
         full = std::move(resolved);
     }
     full.make_preferred();
@@ -200,24 +209,12 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
         return result;
     }
 
-    // The .editorconfig files that the library reads and that count, as it names them: one in
-    // each folder from the file's own up to the first that says root = true, whose settings
-    // clear whatever the ones above it gave.
     std::string libraryFolder = *libraryPath;
     std::replace(libraryFolder.begin(), libraryFolder.end(), '\\', '/');
-    std::filesystem::path folder = full.parent_path();
-    std::vector<std::shared_ptr<const EditorConfigFile>> chain;
-    for (std::size_t slash = libraryFolder.rfind('/'); slash != std::string::npos;
-         slash = libraryFolder.rfind('/')) {
-        libraryFolder.resize(slash);
-        chain.push_back(m_files.Judge(folder / ".editorconfig", libraryFolder + "/.editorconfig"));
-        if (chain.back()->root && chain.back()->problem == EditorConfigProblem::None) {
-            break;
-        }
-        folder = folder.parent_path();
-    }
+    libraryFolder.resize(libraryFolder.rfind('/'));
+    const std::shared_ptr<const Chain> chain = ChainOf(full.parent_path(), libraryFolder);
     // The library reads them from the top down and tells the first broken one; so does this.
-    for (auto file = chain.rbegin(); file != chain.rend(); ++file) {
+    for (auto file = chain->rbegin(); file != chain->rend(); ++file) {
         if ((*file)->problem != EditorConfigProblem::None) {
             result.errorFile = (*file)->path;
             result.problem = (*file)->problem;
@@ -226,7 +223,7 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
         }
     }
 
-    const EditorConfigLookup lookup(chain);
+    const EditorConfigLookup lookup(*chain);
     const std::unique_ptr<void, HandleDeleter> handle(editorconfig_handle_init());
     const int status = editorconfig_parse(libraryPath->c_str(), handle.get());
     if (status != 0) {
@@ -272,7 +269,7 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
     // that exists is the likeliest.
     for (const auto& [name, value] : result.properties) {
         if (result.sources.count(name) == 0) {
-            for (const auto& file : chain) {
+            for (const auto& file : *chain) {
                 if (file->exists) {
                     result.sources[name] = file->path;
                     break;
@@ -282,6 +279,53 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
     }
     result.ok = true;
     return result;
+}
+
+std::optional<std::filesystem::path> EditorConfigReader::ResolvedFolder(
+    const std::filesystem::path& folder) {
+    {
+        const std::shared_lock<std::shared_mutex> lock(m_chainsLock);
+        const auto known = m_folders.find(folder.native());
+        if (known != m_folders.end()) {
+            return known->second;
+        }
+    }
+    std::error_code error;
+    std::optional<std::filesystem::path> resolved = std::filesystem::canonical(folder, error);
+    if (error) {
+        resolved.reset();
+    }
+    const std::unique_lock<std::shared_mutex> lock(m_chainsLock);
+    return m_folders.emplace(folder.native(), std::move(resolved)).first->second;
+}
+
+std::shared_ptr<const EditorConfigReader::Chain> EditorConfigReader::ChainOf(
+    const std::filesystem::path& folder, const std::string& libraryFolder) {
+    {
+        const std::shared_lock<std::shared_mutex> lock(m_chainsLock);
+        const auto known = m_chains.find(libraryFolder);
+        if (known != m_chains.end()) {
+            return known->second;
+        }
+    }
+    // The .editorconfig files that the library reads and that count, as it names them: one in
+    // each folder from the file's own up to the first that says root = true, whose settings
+    // clear whatever the ones above it gave.
+    auto chain = std::make_shared<Chain>();
+    std::string above = libraryFolder;
+    std::filesystem::path fsFolder = folder;
+    for (;;) {
+        chain->push_back(m_files.Judge(fsFolder / ".editorconfig", above + "/.editorconfig"));
+        const std::size_t slash = above.rfind('/');
+        if ((chain->back()->root && chain->back()->problem == EditorConfigProblem::None) ||
+            slash == std::string::npos) {
+            break;
+        }
+        above.resize(slash);
+        fsFolder = fsFolder.parent_path();
+    }
+    const std::unique_lock<std::shared_mutex> lock(m_chainsLock);
+    return m_chains.emplace(libraryFolder, std::move(chain)).first->second;
 }
 
 namespace {

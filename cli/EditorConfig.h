@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,8 +80,20 @@ public:
     Result Read(const std::string& path);
 
 private:
+    // The .editorconfig files that count for the files of one folder, nearest first.
+    using Chain = std::vector<std::shared_ptr<const EditorConfigFile>>;
+    // The chain of folder, whose spelling for the library is libraryFolder, made once a run.
+    std::shared_ptr<const Chain> ChainOf(const std::filesystem::path& folder,
+                                         const std::string& libraryFolder);
+
     std::filesystem::path m_workingFolder;  // empty where the system would not tell it
     EditorConfigFiles m_files;
+    // folder with every symbolic link in it resolved, once a run; nothing where it cannot be.
+    std::optional<std::filesystem::path> ResolvedFolder(const std::filesystem::path& folder);
+
+    std::shared_mutex m_chainsLock;  // for both maps below
+    std::map<std::string, std::shared_ptr<const Chain>> m_chains;
+    std::map<std::filesystem::path::string_type, std::optional<std::filesystem::path>> m_folders;
 };
 
 // The properties of a list of files, given in the list's order, looked up ahead on threads of

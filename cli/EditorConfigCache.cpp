@@ -39,17 +39,21 @@
 #include "cli/EditorConfigCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -376,7 +380,10 @@ struct RealFree {
 
 // What every thread shares for the run: compiled expressions, and the globs given up on.
 struct Shared {
-    std::mutex lock;
+    // Taken to write only when an expression is compiled or a glob given up on for the first
+    // time; the look-ups otherwise only read, side by side.
+    std::shared_mutex lock;
+    std::atomic<bool> anyGaveUp{false};
     std::map<std::string, std::unique_ptr<void, RealFree>, std::less<>> codes;
     std::unordered_set<void*> kept;
     std::set<std::string, std::less<>> gaveUp;
@@ -387,6 +394,15 @@ Shared& TheShared() {
     return shared;
 }
 
+// What a thread has already taken from the shared expressions: the library compiles and frees
+// two for every glob it matches, and asking the shared map each time would have the threads
+// queue for its lock. Only views of the shared keys and pointers are kept here, never copies.
+struct TakenCodes {
+    std::unordered_map<std::string_view, void*> codes;
+    std::unordered_set<void*> kept;
+};
+thread_local TakenCodes t_taken;
+
 }  // namespace
 #endif
 
@@ -395,7 +411,7 @@ namespace morvantel::cli {
 // What the library's calls on this thread need while one EditorConfigLookup lives.
 struct EditorConfigLookup::State {
     EditorConfigLookup* owner = nullptr;
-    std::map<std::string, const EditorConfigFile*, std::less<>> chain;
+    const std::vector<std::shared_ptr<const EditorConfigFile>>* chain = nullptr;
     const EditorConfigFile* replaying = nullptr;
     const char* section = nullptr;
     int lastAnswer = -1;
@@ -420,9 +436,16 @@ struct LookupAccess {
 
 std::shared_ptr<const EditorConfigFile> EditorConfigFiles::Judge(const std::filesystem::path& path,
                                                                  const std::string& libraryPath) {
+    {
+        const std::shared_lock<std::shared_mutex> lock(m_lock);
+        const auto known = m_files.find(libraryPath);
+        if (known != m_files.end()) {
+            return known->second;
+        }
+    }
     // One thread judges at a time: a file is read once however many threads want it, and the
     // few files of a tree cost little next to the look-ups, which run side by side.
-    const std::lock_guard<std::mutex> lock(m_lock);
+    const std::unique_lock<std::shared_mutex> lock(m_lock);
     const auto known = m_files.find(libraryPath);
     if (known != m_files.end()) {
         return known->second;
@@ -493,12 +516,11 @@ std::shared_ptr<const EditorConfigFile> EditorConfigFiles::Judge(const std::file
     return file;
 }
 
-EditorConfigLookup::EditorConfigLookup(std::vector<std::shared_ptr<const EditorConfigFile>> chain)
-    : m_chain(std::move(chain)), m_state(std::make_unique<State>()), m_outer(t_state) {
+EditorConfigLookup::EditorConfigLookup(
+    const std::vector<std::shared_ptr<const EditorConfigFile>>& chain)
+    : m_state(std::make_unique<State>()), m_outer(t_state) {
     m_state->owner = this;
-    for (const auto& file : m_chain) {
-        m_state->chain.emplace(file->libraryPath, file.get());
-    }
+    m_state->chain = &chain;
     t_state = m_state.get();
 }
 
@@ -521,11 +543,14 @@ extern "C" int __wrap_ini_parse(const char* filename, IniHandler handler, void* 
     }
     // Those outside the chain lie above the nearest root = true, which clears whatever they
     // would give, or do not exist: the library takes them as missing and never opens them.
-    const auto found = t_state->chain.find(std::string_view(filename));
-    if (found == t_state->chain.end() || !found->second->exists || !found->second->reading) {
+    const auto& chain = *t_state->chain;
+    const auto found = std::find_if(chain.begin(), chain.end(), [&](const auto& file) {
+        return file->libraryPath == filename;
+    });
+    if (found == chain.end() || !(*found)->exists || !(*found)->reading) {
         return kIniNoFile;
     }
-    const EditorConfigFile& file = *found->second;
+    const EditorConfigFile& file = **found;
     const EditorConfigFile::Reading& reading = *file.reading;
     auto& sources = LookupAccess::Sources(*t_state->owner);
     // The library's handler fails only when memory runs out; the reader would name the line,
@@ -572,19 +597,32 @@ extern "C" void* __wrap_pcre2_compile_8(const unsigned char* pattern, std::size_
             const char* text = reinterpret_cast<const char*>(pattern);
             const std::string_view key(text,
                                        length == kZeroTerminated ? std::strlen(text) : length);
+            if (const auto taken = t_taken.codes.find(key); taken != t_taken.codes.end()) {
+                return taken->second;
+            }
             Shared& shared = TheShared();
-            const std::lock_guard<std::mutex> lock(shared.lock);
-            const auto found = shared.codes.find(key);
-            if (found != shared.codes.end()) {
-                return found->second.get();
+            const auto take = [](const auto& entry) {
+                t_taken.codes.emplace(std::string_view(entry.first), entry.second.get());
+                t_taken.kept.insert(entry.second.get());
+                return entry.second.get();
+            };
+            {
+                const std::shared_lock<std::shared_mutex> lock(shared.lock);
+                const auto found = shared.codes.find(key);
+                if (found != shared.codes.end()) {
+                    return take(*found);
+                }
             }
             std::unique_ptr<void, RealFree> code(
                 __real_pcre2_compile_8(pattern, key.size(), 0, errorCode, errorOffset, nullptr));
             if (code) {
-                void* const kept = code.get();
-                shared.kept.insert(kept);
-                shared.codes.emplace(key, std::move(code));
-                return kept;
+                const std::unique_lock<std::shared_mutex> lock(shared.lock);
+                // Another thread may have compiled it meanwhile; its copy stays.
+                const auto [kept, added] = shared.codes.emplace(key, std::move(code));
+                if (added) {
+                    shared.kept.insert(kept->second.get());
+                }
+                return take(*kept);
             }
             return nullptr;
         } catch (const std::bad_alloc&) {
@@ -597,9 +635,12 @@ extern "C" void __wrap_pcre2_code_free_8(void* code) {
     if (code == nullptr) {
         return;
     }
+    if (t_taken.kept.count(code) != 0) {
+        return;
+    }
     Shared& shared = TheShared();
     {
-        const std::lock_guard<std::mutex> lock(shared.lock);
+        const std::shared_lock<std::shared_mutex> lock(shared.lock);
         if (shared.kept.count(code) != 0) {
             return;
         }
@@ -619,16 +660,17 @@ extern "C" int __wrap_ec_glob(const char* pattern, const char* string) {
         } else {
             Shared& shared = TheShared();
             bool gaveUp = false;
-            {
-                const std::lock_guard<std::mutex> lock(shared.lock);
+            if (shared.anyGaveUp.load(std::memory_order_acquire)) {
+                const std::shared_lock<std::shared_mutex> lock(shared.lock);
                 gaveUp = shared.gaveUp.count(std::string_view(pattern)) != 0;
             }
             if (!gaveUp) {
                 answer = __real_ec_glob(pattern, string);
             }
             if (answer != kGlobMatch && answer != kGlobNoMatch) {
-                const std::lock_guard<std::mutex> lock(shared.lock);
+                const std::unique_lock<std::shared_mutex> lock(shared.lock);
                 shared.gaveUp.emplace(pattern);
+                shared.anyGaveUp.store(true, std::memory_order_release);
             }
             t_state->answers.emplace(pattern, answer);
         }

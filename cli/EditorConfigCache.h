@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -56,7 +56,7 @@ public:
                                                   const std::string& libraryPath);
 
 private:
-    std::mutex m_lock;
+    std::shared_mutex m_lock;
     std::map<std::string, std::shared_ptr<const EditorConfigFile>> m_files;
 };
 
@@ -68,7 +68,8 @@ private:
 // calls cannot be routed here, the library reads the files itself and nothing is told.
 class EditorConfigLookup {
 public:
-    explicit EditorConfigLookup(std::vector<std::shared_ptr<const EditorConfigFile>> chain);
+    // chain must outlive this.
+    explicit EditorConfigLookup(const std::vector<std::shared_ptr<const EditorConfigFile>>& chain);
     ~EditorConfigLookup();
     EditorConfigLookup(const EditorConfigLookup&) = delete;
     EditorConfigLookup& operator=(const EditorConfigLookup&) = delete;
@@ -86,7 +87,6 @@ public:
     struct State;
 
 private:
-    std::vector<std::shared_ptr<const EditorConfigFile>> m_chain;
     std::optional<Unmatched> m_gaveUp;
     std::map<std::string, const EditorConfigFile*> m_sources;
     std::unique_ptr<State> m_state;
