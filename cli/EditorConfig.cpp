@@ -173,7 +173,7 @@ EditorConfigReader::EditorConfigReader() {
     }
 }
 
-EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
+EditorConfigReader::Result EditorConfigReader::Read(const std::string& path, bool mayBeLink) {
     Result result;
     std::error_code error;
     // The library matches its sections against the whole path, which must be absolute. "." and
@@ -194,8 +194,10 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
     // finally names, so its settings are that file's, whatever name reached it. A path that
     // names nothing keeps its own spelling: it fails when it is opened.
     // A file that is no link is where its folder really is, and the folders of a tree are few.
-    const std::filesystem::file_status own = std::filesystem::symlink_status(full, error);
-    if (!error && own.type() != std::filesystem::file_type::symlink && full.has_filename() &&
+    const std::filesystem::file_type own = mayBeLink
+                                               ? std::filesystem::symlink_status(full, error).type()
+                                               : std::filesystem::file_type::regular;
+    if (!error && own != std::filesystem::file_type::symlink && full.has_filename() &&
         full.filename() != "." && full.filename() != "..") {
         if (std::optional<std::filesystem::path> folder = ResolvedFolder(full.parent_path())) {
             full = *folder / full.filename();
@@ -339,8 +341,10 @@ constexpr std::size_t kLookupsAhead = 256;
 
 }  // namespace
 
-EditorConfigLookups::EditorConfigLookups(std::vector<std::string> paths)
-    : m_paths(std::move(paths)) {
+EditorConfigLookups::EditorConfigLookups(std::vector<std::string> paths,
+                                         std::vector<bool> mayBeLinks)
+    : m_paths(std::move(paths)), m_mayBeLinks(std::move(mayBeLinks)) {
+    assert(m_mayBeLinks.size() == m_paths.size());
     if (m_paths.size() < 2) {
         return;
     }
@@ -384,7 +388,7 @@ void EditorConfigLookups::Work() {
         EditorConfigReader::Result result;
         std::exception_ptr failure;
         try {
-            result = m_reader.Read(m_paths[index]);
+            result = m_reader.Read(m_paths[index], m_mayBeLinks[index]);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -403,7 +407,8 @@ void EditorConfigLookups::Work() {
 EditorConfigReader::Result EditorConfigLookups::Next() {
     assert(m_nextToGive < m_paths.size());
     if (m_threads.empty()) {
-        return m_reader.Read(m_paths[m_nextToGive++]);
+        const std::size_t index = m_nextToGive++;
+        return m_reader.Read(m_paths[index], m_mayBeLinks[index]);
     }
     std::unique_lock<std::mutex> lock(m_lock);
     Slot& slot = m_slots[m_nextToGive % m_slots.size()];

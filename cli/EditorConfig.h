@@ -77,7 +77,9 @@ public:
 
     EditorConfigReader();
 
-    Result Read(const std::string& path);
+    // mayBeLink is false where the caller knows that path itself names no symbolic link, which
+    // spares asking the system again (its folders may still hold links, which are resolved).
+    Result Read(const std::string& path, bool mayBeLink = true);
 
 private:
     // The .editorconfig files that count for the files of one folder, nearest first.
@@ -105,7 +107,8 @@ private:
 // it is asked for.
 class EditorConfigLookups {
 public:
-    explicit EditorConfigLookups(std::vector<std::string> paths);
+    // mayBeLinks: for each path, whether it may name a symbolic link itself (see Read).
+    EditorConfigLookups(std::vector<std::string> paths, std::vector<bool> mayBeLinks);
     ~EditorConfigLookups();
     EditorConfigLookups(const EditorConfigLookups&) = delete;
     EditorConfigLookups& operator=(const EditorConfigLookups&) = delete;
@@ -125,6 +128,7 @@ private:
 
     EditorConfigReader m_reader;
     const std::vector<std::string> m_paths;
+    const std::vector<bool> m_mayBeLinks;
     std::vector<Slot> m_slots;  // one for each path, ring-indexed by its position in the list
     std::mutex m_lock;
     std::condition_variable m_resultCame;  // for Next

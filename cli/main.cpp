@@ -20,6 +20,8 @@
 
 #if defined(_WIN32)
 #include "engine/unicode/Utf16.h"
+#else
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -63,21 +65,71 @@ void ShowNote(const std::string& name, morvantel::FileVerdict verdict) {
     WriteText(StandardText::Error, Prefixed(text));
 }
 
+// What the names of a request are, looked at once before anything is converted (a file that
+// --in-place replaced is another file to the system): for each, whether an earlier name reaches
+// the same file, and whether it may be a symbolic link itself. Standard input and names that
+// reach no file are never repeats.
+struct Names {
+    std::vector<bool> repeated;
+    std::vector<bool> mayBeLinks;
+};
+
+Names LookAtNames(const std::vector<std::string>& files) {
+    Names names{std::vector<bool>(files.size(), false), std::vector<bool>(files.size(), true)};
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<morvantel::FileIdentity>> seen;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i] == morvantel::cli::kStandardStream) {
+            continue;
+        }
+        std::optional<morvantel::FileStatus> found;
+#if defined(_WIN32)
+        found = morvantel::File::StatusOfPath(files[i]);
+#else
+        // One question answers both for a name that is no link, as most are.
+        struct stat info {};
+        if (::lstat(files[i].c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+            names.mayBeLinks[i] = false;
+            if (S_ISREG(info.st_mode)) {
+                found = morvantel::FileStatus{};
+                found->kind = morvantel::FileKind::Regular;
+                found->identity.volume = static_cast<std::uint64_t>(info.st_dev);
+                found->identity.index = static_cast<std::uint64_t>(info.st_ino);
+            }
+        } else {
+            found = morvantel::File::StatusOfPath(files[i]);
+        }
+#endif
+        if (!found || found->kind != morvantel::FileKind::Regular) {
+            continue;
+        }
+        std::vector<morvantel::FileIdentity>& alike =
+            seen[{found->identity.index, found->identity.indexHigh}];
+        names.repeated[i] = std::any_of(alike.begin(), alike.end(), [&](const auto& other) {
+            return morvantel::SameFile(other, found->identity);
+        });
+        alike.push_back(found->identity);
+    }
+    return names;
+}
+
 // The options of each file: the command line's, or with --editorconfig those that the
 // repository's settings give where the command line did not give them itself.
 class OptionsByFile {
 public:
-    OptionsByFile(const morvantel::cli::Request& request, morvantel::MessageSink& messages)
+    OptionsByFile(const morvantel::cli::Request& request, [[maybe_unused]] const Names& names,
+                  morvantel::MessageSink& messages)
         : m_request(request), m_messages(messages) {
 #if MORVANTEL_HAVE_EDITORCONFIG
         if (request.editorConfig) {
             std::vector<std::string> paths;
-            for (const std::string& file : request.files) {
-                if (file != morvantel::cli::kStandardStream) {
-                    paths.push_back(file);
+            std::vector<bool> mayBeLinks;
+            for (std::size_t i = 0; i < request.files.size(); ++i) {
+                if (request.files[i] != morvantel::cli::kStandardStream) {
+                    paths.push_back(request.files[i]);
+                    mayBeLinks.push_back(names.mayBeLinks[i]);
                 }
             }
-            m_lookups.emplace(std::move(paths));
+            m_lookups.emplace(std::move(paths), std::move(mayBeLinks));
         }
 #endif
     }
@@ -167,29 +219,6 @@ private:
     morvantel::MessageSink& m_messages;
 };
 
-// For each name of files, whether an earlier name reaches the same file. Standard input and
-// names that reach no file are never repeats.
-std::vector<bool> RepeatedFiles(const std::vector<std::string>& files) {
-    std::vector<bool> repeated(files.size(), false);
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<morvantel::FileIdentity>> seen;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i] == morvantel::cli::kStandardStream) {
-            continue;
-        }
-        const std::optional<morvantel::FileStatus> found = morvantel::File::StatusOfPath(files[i]);
-        if (!found || found->kind != morvantel::FileKind::Regular) {
-            continue;
-        }
-        std::vector<morvantel::FileIdentity>& alike =
-            seen[{found->identity.index, found->identity.indexHigh}];
-        repeated[i] = std::any_of(alike.begin(), alike.end(), [&](const auto& other) {
-            return morvantel::SameFile(other, found->identity);
-        });
-        alike.push_back(found->identity);
-    }
-    return repeated;
-}
-
 // Gives each file with its options to convert, which tells what became of it; shows the notes
 // for files left alone and gives the exit status: 1 when a file failed, or, where a change is
 // what the user looks for, when one would change.
@@ -198,19 +227,18 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
                 Convert convert) {
     const bool changeFails = request.action != morvantel::cli::Request::Action::InPlace;
     int status = 0;
-    OptionsByFile optionsByFile(request, messages);
+    const Names names = LookAtNames(request.files);
+    OptionsByFile optionsByFile(request, names, messages);
     // Each file is converted once, however many names (symbolic links, hard links, other
     // spellings) reach it: in --in-place a second conversion of a file already replaced could
     // meet its own output, and in --check and --diff a file is counted and patched once, under
-    // the first name that reached it. The names are all looked at before anything is converted,
-    // since a replaced file is another file to the system.
-    const std::vector<bool> repeated = RepeatedFiles(request.files);
+    // the first name that reached it.
     for (std::size_t i = 0; i < request.files.size(); ++i) {
         const std::string& file = request.files[i];
         bool failed = false;
         const std::optional<morvantel::ConversionOptions> options =
-            optionsByFile.For(file, repeated[i], failed);
-        if (repeated[i]) {
+            optionsByFile.For(file, names.repeated[i], failed);
+        if (names.repeated[i]) {
             continue;
         }
         const morvantel::FileVerdict verdict =
