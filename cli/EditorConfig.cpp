@@ -166,6 +166,8 @@ EditorConfigOptions OptionsFromProperties(const EditorConfigProperties& properti
 }
 
 EditorConfigReader::EditorConfigReader() {
+    // Used once before the look-up threads start: see EditorConfigFiles.
+    { const std::unique_lock<std::shared_mutex> lock(m_chainsLock); }
     std::error_code error;
     m_workingFolder = std::filesystem::current_path(error);
     if (error) {
@@ -346,6 +348,7 @@ EditorConfigLookups::EditorConfigLookups(std::vector<std::string> paths,
     : m_paths(std::move(paths)), m_mayBeLinks(std::move(mayBeLinks)) {
     assert(m_mayBeLinks.size() == m_paths.size());
     if (m_paths.size() < 2) {
+        m_ownIndex = std::make_unique<EditorConfigThreadIndex>();
         return;
     }
     const unsigned processors = std::max(std::thread::hardware_concurrency(), 2U);
@@ -359,6 +362,9 @@ EditorConfigLookups::EditorConfigLookups(std::vector<std::string> paths,
             // The threads that did start do the work; with none, Next does it itself.
             break;
         }
+    }
+    if (m_threads.empty()) {
+        m_ownIndex = std::make_unique<EditorConfigThreadIndex>();
     }
 }
 
@@ -374,6 +380,7 @@ EditorConfigLookups::~EditorConfigLookups() {
 }
 
 void EditorConfigLookups::Work() {
+    const EditorConfigThreadIndex threadIndex;
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
         m_roomFreed.wait(lock, [this] {

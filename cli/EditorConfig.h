@@ -137,6 +137,8 @@ private:
     std::size_t m_nextToGive = 0;          // the first path whose result Next has not given
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
+    // The index of the look-ups that Next makes itself, on the thread that made this.
+    std::unique_ptr<EditorConfigThreadIndex> m_ownIndex;
 };
 
 }  // namespace morvantel::cli

@@ -394,19 +394,31 @@ Shared& TheShared() {
     return shared;
 }
 
-// What a thread has already taken from the shared expressions: the library compiles and frees
-// two for every glob it matches, and asking the shared map each time would have the threads
-// queue for its lock. Only views of the shared keys and pointers are kept here, never copies.
-struct TakenCodes {
-    std::unordered_map<std::string_view, void*> codes;
-    std::unordered_set<void*> kept;
-};
-thread_local TakenCodes t_taken;
-
 }  // namespace
 #endif
 
 namespace morvantel::cli {
+
+// What a thread has already taken from the shared expressions: the library compiles and frees
+// two for every glob it matches, and asking the shared map each time would have the threads
+// queue for its lock. Only views of the shared keys and pointers are kept here, never copies.
+struct EditorConfigThreadIndex::TakenCodes {
+    std::unordered_map<std::string_view, void*> codes;
+    std::unordered_set<void*> kept;
+};
+
+namespace {
+// A plain pointer: a thread_local object with a destructor of its own is run down at thread exit
+// in an order that MinGW's emulated thread storage does not keep.
+thread_local EditorConfigThreadIndex::TakenCodes* t_taken = nullptr;
+}  // namespace
+
+EditorConfigThreadIndex::EditorConfigThreadIndex()
+    : m_taken(std::make_unique<TakenCodes>()), m_outer(t_taken) {
+    t_taken = m_taken.get();
+}
+
+EditorConfigThreadIndex::~EditorConfigThreadIndex() { t_taken = m_outer; }
 
 // What the library's calls on this thread need while one EditorConfigLookup lives.
 struct EditorConfigLookup::State {
@@ -433,6 +445,16 @@ struct LookupAccess {
         return lookup.m_sources;
     }
 };
+
+EditorConfigFiles::EditorConfigFiles() {
+    // MinGW's threads library sets a lock up on its first use, and two threads that first use
+    // one at the same moment both set it up and corrupt it; so each shared lock is used once
+    // here, before the threads that share it start.
+    { const std::unique_lock<std::shared_mutex> lock(m_lock); }
+#if MORVANTEL_EDITORCONFIG_WRAPPED
+    { const std::unique_lock<std::shared_mutex> lock(TheShared().lock); }
+#endif
+}
 
 std::shared_ptr<const EditorConfigFile> EditorConfigFiles::Judge(const std::filesystem::path& path,
                                                                  const std::string& libraryPath) {
@@ -536,6 +558,8 @@ const EditorConfigFile* EditorConfigLookup::SourceOf(const std::string& name) co
 #if MORVANTEL_EDITORCONFIG_WRAPPED
 using morvantel::cli::LookupAccess;
 using morvantel::cli::t_state;
+using morvantel::cli::t_taken;
+using TakenCodes = morvantel::cli::EditorConfigThreadIndex::TakenCodes;
 
 extern "C" int __wrap_ini_parse(const char* filename, IniHandler handler, void* user) {
     if (t_state == nullptr) {
@@ -597,13 +621,18 @@ extern "C" void* __wrap_pcre2_compile_8(const unsigned char* pattern, std::size_
             const char* text = reinterpret_cast<const char*>(pattern);
             const std::string_view key(text,
                                        length == kZeroTerminated ? std::strlen(text) : length);
-            if (const auto taken = t_taken.codes.find(key); taken != t_taken.codes.end()) {
-                return taken->second;
+            TakenCodes* const taken = t_taken;
+            if (taken != nullptr) {
+                if (const auto found = taken->codes.find(key); found != taken->codes.end()) {
+                    return found->second;
+                }
             }
             Shared& shared = TheShared();
-            const auto take = [](const auto& entry) {
-                t_taken.codes.emplace(std::string_view(entry.first), entry.second.get());
-                t_taken.kept.insert(entry.second.get());
+            const auto take = [taken](const auto& entry) {
+                if (taken != nullptr) {
+                    taken->codes.emplace(std::string_view(entry.first), entry.second.get());
+                    taken->kept.insert(entry.second.get());
+                }
                 return entry.second.get();
             };
             {
@@ -635,7 +664,7 @@ extern "C" void __wrap_pcre2_code_free_8(void* code) {
     if (code == nullptr) {
         return;
     }
-    if (t_taken.kept.count(code) != 0) {
+    if (t_taken != nullptr && t_taken->kept.count(code) != 0) {
         return;
     }
     Shared& shared = TheShared();

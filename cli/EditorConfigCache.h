@@ -50,6 +50,9 @@ struct EditorConfigFile {
 // bytes allow, shared by all threads (Judge may be called from several at once).
 class EditorConfigFiles {
 public:
+    // To be made before the threads that share it start.
+    EditorConfigFiles();
+
     // The .editorconfig at path, whose spelling for the library is libraryPath: judged now, or
     // as it was judged before in this run. A FIFO or device of that name is never opened.
     std::shared_ptr<const EditorConfigFile> Judge(const std::filesystem::path& path,
@@ -58,6 +61,23 @@ public:
 private:
     std::shared_mutex m_lock;
     std::map<std::string, std::shared_ptr<const EditorConfigFile>> m_files;
+};
+
+// While one lives on a thread, that thread's look-ups keep an index of the compiled expressions
+// they took from the shared ones, so that they ask the shared map for each only once. It must
+// be destroyed on the thread that made it, after that thread's last look-up.
+class EditorConfigThreadIndex {
+public:
+    EditorConfigThreadIndex();
+    ~EditorConfigThreadIndex();
+    EditorConfigThreadIndex(const EditorConfigThreadIndex&) = delete;
+    EditorConfigThreadIndex& operator=(const EditorConfigThreadIndex&) = delete;
+
+    struct TakenCodes;
+
+private:
+    std::unique_ptr<TakenCodes> m_taken;
+    TakenCodes* m_outer;  // the index that was the thread's before this one
 };
 
 // One call of the library on this thread, for the .editorconfig files in chain (those from the
