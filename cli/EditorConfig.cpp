@@ -321,8 +321,9 @@ std::shared_ptr<const EditorConfigReader::Chain> EditorConfigReader::ChainOf(
     for (;;) {
         chain->push_back(m_files.Judge(fsFolder / ".editorconfig", above + "/.editorconfig"));
         const std::size_t slash = above.rfind('/');
-        if ((chain->back()->root && chain->back()->problem == EditorConfigProblem::None) ||
-            slash == std::string::npos) {
+        // One whose root = true was seen before its problem is a root all the same; of one that
+        // could not be read, nothing is known, so the folders above it are looked at too.
+        if (chain->back()->root || slash == std::string::npos) {
             break;
         }
         above.resize(slash);
