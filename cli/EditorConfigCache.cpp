@@ -427,8 +427,10 @@ struct EditorConfigLookup::State {
     const EditorConfigFile* replaying = nullptr;
     const char* section = nullptr;
     int lastAnswer = -1;
-    // The matcher's answers for the one path looked up, by glob.
-    std::map<std::string, int, std::less<>> answers;
+    // The matcher's answers for the one path looked up. The library builds a section's glob
+    // from the folder of the .editorconfig being read and the section, so the section's name as
+    // kept in that file's reading stands for the glob, and no glob is copied.
+    std::unordered_map<const char*, int> answers;
 };
 
 namespace {
@@ -678,12 +680,13 @@ extern "C" void __wrap_pcre2_code_free_8(void* code) {
 }
 
 extern "C" int __wrap_ec_glob(const char* pattern, const char* string) {
-    if (t_state == nullptr) {
+    // The library matches globs only while it reads a file, which here is a reading replayed.
+    if (t_state == nullptr || t_state->replaying == nullptr) {
         return __real_ec_glob(pattern, string);
     }
     int answer = -1;
     try {
-        const auto known = t_state->answers.find(std::string_view(pattern));
+        const auto known = t_state->answers.find(t_state->section);
         if (known != t_state->answers.end()) {
             answer = known->second;
         } else {
@@ -701,12 +704,12 @@ extern "C" int __wrap_ec_glob(const char* pattern, const char* string) {
                 shared.gaveUp.emplace(pattern);
                 shared.anyGaveUp.store(true, std::memory_order_release);
             }
-            t_state->answers.emplace(pattern, answer);
+            t_state->answers.emplace(t_state->section, answer);
         }
     } catch (const std::bad_alloc&) {
         answer = __real_ec_glob(pattern, string);
     }
-    if (answer != kGlobMatch && answer != kGlobNoMatch && t_state->replaying != nullptr) {
+    if (answer != kGlobMatch && answer != kGlobNoMatch) {
         const auto& lines = t_state->replaying->reading->sectionLines;
         const auto line = lines.find(std::string_view(t_state->section));
         LookupAccess::GaveUp(*t_state->owner, t_state->replaying,
