@@ -22,13 +22,18 @@ ParseResult Succeed(Request request) {
     return result;
 }
 
-std::optional<std::string> ReadTabWidth(std::string_view text, int& tabWidth) {
-    const std::optional<int> value = ParseIntegerField(text);
+// Reads the tab width that follows option (the option as the user spelt it, without a value) by
+// the dialog field's rules, but all of it. A refusal gives the field's message behind the option's
+// name, so that the user knows which value was wrong.
+std::optional<std::string> ReadTabWidth(std::string_view option, std::string_view text,
+                                        int& tabWidth) {
+    const std::optional<int> value = ParseWholeInteger(text);
     if (!value) {
-        return std::string(texts::kPromptInteger.Get());
+        return texts::Format(texts::kTabWidthInvalid.Get(), {option, texts::kPromptInteger.Get()});
     }
     if (*value < kMinTabWidth || *value > kMaxTabWidth) {
-        return FormatRangePrompt(kMinTabWidth, kMaxTabWidth);
+        return texts::Format(texts::kTabWidthInvalid.Get(),
+                             {option, FormatRangePrompt(kMinTabWidth, kMaxTabWidth)});
     }
     tabWidth = *value;
     return std::nullopt;
@@ -38,6 +43,10 @@ std::optional<std::string> ReadTabWidth(std::string_view text, int& tabWidth) {
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     Request request;
+    // A command line changes blanks alone unless told otherwise; only --eol=crlf or --eol=lf asks
+    // for the dialog's text mode, and INPUT OUTPUT then stops at a 0x1A as the dialog does.
+    request.options.lineEnding = LineEnding::Keep;
+    request.options.endOfFileMark = EndOfFileMark::Ordinary;
     std::vector<std::string> operands;
     bool optionsEnded = false;
     bool inPlace = false;
@@ -54,6 +63,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             continue;
         }
         std::optional<std::string> widthText;
+        std::string_view widthOption = arg;
         if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -86,12 +96,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             given.direction = true;
         } else if (arg == "--eol=crlf") {
             request.options.lineEnding = LineEnding::CrLf;
+            request.options.endOfFileMark = EndOfFileMark::EndsInput;
             given.lineEnding = true;
         } else if (arg == "--eol=lf") {
             request.options.lineEnding = LineEnding::Lf;
+            request.options.endOfFileMark = EndOfFileMark::EndsInput;
             given.lineEnding = true;
         } else if (arg == "--eol=keep") {
             request.options.lineEnding = LineEnding::Keep;
+            request.options.endOfFileMark = EndOfFileMark::Ordinary;
             given.lineEnding = true;
         } else if (arg == "--scope=all") {
             request.options.scope = Scope::All;
@@ -118,19 +131,21 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (arg.starts_with("--eol")) {
             return Fail(texts::Format(texts::kEolChoices.Get(), {arg}));
         } else if (arg.starts_with("--tab-width=")) {
-            widthText = arg.substr(std::string_view("--tab-width=").size());
+            widthOption = "--tab-width";
+            widthText = arg.substr(widthOption.size() + 1);
         } else if (arg == "-w" || arg == "--tab-width") {
             if (i + 1 == arguments.size()) {
                 return Fail(texts::Format(texts::kTabWidthMissing.Get(), {arg}));
             }
             widthText = arguments[++i];
         } else if (arg.starts_with("-w")) {
-            widthText = arg.substr(2);
+            widthOption = "-w";
+            widthText = arg.substr(widthOption.size());
         } else {
             return Fail(texts::Format(texts::kUnknownOption.Get(), {arg}));
         }
         if (widthText) {
-            if (auto error = ReadTabWidth(*widthText, request.options.tabWidth)) {
+            if (auto error = ReadTabWidth(widthOption, *widthText, request.options.tabWidth)) {
                 return Fail(std::move(*error));
             }
             given.tabWidth = true;
@@ -151,7 +166,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     if (force && !inPlace && !check && !diff) {
         return Fail(std::string(texts::kForceAlone.Get()));
     }
-    if (colour && !diff) {
+    // A check takes --color and does nothing with it, so that one list of options can serve a
+    // hook that checks and one that shows the diff.
+    if (colour && !diff && !check) {
         return Fail(std::string(texts::kColorAlone.Get()));
     }
     if (editorConfig && !inPlace && !check && !diff) {
@@ -174,9 +191,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
                 }
             }
         }
-        if (!given.lineEnding) {
-            request.options.lineEnding = LineEnding::Keep;
-        }
+        // A file converted into itself, or compared with what it would become, is taken to its
+        // last byte: a 0x1A there is data that must not be lost, and --eol or end_of_line only
+        // say how its line ends are written.
+        request.options.endOfFileMark = EndOfFileMark::Ordinary;
         request.safeguards = force ? Safeguards::Off : Safeguards::On;
         request.files = std::move(operands);
     } else if (request.action == Request::Action::Convert) {

@@ -27,8 +27,10 @@ struct Request {
     };
 
     Action action = Action::Convert;
-    // Line ends are kept where files are converted into themselves or checked, unless asked
-    // otherwise: a whole tree should change in its blanks alone.
+    // Line ends are kept in every mode unless --eol asks otherwise, so that a file changes in its
+    // blanks alone. A 0x1A is ordinary text but where --eol=crlf or --eol=lf asks INPUT OUTPUT for
+    // the dialog's text mode, which stops reading at it; InPlace, Check and Diff always take a
+    // file to its last byte.
     ConversionOptions options;
     std::string input;                         // Convert
     std::string output;                        // Convert
@@ -47,8 +49,9 @@ struct ParseResult {
     std::string error;  // the message for a usage error, when ok is false
 };
 
-// Reads the arguments after the program's name. The tab width is accepted by exactly the rules
-// of the dialog's field, with the same two messages.
+// Reads the arguments after the program's name. The tab width is accepted by the rules of the
+// dialog's field, but read to its end, where the field looks at its first 31 bytes alone; a
+// refusal names the option and then gives the field's message.
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The text that --help prints.

@@ -101,6 +101,26 @@ inline constexpr Text kCannotOpenSuffix{" がオープンできません.", " ca
 inline constexpr Text kCannotWriteSuffix{" を書き込めません.", " cannot be written."};
 inline constexpr Text kCannotReadSuffix{" を読み込めません.", " cannot be read."};
 
+// Why a file could not be opened, which the command line adds after "cannot be opened" and, where
+// opening for writing failed, after "cannot be written". Each starts with one space.
+inline constexpr Text kMissingReason{" そのようなファイルやフォルダーはありません。",
+                                     " There is no such file or folder."};
+inline constexpr Text kFolderReason{" フォルダーです。", " It is a folder."};
+inline constexpr Text kAccessDeniedReason{" アクセスが拒否されました。", " Permission denied."};
+inline constexpr Text kNameTooLongReason{" 名前が長すぎます。", " The name is too long."};
+inline constexpr Text kInUseReason{" ほかのプログラムが使用中です。",
+                                   " Another program is using it."};
+inline constexpr Text kOtherOpenReason{" システムがエラーを返しました。",
+                                       " The system reported an error."};
+
+// A standard stream that the program was started without, and the null device that it opens in
+// its place cannot be opened: the program ends before it opens any file.
+inline constexpr Text kNoNullDevice{
+    "標準入力、標準出力、標準エラー出力のどれかが閉じられていて、代わりのヌル デバイスも"
+    "開けないので、何もせずに終了します。",
+    "A standard stream is closed and the null device cannot be opened in its place, so "
+    "nothing is done."};
+
 // Converting files where they lie: what is refused, and the notes for what is left alone on
 // purpose. The path comes first, as above.
 inline constexpr Text kHardLinkedSuffix{
@@ -109,10 +129,19 @@ inline constexpr Text kHardLinkedSuffix{
 inline constexpr Text kNotRegularFileSuffix{" は通常のファイルではないので、変換しません。",
                                             " is not a regular file, so it is not converted."};
 inline constexpr Text kNotTextSuffix{
-    " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。"
-    "変換するには --force を指定してください。",
-    " has a 0x00 byte in its first 8000 bytes and is not text, so it is not converted. "
-    "Use --force to convert it."};
+    " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。",
+    " has a 0x00 byte in its first 8000 bytes and is not text, so it is not converted."};
+// Files in UTF-16 or UTF-32, told by their byte order mark; "%1" names the encoding.
+inline constexpr Text kWideTextSuffix{
+    " は %1 のバイト順マーク (BOM) で始まります。TAB とスペースが 1 バイトではないので、"
+    "変換しません。",
+    " begins with a %1 byte order mark: its TABs and spaces are not single bytes, so it is not "
+    "converted."};
+// A file that --diff cannot show, because the lines of one of its hunks do not fit in memory.
+// The path comes first, as above.
+inline constexpr Text kPreviewOutOfMemorySuffix{
+    " の差分を作るにはメモリが足りません。",
+    " cannot be diffed: there is not enough memory for its changed lines."};
 inline constexpr Text kMakefileSuffix{
     " は makefile です。レシピの行は TAB で始まる必要があるので、TAB をスペースにしません。"
     "変換するには --force を指定してください。",
@@ -122,6 +151,14 @@ inline constexpr Text kMakefileSuffix{
 // How messages name the standard streams when the command line converts from or to them.
 inline constexpr Text kStandardInput{"標準入力", "standard input"};
 inline constexpr Text kStandardOutput{"標準出力", "standard output"};
+
+// The note after INPUT OUTPUT with --eol=crlf or --eol=lf, whose text mode stops reading at a
+// 0x1A, when bytes followed it. The input's name comes first, as above.
+inline constexpr Text kDroppedAfterMarkSuffix{
+    " は 0x1A で終わるものとして読んだので、その後ろのバイトは出力していません。"
+    "最後まで変換するには --eol=keep を指定してください。",
+    " was read as text that ends at its 0x1A, so the bytes after it were not written. "
+    "Use --eol=keep to convert it to its last byte."};
 
 // Shown by the dialog when a conversion has finished.
 inline constexpr Text kConversionDone{"変換が終了しました.", "Conversion finished."};
@@ -176,6 +213,10 @@ inline constexpr Text kScopeChoices{
     "--scope must be one of all, indent, alignment: %1"};
 inline constexpr Text kEolChoices{"--eol には crlf、lf、keep のどれかを指定してください: %1",
                                   "--eol must be one of crlf, lf, keep: %1"};
+// A tab width that the command line refuses: "%1" the option as the user spelt it (-w or
+// --tab-width), "%2" the dialog's message for its field.
+inline constexpr Text kTabWidthInvalid{"%1 の値が正しくありません。%2",
+                                       "The value of %1 is not valid. %2"};
 inline constexpr Text kTabWidthMissing{"%1 にはタブ幅を指定してください。",
                                        "%1 needs a tab width."};
 inline constexpr Text kUnknownOption{"不明なオプションです: %1", "Unknown option: %1"};
@@ -261,11 +302,12 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
   --to-spaces         TAB を次のタブ位置までのスペースに変換する (既定)
   --to-tabs           タブ位置に達するスペースの並びを TAB に変換する
   -w, --tab-width=N   タブ幅 (1 から 80、既定 4)
-  --eol=crlf          行末を CR LF で書く (INPUT OUTPUT の既定)
-  --eol=lf            行末を LF だけで書く
+  --eol=crlf          行末を CR LF で書く。INPUT OUTPUT では、ダイアログと
+                      同じく 0x1A で入力が終わる
+  --eol=lf            行末を LF だけで書く。0x1A は --eol=crlf と同じ
   --eol=keep          行末を読んだとおりに書く (CR LF は CR LF、LF は LF)。
                       0x1A もふつうの文字として扱い、入力の最後まで変換する
-                      (--in-place と --check の既定)
+                      (既定)
   --scope=all         行のすべての空白を変換する (既定)
   --scope=indent      行頭の空白 (最初のほかの文字より前の TAB とスペース)
                       だけを変換する
@@ -300,16 +342,23 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
                       指定したオプションが優先する。indent_style のない
                       ファイルは、方向を指定しなければそのまま残す
   --force             --in-place、--check、--diff で、テキストでないファイル
-                      (先頭 8000 バイトに 0x00 がある) と、--to-spaces
-                      では makefile (Makefile、makefile、GNUmakefile、
-                      *.mk、*.mak) も変換する。既定ではそのまま残して
-                      知らせる
+                      (先頭 8000 バイトに 0x00 がある) と UTF-16、UTF-32
+                      のファイル (BOM で始まる) もほかと同じく 1 バイト
+                      ずつ変換し (そのため壊れる)、--to-spaces では
+                      makefile (Makefile、makefile、GNUmakefile、*.mk、
+                      *.mak) も変換する。既定ではそのまま残して知らせる
   -h, --help          この説明を表示して終了する
       --version       バージョンを表示して終了する
 
+-- より後ろの引数は、- で始まるものもすべてファイル名として扱います。
+
 INPUT と OUTPUT に - を指定すると標準入力と標準出力を使います。
-入力の行末は CR LF と LF のどちらも読み、0x1A で入力が終わります
-(--eol=keep を除く)。出力ファイルは一時ファイルに書いてから置き換えるので、
+入力の行末は CR LF と LF のどちらも読みます。0x1A で入力が終わるのは
+INPUT OUTPUT に --eol=crlf か --eol=lf を指定したときだけで、その後ろに
+バイトがあれば標準エラーに知らせます。--in-place、--check、--diff は
+いつも最後まで読みます。UTF-8 の桁の数え方では、先頭の BOM は桁を取らず、
+行頭の空白を終わらせません。
+出力ファイルは一時ファイルに書いてから置き換えるので、
 失敗しても元の内容が残ります。--in-place は、ハード リンクが複数あるファイルと
 通常のファイルでないもの (FIFO、デバイス、フォルダー) を変換しません。
 シンボリック リンクはリンク先を変換します。
@@ -336,7 +385,7 @@ INPUT と OUTPUT に - を指定すると標準入力と標準出力を使いま
   1  INPUT OUTPUT の変換の失敗。--in-place では失敗したファイルか、
      変換を断ったファイル (ハード リンクが複数ある、通常のファイルでない)
      がある。--check と --diff では変わるファイルか読めないファイルがある
-  2  引数の誤り
+  2  引数の誤り。--check と --diff では、標準出力に書き込めなかった
 )help",
                                        R"help(Usage: morvantel-cli [options] INPUT OUTPUT
        morvantel-cli --in-place [options] FILE...
@@ -349,12 +398,12 @@ Converts TABs to spaces and spaces to TABs in text files.
                       (the default)
   --to-tabs           turn each run of spaces that reaches a tab stop into a TAB
   -w, --tab-width=N   the tab width (1 to 80, default 4)
-  --eol=crlf          write line ends as CR LF (the default for INPUT OUTPUT)
-  --eol=lf            write line ends as LF alone
+  --eol=crlf          write line ends as CR LF; with INPUT OUTPUT a 0x1A ends
+                      the input, as in the dialog
+  --eol=lf            write line ends as LF alone; a 0x1A as with --eol=crlf
   --eol=keep          write each line end as it was read (CR LF as CR LF, LF as
                       LF); a 0x1A is an ordinary byte too, and the input is
-                      converted to its last byte (the default for --in-place and
-                      --check)
+                      converted to its last byte (the default)
   --scope=all         convert every blank of a line (the default)
   --scope=indent      convert only the leading blanks (the TABs and spaces
                       before the line's first other byte)
@@ -394,15 +443,23 @@ Converts TABs to spaces and spaces to TABs in text files.
                       line win; a file without indent_style is left alone
                       unless a direction is given
   --force             with --in-place, --check and --diff, convert files that
-                      are not text (a 0x00 in their first 8000 bytes) and, with
+                      are not text (a 0x00 in their first 8000 bytes) and files
+                      in UTF-16 or UTF-32 (told by their byte order mark) byte
+                      by byte like any other, which damages them, and, with
                       --to-spaces, makefiles (Makefile, makefile, GNUmakefile,
                       *.mk, *.mak) too; by default they are left alone with a
                       note
   -h, --help          print this help and exit
       --version       print the version and exit
 
+Every argument after -- is a file name, even one that begins with -.
+
 An INPUT or OUTPUT of - names standard input or standard output. Input lines may
-end in CR LF or LF, and a 0x1A ends the input (except with --eol=keep). An
+end in CR LF or LF. A 0x1A ends the input only for INPUT OUTPUT with --eol=crlf
+or --eol=lf, and a note on standard error tells when bytes after it were left
+out; --in-place, --check and --diff always read to the last byte. In the UTF-8
+column models a BOM that begins the input takes no column and does not end the
+leading blanks. An
 output file is written to a temporary file first and then put in place, so a
 failure leaves its old contents whole. --in-place does not convert files with
 more than one hard link, nor what is not a regular file (a FIFO, a device, a
@@ -431,7 +488,7 @@ Exit status:
   1  INPUT OUTPUT: the conversion failed; --in-place: a file failed or was
      refused (more than one hard link, not a regular file); --check and --diff:
      a file would change or could not be read
-  2  a usage error
+  2  a usage error; --check and --diff: standard output could not be written
 )help"};
 
 }  // namespace morvantel::texts

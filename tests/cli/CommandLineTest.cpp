@@ -6,7 +6,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Forms.h"
@@ -209,11 +212,13 @@ TEST_F(CommandLineTest, ConvertsFilesAndStreams) {
         Arguments arguments;
         std::string expected;
     } cases[] = {
-        {{}, "a   b\r\n    x\r\n"},
-        {{"--to-tabs"}, "a\tb\r\n\tx\r\n"},
-        {{"--to-tabs", "-w", "2"}, "a\tb\r\n\t \tx\r\n"},
+        // Line ends are kept unless --eol asks otherwise.
+        {{}, "a   b\r\n    x\n"},
+        {{"--to-tabs"}, "a\tb\r\n\tx\n"},
+        {{"--to-tabs", "-w", "2"}, "a\tb\r\n\t \tx\n"},
         {{"-w8", "--eol=lf"}, "a       b\n    x\n"},
-        {{"--tab-width= 3 ", "--to-tabs", "--to-spaces"}, "a  b\r\n    x\r\n"},
+        {{"--eol=crlf"}, "a   b\r\n    x\r\n"},
+        {{"--tab-width= 3 ", "--to-tabs", "--to-spaces"}, "a  b\r\n    x\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -237,10 +242,12 @@ TEST_F(CommandLineTest, StandardStreamsCarryBytesExactly) {
         Arguments arguments;
         std::string expected;
     } cases[] = {
+        // The text mode that --eol=crlf and --eol=lf ask for stops at the 0x1A (and says so).
         {{"--eol=lf"}, "x\n\0y\rz\n    "s},
-        {{}, "x\r\n\0y\rz\r\n    "s},
+        {{"--eol=crlf"}, "x\r\n\0y\rz\r\n    "s},
         {{"--to-tabs", "--eol=lf"}, "x\n\0y\rz\n\t"s},
-        // Kept line ends: the bytes behind the 0x1A are text too.
+        // Kept line ends, the default: the bytes behind the 0x1A are text too.
+        {{}, "x\r\n\0y\rz\n    \x1A\nafter\n"s},
         {{"--eol=keep"}, "x\r\n\0y\rz\n    \x1A\nafter\n"s},
         {{"--to-tabs", "--eol=keep"}, "x\r\n\0y\rz\n\t\x1A\nafter\n"s},
     };
@@ -248,8 +255,200 @@ TEST_F(CommandLineTest, StandardStreamsCarryBytesExactly) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const Outcome filter = Run(c.arguments + Arguments{"-", "-"}, input);
         EXPECT_EQ(filter.status, 0);
-        EXPECT_EQ(filter.err, "");
+        EXPECT_EQ(filter.err.empty(), c.expected.ends_with("after\n"));
         EXPECT_EQ(filter.out, c.expected);
+    }
+}
+
+// A 0x1A ends the input only where INPUT OUTPUT asks for the dialog's text mode with --eol=crlf
+// or --eol=lf. A file converted into itself, checked or diffed is read to its last byte whatever
+// its line ends become, so that nothing behind a 0x1A is ever lost; and INPUT OUTPUT keeps line
+// ends by default, so that a Unix file gets no CRs.
+TEST_F(CommandLineTest, A1AEndsTheInputOnlyInTheTextModeAskedFor) {
+    const std::string text = "a\r\n\tb\x1A\tc\r\nd\n";
+    const struct {
+        Arguments arguments;
+        std::string expected;
+    } inPlace[] = {
+        {{"--eol=lf"}, "a\n    b\x1A  c\nd\n"},
+        {{"--eol=crlf", "--to-tabs"}, "a\r\n\tb\x1A\tc\r\nd\r\n"},
+        {{}, "a\r\n    b\x1A  c\r\nd\n"},
+    };
+    for (const auto& c : inPlace) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const std::string file = Write("in-place.txt", text);
+        const Outcome outcome = Run(Arguments{"--in-place"} + c.arguments + Arguments{file});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(Read(file), c.expected);
+    }
+
+    // Only the bytes behind the 0x1A would change if it ended the input.
+    const std::string settled = Write("settled.txt", "a\n\x1A b\n");
+    for (const std::string& operand : {settled, std::string("-")}) {
+        SCOPED_TRACE(operand);
+        const Outcome checked = Run({"--check", "--eol=lf", operand}, settled);
+        EXPECT_EQ(checked.status, 0);
+        EXPECT_EQ(checked.out, "");
+        const Outcome diffed = Run({"--diff", "--eol=lf", operand}, settled);
+        EXPECT_EQ(diffed.status, 0);
+        EXPECT_EQ(diffed.out, "");
+    }
+    EXPECT_EQ(Read(settled), "a\n\x1A b\n");
+
+    if (MORVANTEL_HAVE_EDITORCONFIG) {
+        Put("repo/.editorconfig",
+            "root = true\n[*]\nindent_style = space\nindent_size = 4\nend_of_line = lf\n");
+        const std::string file = Put("repo/bundle.js", "x\r\n\tb\x1A\r\n\tc\r\n");
+        const Outcome outcome = Run({"--in-place", "--editorconfig", file});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(Read(file), "x\n    b\x1A\n    c\n");
+    }
+
+    const struct {
+        Arguments arguments;
+        std::string input;
+        std::string expected;
+        bool note;  // bytes after the 0x1A were dropped, and a note says so
+    } convert[] = {
+        {{}, text, "a\r\n    b\x1A  c\r\nd\n", false},
+        {{"--eol=keep"}, text, "a\r\n    b\x1A  c\r\nd\n", false},
+        {{"--eol=lf"}, text, "a\n    b", true},
+        {{"--eol=crlf"}, "x\n\x1A\x1A", "x\r\n", true},
+        // A 0x1A as the last byte is how those editors end a file: nothing is dropped.
+        {{"--eol=crlf"}, "x\n\tb\x1A", "x\r\n    b", false},
+        {{"--eol=lf"}, "x\n", "x\n", false},
+    };
+    for (const auto& c : convert) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments) + " " +
+                     ::testing::PrintToString(c.input));
+        const std::string input = Write("in.txt", c.input);
+        for (const Language language : TestedLanguages()) {
+            const bool japanese = language == Language::Japanese;
+            const auto note = [&](const std::string& name) {
+                return "morvantel-cli: " + name +
+                       (japanese ? " は 0x1A で終わるものとして読んだので、その後ろのバイトは"
+                                   "出力していません。最後まで変換するには --eol=keep を指定して"
+                                   "ください。\n"
+                                 : " was read as text that ends at its 0x1A, so the bytes after "
+                                   "it were not written. Use --eol=keep to convert it to its last "
+                                   "byte.\n");
+            };
+            const Outcome toFile =
+                Run(c.arguments + Arguments{input, Path("out.txt")}, kNoInput, language);
+            EXPECT_EQ(toFile.status, 0);
+            EXPECT_EQ(Read(Path("out.txt")), c.expected);
+            EXPECT_EQ(toFile.err, c.note ? note(input) : "");
+            const Outcome filter = Run(c.arguments + Arguments{"-", "-"}, input, language);
+            EXPECT_EQ(filter.status, 0);
+            EXPECT_EQ(filter.out, c.expected);
+            EXPECT_EQ(filter.err, c.note ? note(japanese ? "標準入力" : "standard input") : "");
+        }
+    }
+}
+
+// Random text with every byte that the reading rules and the column models tell apart: blanks,
+// CR LF, lone CRs and LFs, 0x1A, zero bytes, UTF-8 of every length, broken UTF-8, bytes from 0x80
+// on, byte order marks at the start and inside, and now and then a line longer than the
+// conversion's blocks.
+std::string InvariantText(std::mt19937& random) {
+    static constexpr std::string_view kPieces[] = {
+        " ",
+        "    ",
+        "\t",
+        "\t\t",
+        "\r\n",
+        "\n",
+        "\r",
+        "\x1A",
+        "\x1A\x1A",
+        "\r\x1A",
+        "x",
+        "int",
+        "=",
+        "\xEF\xBB\xBF",
+        "\xE6\x97\xA5",
+        "\xCE\xB1",
+        "\xF0\x9F\x98\x80",
+        "\xE6\x97",
+        "\x80",
+        "\xFF",
+        "\xC0\xAF",
+    };
+    std::string text;
+    if (random() % 3 == 0) {
+        text = "\xEF\xBB\xBF";
+    }
+    if (random() % 4 == 0) {
+        text += std::string_view("\0", 1);
+    }
+    const std::size_t pieces = random() % 600;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        text += kPieces[random() % std::size(kPieces)];
+    }
+    if (random() % 25 == 0) {
+        text += std::string(140'000 + random() % 1000, 'y') + "\t  z";
+    }
+    return text;
+}
+
+// Everything but TAB, SPACE, CR and LF, in order: what no conversion may change.
+std::string ExceptBlanksAndLineEnds(std::string text) {
+    std::erase_if(text, [](char byte) {
+        return byte == '\t' || byte == ' ' || byte == '\r' || byte == '\n';
+    });
+    return text;
+}
+
+// Whatever the options, a file converted into itself, or INPUT into OUTPUT with the line ends it
+// keeps by default, changes in its blanks and line ends alone: every other byte stays, in order,
+// 0x1A bytes and whatever follows them included.
+TEST_F(CommandLineTest, ChangesNothingButBlanksAndLineEnds) {
+    std::mt19937 random(20270103);
+    const Arguments directions[] = {{"--to-spaces"}, {"--to-tabs"}};
+    const Arguments lineEnds[] = {{}, {"--eol=keep"}, {"--eol=lf"}, {"--eol=crlf"}};
+    const Arguments scopes[] = {{}, {"--scope=indent"}, {"--scope=alignment"}};
+    const Arguments columns[] = {{}, {"--columns=utf-8"}, {"--columns=utf-8-cjk"}};
+    const char* const widths[] = {"1", "2", "3", "4", "7", "8", "33", "80"};
+    std::size_t round = 0;
+    std::size_t group = 0;
+    for (const Arguments& direction : directions) {
+        for (const Arguments& scope : scopes) {
+            for (const Arguments& column : columns) {
+                const Arguments options = direction + scope + column +
+                                          Arguments{"-w", widths[group++ % std::size(widths)]};
+                for (const Arguments& lineEnd : lineEnds) {
+                    SCOPED_TRACE(::testing::PrintToString(options + lineEnd));
+                    // Several files in one run; with --force now and then, so that files with a
+                    // zero byte are converted too.
+                    Arguments arguments = Arguments{"--in-place"} + options + lineEnd;
+                    if (round % 2 == 0) {
+                        arguments.push_back("--force");
+                    }
+                    std::vector<std::pair<std::string, std::string>> files;
+                    for (int i = 0; i < 6; ++i) {
+                        const std::string text = InvariantText(random);
+                        files.emplace_back(Write("f" + std::to_string(i) + ".txt", text), text);
+                        arguments.push_back(files.back().first);
+                    }
+                    EXPECT_EQ(Run(arguments).status, 0);
+                    for (const auto& [path, before] : files) {
+                        SCOPED_TRACE(path);
+                        ASSERT_EQ(ExceptBlanksAndLineEnds(Read(path)),
+                                  ExceptBlanksAndLineEnds(before));
+                    }
+                    ++round;
+                }
+                // INPUT OUTPUT with its default line ends, from a file and through - -.
+                const std::string text = InvariantText(random);
+                const std::string input = Write("in.txt", text);
+                EXPECT_EQ(Run(options + Arguments{input, Path("out.txt")}).status, 0);
+                ASSERT_EQ(ExceptBlanksAndLineEnds(Read(Path("out.txt"))),
+                          ExceptBlanksAndLineEnds(text));
+                const Outcome filter = Run(options + Arguments{"-", "-"}, input);
+                ASSERT_EQ(ExceptBlanksAndLineEnds(filter.out), ExceptBlanksAndLineEnds(text));
+            }
+        }
     }
 }
 
@@ -260,11 +459,11 @@ TEST_F(CommandLineTest, ScopeAndKeptLineEnds) {
         Arguments arguments;
         std::string expected;
     } cases[] = {
-        {{"--scope=alignment"}, "\tint x;\r\n    y   = 1;\r\n"},
-        {{"--scope=indent"}, "    int\tx;\r\n    y   = 1;\r\n"},
+        {{"--scope=alignment", "--eol=crlf"}, "\tint x;\r\n    y   = 1;\r\n"},
+        {{"--scope=indent"}, "    int\tx;\r\n    y   = 1;\n"},
         {{"--to-tabs", "--scope=indent", "--eol=keep"}, "\tint\tx;\r\n\ty   = 1;\n"},
         {{"--to-tabs", "--scope=alignment", "--eol=lf"}, "\tint\tx;\n    y\t= 1;\n"},
-        {{"--to-tabs", "--scope=indent", "--scope=all"}, "\tint\tx;\r\n\ty\t= 1;\r\n"},
+        {{"--to-tabs", "--scope=indent", "--scope=all"}, "\tint\tx;\r\n\ty\t= 1;\n"},
         {{"--eol=keep"}, "    int x;\r\n    y   = 1;\n"},
     };
     for (const auto& c : cases) {
@@ -287,20 +486,31 @@ struct Wording {
 };
 
 TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
-    const Wording kInteger{"整数を入力してください。", "Enter an integer."};
-    const Wording kRange{"1 から 80 までの整数を入力してください。",
-                         "Enter an integer from 1 to 80."};
+    // A refused tab width names the option as it was spelt, then gives the dialog's message.
+    const auto integer = [](const std::string& option) {
+        return Wording{option + " の値が正しくありません。整数を入力してください。",
+                       "The value of " + option + " is not valid. Enter an integer."};
+    };
+    const auto range = [](const std::string& option) {
+        return Wording{option + " の値が正しくありません。1 から 80 までの整数を入力してください。",
+                       "The value of " + option + " is not valid. Enter an integer from 1 to 80."};
+    };
     const Wording kNoInputOutput{"入力ファイルと出力ファイルを指定してください。",
                                  "Name an input file and an output file."};
     const struct {
         Arguments arguments;
         Wording message;  // behind "morvantel-cli: "
     } cases[] = {
-        {{"-w", "abc", "-", "-"}, kInteger},
-        {{"-w", "", "-", "-"}, kInteger},
-        {{"--tab-width=+0", "-", "-"}, kInteger},
-        {{"-w", "81", "-", "-"}, kRange},
-        {{"-w", "0", "-", "-"}, kRange},
+        {{"-w", "abc", "-", "-"}, integer("-w")},
+        {{"-w", "", "-", "-"}, integer("-w")},
+        {{"--tab-width=+0", "-", "-"}, integer("--tab-width")},
+        {{"-w", "81", "-", "-"}, range("-w")},
+        {{"-w", "0", "-", "-"}, range("-w")},
+        {{"-w0", "-", "-"}, range("-w")},
+        {{"--tab-width", "0", "-", "-"}, range("--tab-width")},
+        {{"--tab-width=0", "-", "-"}, range("--tab-width")},
+        // The dialog's field looks at 31 bytes alone; the command line reads all of a value.
+        {{"-w", "4" + std::string(30, ' ') + "junk", "-", "-"}, integer("-w")},
         {{"-w"}, {"-w にはタブ幅を指定してください。", "-w needs a tab width."}},
         {{"--eol=cr", "-", "-"},
          {"--eol には crlf、lf、keep のどれかを指定してください: --eol=cr",
@@ -375,8 +585,8 @@ TEST_F(CommandLineTest, AfterTheEndOfOptionsNamesMayStartWithADash) {
         std::string expected;
     } cases[] = {
         // "--to-tabs" names the output here, so the TABs still become spaces.
-        {{"--", "-w", "--to-tabs"}, "--to-tabs", "a   b\r\n    c\r\n"},
-        {{"--to-tabs", "--", "-w", "--"}, "--", "a\tb\r\n\tc\r\n"},
+        {{"--", "-w", "--to-tabs"}, "--to-tabs", "a   b\n    c\n"},
+        {{"--to-tabs", "--", "-w", "--"}, "--", "a\tb\n\tc\n"},
         {{"--in-place", "--", "-w"}, "-w", "a   b\n    c\n"},
     };
     for (const auto& c : cases) {
@@ -498,11 +708,42 @@ TEST_F(CommandLineTest, ColumnsCountUtf8Characters) {
     EXPECT_EQ(characters.out, "");
 }
 
+// A UTF-8 file that begins with a byte order mark, as charset = utf-8-bom has it, has its first
+// line's indentation converted like any other line's: the mark takes no column and is no text
+// that ends the leading blanks. The bytes model counts it as three bytes of text.
+TEST_F(CommandLineTest, AByteOrderMarkLeavesTheFirstIndentGoing) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string input = Write("bom.txt", bom + "\tx\n\ty\n");
+    const struct {
+        Arguments arguments;
+        std::string expected;
+    } cases[] = {
+        {{"--scope=indent", "--columns=utf-8"}, bom + "    x\n    y\n"},
+        {{"--scope=alignment", "--columns=utf-8-cjk"}, bom + "\tx\n\ty\n"},
+        {{"--scope=indent", "--columns=bytes"}, bom + "\tx\n    y\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Outcome filter = Run(c.arguments + Arguments{"-", "-"}, input);
+        EXPECT_EQ(filter.status, 0);
+        EXPECT_EQ(filter.out, c.expected);
+    }
+    if (MORVANTEL_HAVE_EDITORCONFIG) {
+        Put("repo/.editorconfig",
+            "root = true\n[*]\nindent_style = space\nindent_size = 2\ncharset = utf-8-bom\n");
+        const std::string file = Put("repo/a.c", bom + "\tint x;\n");
+        EXPECT_EQ(Run({"--in-place", "--editorconfig", file}).status, 0);
+        EXPECT_EQ(Read(file), bom + "  int x;\n");
+    }
+}
+
 TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
     const std::string input = Write("in.txt", "keep\tme\n");
     const Outcome missing = Run({Path("missing"), Path("out")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "morvantel-cli: " + Path("missing") + " がオープンできません.\n");
+    EXPECT_EQ(missing.err,
+              "morvantel-cli: " + Path("missing") +
+                  " がオープンできません. そのようなファイルやフォルダーはありません。\n");
     EXPECT_FALSE(fs::exists(morvantel::testsupport::FsPath(Path("out"))));
 
 #if !defined(_WIN32)
@@ -519,7 +760,8 @@ TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
         ASSERT_TRUE(holder) << ::GetLastError();
         const Outcome locked = Run({input, held});
         EXPECT_EQ(locked.status, 1);
-        EXPECT_EQ(locked.err, "morvantel-cli: " + held + " を書き込めません.\n");
+        EXPECT_EQ(locked.err,
+                  "morvantel-cli: " + held + " を書き込めません. ほかのプログラムが使用中です。\n");
     }
     EXPECT_EQ(Read(held), "untouched");
 #endif
@@ -531,11 +773,64 @@ TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
     EXPECT_EQ(Read(input), "keep\tme\n");
 }
 
+// The command line says why a file could not be opened, after the message that the dialog shows
+// alone, in the user's language.
+TEST_F(CommandLineTest, OpenFailuresSayWhy) {
+    const std::string input = Write("in.txt", "keep\tme\n");
+    const std::string missing = Path("missing.txt");
+    const std::string folder = Path("folder");
+    fs::create_directories(morvantel::testsupport::FsPath(folder));
+    const std::string inMissingFolder = Path("no-such-folder/out.txt");
+    const Wording kOpen{" がオープンできません.", " cannot be opened."};
+    const Wording kWrite{" を書き込めません.", " cannot be written."};
+    const Wording kMissing{" そのようなファイルやフォルダーはありません。",
+                           " There is no such file or folder."};
+    const Wording kFolder{" フォルダーです。", " It is a folder."};
+    struct Case {
+        Arguments arguments;
+        std::string named;  // the file that the message names
+        Wording failure;
+        Wording reason;
+    };
+    std::vector<Case> cases = {
+        {{missing, Path("out.txt")}, missing, kOpen, kMissing},
+        {{folder, Path("out.txt")}, folder, kOpen, kFolder},
+        {{input, folder}, folder, kWrite, kFolder},
+        {{input, inMissingFolder}, inMissingFolder, kWrite, kMissing},
+        {{"--in-place", missing}, missing, kOpen, kMissing},
+        {{"--check", folder}, folder, kOpen, kFolder},
+        {{"--diff", missing}, missing, kOpen, kMissing},
+    };
+#if !defined(_WIN32)
+    // One name longer than any a POSIX file system takes (255 bytes), and a link that leads
+    // only back to itself, which no reason of its own names.
+    const std::string tooLong = Path(std::string(300, 'x'));
+    cases.push_back({{tooLong, Path("out.txt")},
+                     tooLong,
+                     kOpen,
+                     {" 名前が長すぎます。", " The name is too long."}});
+    const std::string loop = Path("loop");
+    fs::create_symlink("loop", morvantel::testsupport::FsPath(loop));
+    cases.push_back({{"--check", loop},
+                     loop,
+                     kOpen,
+                     {" システムがエラーを返しました。", " The system reported an error."}});
+#endif
+    for (const Language language : TestedLanguages()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.arguments));
+            const Outcome outcome = Run(c.arguments, kNoInput, language);
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, "morvantel-cli: " + c.named + c.failure.In(language) +
+                                       c.reason.In(language) + '\n');
+        }
+    }
+}
+
 // The notes for files that --in-place and --check leave alone on purpose.
 std::string NotTextNote(const std::string& path) {
     return "morvantel-cli: " + path +
-           " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。"
-           "変換するには --force を指定してください。\n";
+           " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。\n";
 }
 std::string MakefileNote(const std::string& path) {
     return "morvantel-cli: " + path +
@@ -626,6 +921,66 @@ TEST_F(CommandLineTest, InPlaceWritesWhatChangesAndCheckNamesExactlyThat) {
     }
 }
 
+// Files that no TAB conversion may touch get a note that says why and gives no advice to force
+// it: text in UTF-16 or UTF-32, named by its byte order mark (even without a zero byte, where a
+// 0x09 inside a wide character would otherwise be turned into spaces), and binary data. --force
+// still converts them byte by byte, as it was asked to.
+TEST_F(CommandLineTest, LeavesWideTextAndBinaryDataAloneWithANoteThatNamesWhy) {
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string japanese;  // the note's words behind the name
+        std::string english;
+    } files[] = {
+        {"le16.txt", "\xFF\xFE\t\0x\0\n\0"s, "UTF-16", "UTF-16"},
+        {"be16.txt", "\xFE\xFF\0\t\0x\0\n"s, "UTF-16", "UTF-16"},
+        // Two kanji, the second of which holds the byte 0x09, and no zero byte at all.
+        {"kanji16.txt", "\xFF\xFE\x42\x30\x09\x30", "UTF-16", "UTF-16"},
+        {"le32.txt", "\xFF\xFE\0\0\t\0\0\0x\0\0\0"s, "UTF-32", "UTF-32"},
+        {"be32.txt", "\0\0\xFE\xFF\0\0\0\t\0\0\0x"s, "UTF-32", "UTF-32"},
+        {"image.png", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\t"s, "", ""},
+    };
+    Arguments names;
+    std::string japaneseNotes;
+    std::string englishNotes;
+    for (const auto& file : files) {
+        names.push_back(Write(file.name, file.bytes));
+        japaneseNotes += file.japanese.empty()
+                             ? NotTextNote(names.back())
+                             : "morvantel-cli: " + names.back() + " は " + file.japanese +
+                                   " のバイト順マーク (BOM) で始まります。TAB とスペースが 1 "
+                                   "バイトではないので、変換しません。\n";
+        englishNotes +=
+            "morvantel-cli: " + names.back() +
+            (file.english.empty()
+                 ? " has a 0x00 byte in its first 8000 bytes and is not text, so it is not "
+                   "converted.\n"
+                 : " begins with a " + file.english +
+                       " byte order mark: its TABs and spaces are not single bytes, so it is not "
+                       "converted.\n");
+    }
+    for (const std::string mode : {"--check", "--diff", "--in-place"}) {
+        SCOPED_TRACE(mode);
+        for (const Language language : TestedLanguages()) {
+            const Outcome outcome = Run(Arguments{mode} + names, kNoInput, language);
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_EQ(outcome.err, language == Language::Japanese ? japaneseNotes : englishNotes);
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(Read(names[i]), files[i].bytes);
+        }
+    }
+    std::string changed;
+    for (const std::string& name : names) {
+        changed += name + '\n';
+    }
+    const Outcome forced = Run(Arguments{"--check", "--force"} + names);
+    EXPECT_EQ(forced.status, 1);
+    EXPECT_EQ(forced.out, changed);
+    EXPECT_EQ(forced.err, "");
+}
+
 TEST_F(CommandLineTest, ARefusedOrFailedFileDoesNotStopTheOthers) {
     const std::string first = Write("first.txt", "\tfirst\n");
     const std::string linked = Write("linked.txt", "\tlinked\n");
@@ -636,16 +991,19 @@ TEST_F(CommandLineTest, ARefusedOrFailedFileDoesNotStopTheOthers) {
     fs::create_directories(morvantel::testsupport::FsPath(folder));
     const std::string last = Write("last.txt", "\tlast\n");
     Arguments files = {first, linked, missing, folder, last};
-    std::string inPlaceErrors = "morvantel-cli: " + linked +
-                                " にはほかの名前 (ハード リンク) があるので、変換しません。"
-                                "置き換えるとリンクが切れます。\n" +
-                                "morvantel-cli: " + missing + " がオープンできません.\n" +
-                                "morvantel-cli: " + folder +
-                                " は通常のファイルではないので、変換しません。\n";
+    std::string inPlaceErrors =
+        "morvantel-cli: " + linked +
+        " にはほかの名前 (ハード リンク) があるので、変換しません。"
+        "置き換えるとリンクが切れます。\n" +
+        "morvantel-cli: " + missing +
+        " がオープンできません. そのようなファイルやフォルダーはありません。\n" +
+        "morvantel-cli: " + folder + " は通常のファイルではないので、変換しません。\n";
     // A check reads a hard-linked file like any other.
     std::string checkNames = first + '\n' + linked + '\n' + last + '\n';
-    std::string checkErrors = "morvantel-cli: " + missing + " がオープンできません.\n" +
-                              "morvantel-cli: " + folder + " がオープンできません.\n";
+    std::string checkErrors =
+        "morvantel-cli: " + missing +
+        " がオープンできません. そのようなファイルやフォルダーはありません。\n" +
+        "morvantel-cli: " + folder + " がオープンできません. フォルダーです。\n";
 #if !defined(_WIN32)
     // A FIFO is refused before it is opened: opening it would wait for a writer forever.
     const std::string fifo = Path("fifo");
@@ -679,6 +1037,23 @@ TEST_F(CommandLineTest, ARefusedOrFailedFileDoesNotStopTheOthers) {
 #endif
 }
 
+// --check takes the options of --diff's colours and does nothing with them, so that hooks can
+// share one list of options; --in-place still refuses them.
+TEST_F(CommandLineTest, CheckTakesAndIgnoresTheColourOptions) {
+    const std::string changes = Write("changes.txt", "\tx\n");
+    const std::string stays = Write("stays.txt", "x\n");
+    for (const char* colour : {"--color", "--color=always", "--color=never", "--color=auto"}) {
+        SCOPED_TRACE(colour);
+        const Outcome outcome = Run({"--check", colour, changes, stays});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, changes + '\n');
+        EXPECT_EQ(outcome.err, "");
+    }
+    const Outcome inPlace = Run({"--in-place", "--color=never", changes});
+    EXPECT_EQ(inPlace.status, 2);
+    EXPECT_EQ(Read(changes), "\tx\n");
+}
+
 TEST_F(CommandLineTest, CheckReadsStandardInput) {
     const std::string tabs = Write("tabs.txt", "a\tb\n");
     const Outcome changes = Run({"--check", "-"}, tabs);
@@ -699,12 +1074,14 @@ TEST_F(CommandLineTest, NamesWithBlanksAndJapanese) {
     const Outcome converted = Run({input, output});
     EXPECT_EQ(converted.status, 0);
     EXPECT_EQ(converted.err, "");
-    EXPECT_EQ(Read(output), "a   b\r\n");
+    EXPECT_EQ(Read(output), "a   b\n");
 
     const std::string missing = Path("存在しない ファイル ü.txt");
     const Outcome refused = Run({missing, output});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "morvantel-cli: " + missing + " がオープンできません.\n");
+    EXPECT_EQ(refused.err,
+              "morvantel-cli: " + missing +
+                  " がオープンできません. そのようなファイルやフォルダーはありません。\n");
 }
 
 // --diff changes nothing and shows each change with three lines of context around it; changes
@@ -727,14 +1104,14 @@ TEST_F(CommandLineTest, DiffShowsWhatWouldChange) {
               "-\tend\n\\ No newline at end of file\n+  end\n\\ No newline at end of file\n");
     EXPECT_EQ(Read(input), text);
 
-    // CR LF lines keep their CR; a 0x1A ends the input where line ends are rewritten, so the
-    // lines behind it go.
+    // CR LF lines keep their CR; a 0x1A is ordinary text where line ends are rewritten, so the
+    // lines behind it stay.
     const std::string crlf = Write("crlf.txt", "a\r\n\tb\r\nc\x1A\r\nd\r\n");
     const Outcome rewritten = Run({"--diff", "--eol=lf", "-"}, crlf);
     EXPECT_EQ(rewritten.status, 1);
     EXPECT_EQ(rewritten.out,
-              "--- a/-\n+++ b/-\n@@ -1,4 +1,3 @@\n-a\r\n-\tb\r\n-c\x1A\r\n-d\r\n"
-              "+a\n+    b\n+c\n\\ No newline at end of file\n");
+              "--- a/-\n+++ b/-\n@@ -1,4 +1,4 @@\n-a\r\n-\tb\r\n-c\x1A\r\n-d\r\n"
+              "+a\n+    b\n+c\x1A\n+d\n");
 
     const std::string unchanged = Write("unchanged.txt", "  a\n");
     const Outcome nothing = Run({"--diff", "-"}, unchanged);
@@ -742,6 +1119,29 @@ TEST_F(CommandLineTest, DiffShowsWhatWouldChange) {
     EXPECT_EQ(nothing.out, "");
     EXPECT_EQ(nothing.err, "");
 }
+
+#if !defined(_WIN32)
+// What --check and --diff find is lost where standard output cannot take it: the run stops with a
+// message that says so, and a status that no answer of theirs gives, not with the "changes found"
+// of a complete run.
+TEST_F(CommandLineTest, CheckAndDiffTellAFailedWriteOfTheirOutput) {
+    const std::string tabs = Write("tabs.txt", "\tx\n");
+    const std::string binary = Write("data.bin", "\0\t"s);
+    for (const std::string mode : {"--check", "--diff"}) {
+        SCOPED_TRACE(mode);
+        for (const Language language : TestedLanguages()) {
+            // The file behind the one that failed is not looked at: its note does not come.
+            const int status =
+                RunProgram({mode, tabs, binary}, language, kNoInput, "/dev/full", Path("stderr"));
+            EXPECT_EQ(status, 2);
+            EXPECT_EQ(Read(Path("stderr")), language == Language::Japanese
+                                                ? "morvantel-cli: 標準出力 を書き込めません.\n"
+                                                : "morvantel-cli: standard output cannot be "
+                                                  "written.\n");
+        }
+    }
+}
+#endif
 
 // A path as the system spells it, which is how messages name the .editorconfig files they found.
 std::string Native(const std::string& path) {
@@ -810,7 +1210,12 @@ TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
         names.push_back(Path(file.name));
         if (file.converted != file.bytes) {
             changed += Path(file.name) + '\n';
-            diffHeaders += "--- a/" + Path(file.name) + '\n';
+            std::string header = "--- a/" + Path(file.name) + '\n';
+#if defined(_WIN32)
+            // The diff names a file with slashes alone, which patch and git apply read.
+            std::replace(header.begin(), header.end(), '\\', '/');
+#endif
+            diffHeaders += header;
         }
     }
     const std::string brokenMessage = "morvantel-cli: " + brokenFile + " はそのままにします。" +
@@ -1267,6 +1672,11 @@ TEST_F(CommandLineTest, HelpAndVersion) {
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.out.substr(0, help.out.find('\n')), kUsage.In(language));
         EXPECT_EQ(help.err, "");
+        // The end of the options is the one way to name a file that begins with "-".
+        const Wording kEndOfOptions{
+            "\n-- より後ろの引数は、- で始まるものもすべてファイル名として扱います。\n",
+            "\nEvery argument after -- is a file name, even one that begins with -.\n"};
+        EXPECT_NE(help.out.find(kEndOfOptions.In(language)), std::string::npos);
         // Wrapped for a terminal 80 columns wide, where a kanji or a kana takes two.
         for (std::string_view rest = help.out; !rest.empty();) {
             const std::string_view line = rest.substr(0, rest.find('\n'));
@@ -1303,7 +1713,8 @@ TEST_F(CommandLineTest, MessagesSpeakTheUsersLanguage) {
         {{missing, Path("out")},
          kNoInput,
          1,
-         {missing + " がオープンできません.", missing + " cannot be opened."}},
+         {missing + " がオープンできません. そのようなファイルやフォルダーはありません。",
+          missing + " cannot be opened. There is no such file or folder."}},
         {{"-", input},
          input,
          1,
@@ -1311,10 +1722,9 @@ TEST_F(CommandLineTest, MessagesSpeakTheUsersLanguage) {
         {{"--in-place", binary},
          kNoInput,
          0,
-         {binary + " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。"
-                   "変換するには --force を指定してください。",
+         {binary + " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。",
           binary + " has a 0x00 byte in its first 8000 bytes and is not text, so it is not "
-                   "converted. Use --force to convert it."}},
+                   "converted."}},
         {{"--check", makefile},
          kNoInput,
          0,
