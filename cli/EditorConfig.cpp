@@ -3,10 +3,13 @@
 #include <editorconfig/editorconfig.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <system_error>
 #include <utility>
 
@@ -31,17 +34,19 @@ std::optional<std::string> ValueOf(const EditorConfigProperties& properties,
 }
 
 // A tab width as a property writes it: digits alone, within the widths the program takes.
-std::optional<int> WidthOf(const std::optional<std::string>& value) {
-    if (!value || value->empty()) {
-        return std::nullopt;
-    }
+std::optional<int> WidthOf(const std::string& value) {
     int width = 0;
-    const char* end = value->data() + value->size();
-    const auto [stop, error] = std::from_chars(value->data(), end, width);
-    if (error != std::errc() || stop != end || width < kMinTabWidth || width > kMaxTabWidth) {
+    const char* end = value.data() + value.size();
+    const auto [stop, error] = std::from_chars(value.data(), end, width);
+    if (value.empty() || error != std::errc() || stop != end || width < kMinTabWidth ||
+        width > kMaxTabWidth) {
         return std::nullopt;
     }
     return width;
+}
+
+EditorConfigOptions Refused(std::string name, std::string value) {
+    return {std::nullopt, std::move(name), std::move(value)};
 }
 
 // The path that the standard library needs for a UTF-8 path, and back: a plain std::string would
@@ -49,7 +54,6 @@ std::optional<int> WidthOf(const std::optional<std::string>& value) {
 std::filesystem::path FsPathOf(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
-std::string Utf8Of(std::u8string_view utf8) { return std::string(utf8.begin(), utf8.end()); }
 
 #if defined(_WIN32)
 // The library opens files with the C run time's narrow calls, which take the ANSI code page: the
@@ -74,6 +78,8 @@ std::optional<std::string> LibraryPathOf(const std::filesystem::path& full) {
     return narrow;
 }
 
+std::string Utf8Of(std::u8string_view utf8) { return std::string(utf8.begin(), utf8.end()); }
+
 // A path that the library gives back, in the ANSI code page and with forward slashes, as UTF-8
 // spelt as the system spells paths.
 std::string PathFromLibrary(const char* ansi) {
@@ -92,15 +98,19 @@ std::optional<std::string> LibraryPathOf(const std::filesystem::path& full) {
 std::string PathFromLibrary(const char* path) { return path; }
 #endif
 
+// The properties that the conversion's options come from.
+constexpr std::array<std::string_view, 5> kUsedProperties = {"indent_style", "indent_size",
+                                                             "tab_width", "end_of_line", "charset"};
+
 struct HandleDeleter {
     void operator()(void* handle) const { editorconfig_handle_destroy(handle); }
 };
 
 }  // namespace
 
-std::optional<ConversionOptions> OptionsFromProperties(const EditorConfigProperties& properties,
-                                                       const ConversionOptions& commandLine,
-                                                       const GivenOptions& given) {
+EditorConfigOptions OptionsFromProperties(const EditorConfigProperties& properties,
+                                          const ConversionOptions& commandLine,
+                                          const GivenOptions& given) {
     ConversionOptions options = commandLine;
     if (!given.direction) {
         const std::optional<std::string> style = ValueOf(properties, "indent_style");
@@ -108,22 +118,36 @@ std::optional<ConversionOptions> OptionsFromProperties(const EditorConfigPropert
             options.direction = Direction::SpaceToTab;
         } else if (style == "space") {
             options.direction = Direction::TabToSpace;
+        } else if (style) {
+            return Refused("indent_style", *style);
         } else {
-            return std::nullopt;
+            return {};
         }
     }
     if (!given.tabWidth) {
+        // The library has already copied a numeric indent_size into a missing tab_width, and
+        // tab_width into an indent_size of "tab"; a tab_width it names is the one to use, and a
+        // width the program cannot take is refused, not replaced with another.
         const std::optional<std::string> indentSize = ValueOf(properties, "indent_size");
-        std::optional<int> width = WidthOf(ValueOf(properties, "tab_width"));
-        if (!width && indentSize != "tab") {
-            width = WidthOf(indentSize);
-        }
-        if (width) {
+        if (const std::optional<std::string> tabWidth = ValueOf(properties, "tab_width")) {
+            const std::optional<int> width = WidthOf(*tabWidth);
+            if (!width) {
+                return Refused("tab_width", *tabWidth);
+            }
+            options.tabWidth = *width;
+        } else if (indentSize && indentSize != "tab") {
+            const std::optional<int> width = WidthOf(*indentSize);
+            if (!width) {
+                return Refused("indent_size", *indentSize);
+            }
             options.tabWidth = *width;
         }
     }
     if (!given.lineEnding) {
         const std::optional<std::string> ending = ValueOf(properties, "end_of_line");
+        if (ending && ending != "lf" && ending != "crlf" && ending != "cr") {
+            return Refused("end_of_line", *ending);
+        }
         options.lineEnding = ending == "lf"     ? LineEnding::Lf
                              : ending == "crlf" ? LineEnding::CrLf
                                                 : LineEnding::Keep;
@@ -138,10 +162,12 @@ std::optional<ConversionOptions> OptionsFromProperties(const EditorConfigPropert
         // indent_style speaks of the indentation alone.
         options.scope = Scope::Indent;
     }
-    return options;
+    return {options, {}, {}};
 }
 
 EditorConfigReader::EditorConfigReader() {
+    // Used once before the look-up threads start: see EditorConfigFiles.
+    { const std::unique_lock<std::shared_mutex> lock(m_chainsLock); }
     std::error_code error;
     m_workingFolder = std::filesystem::current_path(error);
     if (error) {
@@ -149,7 +175,7 @@ EditorConfigReader::EditorConfigReader() {
     }
 }
 
-EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
+EditorConfigReader::Result EditorConfigReader::Read(const std::string& path, bool mayBeLink) {
     Result result;
     std::error_code error;
     // The library matches its sections against the whole path, which must be absolute. "." and
@@ -166,22 +192,55 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
     if (error) {
         return result;
     }
-    full.make_preferred();
-    if (std::optional<std::string> unreadable = UnreadableAbove(full.parent_path())) {
-        result.errorFile = std::move(*unreadable);
-        return result;
+    // The file converted is the one that a symbolic link (of the file or of a folder above it)
+    // finally names, so its settings are that file's, whatever name reached it. A path that
+    // names nothing keeps its own spelling: it fails when it is opened.
+    // A file that is no link is where its folder really is, and the folders of a tree are few.
+    const std::filesystem::file_type own = mayBeLink
+                                               ? std::filesystem::symlink_status(full, error).type()
+                                               : std::filesystem::file_type::regular;
+    if (!error && own != std::filesystem::file_type::symlink && full.has_filename() &&
+        full.filename() != "." && full.filename() != "..") {
+        if (std::optional<std::filesystem::path> folder = ResolvedFolder(full.parent_path())) {
+            full = *folder / full.filename();
+        }
+    } else if (std::filesystem::path resolved = std::filesystem::canonical(full, error); !error) {
+        full = std::move(resolved);
     }
+    full.make_preferred();
     const std::optional<std::string> libraryPath = LibraryPathOf(full);
     if (!libraryPath) {
         return result;
     }
 
+    std::string libraryFolder = *libraryPath;
+    std::replace(libraryFolder.begin(), libraryFolder.end(), '\\', '/');
+    libraryFolder.resize(libraryFolder.rfind('/'));
+    const std::shared_ptr<const Chain> chain = ChainOf(full.parent_path(), libraryFolder);
+    // The library reads them from the top down and tells the first broken one; so does this.
+    for (auto file = chain->rbegin(); file != chain->rend(); ++file) {
+        if ((*file)->problem != EditorConfigProblem::None) {
+            result.errorFile = (*file)->path;
+            result.problem = (*file)->problem;
+            result.errorLine = (*file)->line;
+            return result;
+        }
+    }
+
+    const EditorConfigLookup lookup(*chain);
     const std::unique_ptr<void, HandleDeleter> handle(editorconfig_handle_init());
     const int status = editorconfig_parse(libraryPath->c_str(), handle.get());
     if (status != 0) {
         const char* file = editorconfig_handle_get_err_file(handle.get());
         result.errorFile = file != nullptr ? PathFromLibrary(file) : ".editorconfig";
+        result.problem = status > 0 ? EditorConfigProblem::Broken : EditorConfigProblem::Unreadable;
         result.errorLine = status > 0 ? status : 0;
+        return result;
+    }
+    if (const std::optional<EditorConfigLookup::Unmatched>& gaveUp = lookup.GaveUp()) {
+        result.errorFile = gaveUp->file->path;
+        result.problem = EditorConfigProblem::Unmatchable;
+        result.errorLine = gaveUp->line;
         return result;
     }
     const int count = editorconfig_handle_get_name_value_count(handle.get());
@@ -189,35 +248,89 @@ EditorConfigReader::Result EditorConfigReader::Read(const std::string& path) {
         const char* name = nullptr;
         const char* value = nullptr;
         editorconfig_handle_get_name_value(handle.get(), i, &name, &value);
+        // Only what OptionsFromProperties reads is kept: a result may wait to be taken while
+        // hundreds of others do, and a hostile file may give each thousands of properties.
+        if (std::find(kUsedProperties.begin(), kUsedProperties.end(), std::string_view(name)) ==
+            kUsedProperties.end()) {
+            continue;
+        }
         result.properties[name] = value;
+        if (const EditorConfigFile* source = lookup.SourceOf(name)) {
+            result.sources[name] = source->path;
+        }
+    }
+    // The values that the library copied from one property into another came from where the
+    // first one did.
+    for (const auto& [to, from] :
+         {std::pair{"tab_width", "indent_size"}, {"indent_size", "tab_width"}}) {
+        if (result.properties.count(to) != 0 && result.sources.count(to) == 0 &&
+            result.sources.count(from) != 0) {
+            result.sources[to] = result.sources[from];
+            result.copiedFrom[to] = from;
+        }
+    }
+    // Where the library could not tell (a build that cannot watch it read), the nearest file
+    // that exists is the likeliest.
+    for (const auto& [name, value] : result.properties) {
+        if (result.sources.count(name) == 0) {
+            for (const auto& file : *chain) {
+                if (file->exists) {
+                    result.sources[name] = file->path;
+                    break;
+                }
+            }
+        }
     }
     result.ok = true;
     return result;
 }
 
-std::optional<std::string> EditorConfigReader::UnreadableAbove(
+std::optional<std::filesystem::path> EditorConfigReader::ResolvedFolder(
     const std::filesystem::path& folder) {
     {
-        const std::lock_guard<std::mutex> lock(m_unreadableLock);
-        const auto known = m_unreadable.find(folder.native());
-        if (known != m_unreadable.end()) {
+        const std::shared_lock<std::shared_mutex> lock(m_chainsLock);
+        const auto known = m_folders.find(folder.native());
+        if (known != m_folders.end()) {
             return known->second;
         }
     }
-    // Two threads may look at one folder at once; both find the same and the first one stays.
-    std::optional<std::string> unreadable;
-    const std::string file = Utf8Of((folder / ".editorconfig").u8string());
-    if (const std::optional<FileStatus> status = File::StatusOfPath(file)) {
-        if (status->kind != FileKind::Regular || !File::OpenForReading(file).IsOpen()) {
-            unreadable = file;
+    std::error_code error;
+    std::optional<std::filesystem::path> resolved = std::filesystem::canonical(folder, error);
+    if (error) {
+        resolved.reset();
+    }
+    const std::unique_lock<std::shared_mutex> lock(m_chainsLock);
+    return m_folders.emplace(folder.native(), std::move(resolved)).first->second;
+}
+
+std::shared_ptr<const EditorConfigReader::Chain> EditorConfigReader::ChainOf(
+    const std::filesystem::path& folder, const std::string& libraryFolder) {
+    {
+        const std::shared_lock<std::shared_mutex> lock(m_chainsLock);
+        const auto known = m_chains.find(libraryFolder);
+        if (known != m_chains.end()) {
+            return known->second;
         }
     }
-    if (!unreadable && folder != folder.parent_path()) {
-        unreadable = UnreadableAbove(folder.parent_path());
+    // The .editorconfig files that the library reads and that count, as it names them: one in
+    // each folder from the file's own up to the first that says root = true, whose settings
+    // clear whatever the ones above it gave.
+    auto chain = std::make_shared<Chain>();
+    std::string above = libraryFolder;
+    std::filesystem::path fsFolder = folder;
+    for (;;) {
+        chain->push_back(m_files.Judge(fsFolder / ".editorconfig", above + "/.editorconfig"));
+        const std::size_t slash = above.rfind('/');
+        // One whose root = true was seen before its problem is a root all the same; of one that
+        // could not be read, nothing is known, so the folders above it are looked at too.
+        if (chain->back()->root || slash == std::string::npos) {
+            break;
+        }
+        above.resize(slash);
+        fsFolder = fsFolder.parent_path();
     }
-    const std::lock_guard<std::mutex> lock(m_unreadableLock);
-    m_unreadable.emplace(folder.native(), unreadable);
-    return unreadable;
+    const std::unique_lock<std::shared_mutex> lock(m_chainsLock);
+    return m_chains.emplace(libraryFolder, std::move(chain)).first->second;
 }
 
 namespace {
@@ -231,10 +344,12 @@ constexpr std::size_t kLookupsAhead = 256;
 
 }  // namespace
 
-EditorConfigLookups::EditorConfigLookups(std::vector<std::string> paths)
-    : m_paths(std::move(paths)) {
+EditorConfigLookups::EditorConfigLookups(std::vector<std::string> paths,
+                                         std::vector<bool> mayBeLinks)
+    : m_paths(std::move(paths)), m_mayBeLinks(std::move(mayBeLinks)) {
+    assert(m_mayBeLinks.size() == m_paths.size());
     if (m_paths.size() < 2) {
-        m_ownMemory = std::make_unique<EditorConfigMemory>();
+        m_ownIndex = std::make_unique<EditorConfigThreadIndex>();
         return;
     }
     const unsigned processors = std::max(std::thread::hardware_concurrency(), 2U);
@@ -250,7 +365,7 @@ EditorConfigLookups::EditorConfigLookups(std::vector<std::string> paths)
         }
     }
     if (m_threads.empty()) {
-        m_ownMemory = std::make_unique<EditorConfigMemory>();
+        m_ownIndex = std::make_unique<EditorConfigThreadIndex>();
     }
 }
 
@@ -266,7 +381,7 @@ EditorConfigLookups::~EditorConfigLookups() {
 }
 
 void EditorConfigLookups::Work() {
-    const EditorConfigMemory memory;
+    const EditorConfigThreadIndex threadIndex;
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
         m_roomFreed.wait(lock, [this] {
@@ -281,7 +396,7 @@ void EditorConfigLookups::Work() {
         EditorConfigReader::Result result;
         std::exception_ptr failure;
         try {
-            result = m_reader.Read(m_paths[index]);
+            result = m_reader.Read(m_paths[index], m_mayBeLinks[index]);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -300,7 +415,8 @@ void EditorConfigLookups::Work() {
 EditorConfigReader::Result EditorConfigLookups::Next() {
     assert(m_nextToGive < m_paths.size());
     if (m_threads.empty()) {
-        return m_reader.Read(m_paths[m_nextToGive++]);
+        const std::size_t index = m_nextToGive++;
+        return m_reader.Read(m_paths[index], m_mayBeLinks[index]);
     }
     std::unique_lock<std::mutex> lock(m_lock);
     Slot& slot = m_slots[m_nextToGive % m_slots.size()];

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,57 +33,82 @@ struct GivenOptions {
 // them.
 using EditorConfigProperties = std::map<std::string, std::string>;
 
+// What a file's settings make of it: the options to convert it with, or nothing where it is left
+// alone. A value that the options do not take (a tab width outside 1 to 80, an indent_size of
+// 0, an indent_style or end_of_line of another name) leaves the file alone too, and then
+// refusedName and refusedValue tell which property and value did it, for a note.
+struct EditorConfigOptions {
+    std::optional<ConversionOptions> options;
+    std::string refusedName;  // empty unless a value was refused
+    std::string refusedValue;
+};
+
 // The options for a file whose properties are these, given the command line's options and which
 // of them it gave itself: indent_style chooses the direction; tab_width, else a numeric
 // indent_size, the tab width; end_of_line lf or crlf the line ends (cr or nothing keeps them);
 // charset utf-8 or utf-8-bom counts display widths and any other charset bytes; and the scope is
-// the indentation. A value that is "unset" or that the property does not take (a tab width
-// outside 1 to 80, for one) counts as not set. Nothing when the file is to be left alone: neither
-// the properties nor the command line name a direction.
-std::optional<ConversionOptions> OptionsFromProperties(const EditorConfigProperties& properties,
-                                                       const ConversionOptions& commandLine,
-                                                       const GivenOptions& given);
+// the indentation. A value "unset" counts as not set. Left alone where neither the properties nor
+// the command line name a direction, or where a value that would be used is refused.
+EditorConfigOptions OptionsFromProperties(const EditorConfigProperties& properties,
+                                          const ConversionOptions& commandLine,
+                                          const GivenOptions& given);
 
-// Looks up the properties of files. The library reads the .editorconfig files from a file's
-// folder up to the one that says root = true on every call, unless an EditorConfigMemory on the
-// calling thread keeps them; whether each folder's file can be read at all is remembered here,
-// since the library passes over one that it cannot open. Read may be called from several threads
-// at once.
+// Looks up the properties of files, as the settings of the file that a path finally names (a
+// symbolic link's target, fully resolved), since that is the file converted. Only the
+// .editorconfig files from that file's folder up to the nearest one that says root = true are
+// judged, each once a run (EditorConfigFiles); one that cannot govern its files fails them. Read
+// may be called from several threads at once.
 class EditorConfigReader {
 public:
     struct Result {
         bool ok = false;
-        EditorConfigProperties properties;  // when ok
-        // When not ok: the .editorconfig that could not be read, with its line where the library
-        // tells it; neither where the file's path itself could not be given to the library.
+        EditorConfigProperties properties;  // when ok: those that the options come from
+        // For each property, the .editorconfig that gave its value, where that is known.
+        std::map<std::string, std::string> sources;
+        // The properties that the library set from another one (tab_width from indent_size),
+        // with the name of that one, which is what the .editorconfig wrote.
+        std::map<std::string, std::string> copiedFrom;
+        // When not ok: the .editorconfig at fault and why, with its line where there is one;
+        // an empty errorFile where the file's path itself could not be given to the library.
         std::string errorFile;
+        EditorConfigProblem problem = EditorConfigProblem::None;
         int errorLine = 0;
     };
 
     EditorConfigReader();
 
-    Result Read(const std::string& path);
+    // mayBeLink is false where the caller knows that path itself names no symbolic link, which
+    // spares asking the system again (its folders may still hold links, which are resolved).
+    Result Read(const std::string& path, bool mayBeLink = true);
 
 private:
-    // The nearest .editorconfig from folder up to the root that exists but cannot be read, or
-    // nothing.
-    std::optional<std::string> UnreadableAbove(const std::filesystem::path& folder);
+    // The .editorconfig files that count for the files of one folder, nearest first.
+    using Chain = std::vector<std::shared_ptr<const EditorConfigFile>>;
+    // The chain of folder, whose spelling for the library is libraryFolder, made once a run.
+    std::shared_ptr<const Chain> ChainOf(const std::filesystem::path& folder,
+                                         const std::string& libraryFolder);
 
     std::filesystem::path m_workingFolder;  // empty where the system would not tell it
-    std::mutex m_unreadableLock;
-    std::map<std::filesystem::path::string_type, std::optional<std::string>> m_unreadable;
+    EditorConfigFiles m_files;
+    // folder with every symbolic link in it resolved, once a run; nothing where it cannot be.
+    std::optional<std::filesystem::path> ResolvedFolder(const std::filesystem::path& folder);
+
+    std::shared_mutex m_chainsLock;  // for both maps below
+    std::map<std::string, std::shared_ptr<const Chain>> m_chains;
+    std::map<std::filesystem::path::string_type, std::optional<std::filesystem::path>> m_folders;
 };
 
 // The properties of a list of files, given in the list's order, looked up ahead on threads of
-// their own, each with an EditorConfigMemory. Even so a look-up costs about what checking a small
-// file does (the library still matches every section's glob for every property), and look-ups
+// their own, which share what they read. Even so a look-up costs about what checking a small
+// file does (the library still matches every section's glob against every file), and look-ups
 // of different files are independent, so they run side by side while the files are
 // converted one by one. At most a bounded number of results wait to be taken, so memory does not
 // grow with the list. With one file, or where no thread can be started, each look-up runs when
 // it is asked for.
 class EditorConfigLookups {
 public:
-    explicit EditorConfigLookups(std::vector<std::string> paths);
+    // mayBeLinks: for each path, whether it may name a symbolic link itself (see Read).
+    EditorConfigLookups(std::vector<std::string> paths, std::vector<bool> mayBeLinks);
     ~EditorConfigLookups();
     EditorConfigLookups(const EditorConfigLookups&) = delete;
     EditorConfigLookups& operator=(const EditorConfigLookups&) = delete;
@@ -102,6 +128,7 @@ private:
 
     EditorConfigReader m_reader;
     const std::vector<std::string> m_paths;
+    const std::vector<bool> m_mayBeLinks;
     std::vector<Slot> m_slots;  // one for each path, ring-indexed by its position in the list
     std::mutex m_lock;
     std::condition_variable m_resultCame;  // for Next
@@ -110,8 +137,8 @@ private:
     std::size_t m_nextToGive = 0;          // the first path whose result Next has not given
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
-    // What the look-ups keep when Next makes them itself, on the thread that made this.
-    std::unique_ptr<EditorConfigMemory> m_ownMemory;
+    // The index of the look-ups that Next makes itself, on the thread that made this.
+    std::unique_ptr<EditorConfigThreadIndex> m_ownIndex;
 };
 
 }  // namespace morvantel::cli

@@ -1,6 +1,9 @@
 // morvantel-cli: the converter for scripts and terminals.
+#include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +14,7 @@
 #include "cli/UnifiedDiff.h"
 #include "engine/Forms.h"
 #include "engine/files/FileConversion.h"
+#include "engine/files/FileSystem.h"
 #include "engine/files/StandardStreams.h"
 #include "engine/unicode/CharacterWidth.h"
 #include "morvantel/Version.h"
@@ -18,6 +22,8 @@
 
 #if defined(_WIN32)
 #include "engine/unicode/Utf16.h"
+#else
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -113,34 +119,85 @@ void ShowNote(const std::string& name, morvantel::FileVerdict verdict) {
     WriteText(StandardText::Error, Prefixed(text));
 }
 
+// What the names of a request are, looked at once before anything is converted (a file that
+// --in-place replaced is another file to the system): for each, whether an earlier name reaches
+// the same file, and whether it may be a symbolic link itself. Standard input and names that
+// reach no file are never repeats.
+struct Names {
+    std::vector<bool> repeated;
+    std::vector<bool> mayBeLinks;
+};
+
+Names LookAtNames(const std::vector<std::string>& files) {
+    Names names{std::vector<bool>(files.size(), false), std::vector<bool>(files.size(), true)};
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<morvantel::FileIdentity>> seen;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i] == morvantel::cli::kStandardStream) {
+            continue;
+        }
+        std::optional<morvantel::FileStatus> found;
+#if defined(_WIN32)
+        found = morvantel::File::StatusOfPath(files[i]);
+#else
+        // One question answers both for a name that is no link, as most are.
+        struct stat info {};
+        if (::lstat(files[i].c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+            names.mayBeLinks[i] = false;
+            if (S_ISREG(info.st_mode)) {
+                found = morvantel::FileStatus{};
+                found->kind = morvantel::FileKind::Regular;
+                found->identity.volume = static_cast<std::uint64_t>(info.st_dev);
+                found->identity.index = static_cast<std::uint64_t>(info.st_ino);
+            }
+        } else {
+            found = morvantel::File::StatusOfPath(files[i]);
+        }
+#endif
+        if (!found || found->kind != morvantel::FileKind::Regular) {
+            continue;
+        }
+        std::vector<morvantel::FileIdentity>& alike =
+            seen[{found->identity.index, found->identity.indexHigh}];
+        names.repeated[i] = std::any_of(alike.begin(), alike.end(), [&](const auto& other) {
+            return morvantel::SameFile(other, found->identity);
+        });
+        alike.push_back(found->identity);
+    }
+    return names;
+}
+
 // The options of each file: the command line's, or with --editorconfig those that the
 // repository's settings give where the command line did not give them itself.
 class OptionsByFile {
 public:
-    OptionsByFile(const morvantel::cli::Request& request, morvantel::MessageSink& messages)
+    OptionsByFile(const morvantel::cli::Request& request, [[maybe_unused]] const Names& names,
+                  morvantel::MessageSink& messages)
         : m_request(request), m_messages(messages) {
 #if MORVANTEL_HAVE_EDITORCONFIG
         if (request.editorConfig) {
             std::vector<std::string> paths;
-            for (const std::string& file : request.files) {
-                if (file != morvantel::cli::kStandardStream) {
-                    paths.push_back(file);
+            std::vector<bool> mayBeLinks;
+            for (std::size_t i = 0; i < request.files.size(); ++i) {
+                if (request.files[i] != morvantel::cli::kStandardStream) {
+                    paths.push_back(request.files[i]);
+                    mayBeLinks.push_back(names.mayBeLinks[i]);
                 }
             }
-            m_lookups.emplace(std::move(paths));
+            m_lookups.emplace(std::move(paths), std::move(mayBeLinks));
         }
 #endif
     }
 
     // The options for file, asked for each file of the request in its order. Nothing where the
-    // file is left alone, silently when its settings name no direction and with a message (and
-    // failed set) when they cannot be read.
+    // file is left alone: silently when its settings name no direction, with a note when they
+    // give a value the conversion does not take, and with a message (and failed set) when they
+    // cannot be read. Nothing is told for a name that reaches a file an earlier name reached.
     std::optional<morvantel::ConversionOptions> For([[maybe_unused]] const std::string& file,
-                                                    bool& failed) {
+                                                    [[maybe_unused]] bool repeated, bool& failed) {
         failed = false;
 #if MORVANTEL_HAVE_EDITORCONFIG
         if (m_request.editorConfig) {
-            return FromEditorConfig(file, failed);
+            return FromEditorConfig(file, repeated, failed);
         }
 #endif
         return m_request.options;
@@ -149,26 +206,64 @@ public:
 private:
 #if MORVANTEL_HAVE_EDITORCONFIG
     std::optional<morvantel::ConversionOptions> FromEditorConfig(const std::string& file,
-                                                                 bool& failed) {
+                                                                 bool repeated, bool& failed) {
+        using morvantel::cli::EditorConfigProblem;
+        using namespace morvantel::texts;
         // Standard input has no place in a tree of folders, so no settings apply to it.
         if (file == morvantel::cli::kStandardStream) {
-            return morvantel::cli::OptionsFromProperties({}, m_request.options, m_request.given);
+            return morvantel::cli::OptionsFromProperties({}, m_request.options, m_request.given)
+                .options;
         }
         const morvantel::cli::EditorConfigReader::Result settings = m_lookups->Next();
+        if (repeated) {
+            return std::nullopt;
+        }
         if (!settings.ok) {
-            using namespace morvantel::texts;
-            m_messages.ShowError(
-                settings.errorLine > 0
-                    ? Format(kEditorConfigBrokenLine.Get(),
-                             {file, settings.errorFile, std::to_string(settings.errorLine)})
-                : !settings.errorFile.empty()
-                    ? Format(kEditorConfigUnreadable.Get(), {file, settings.errorFile})
-                    : Format(kEditorConfigUnusableName.Get(), {file}));
+            const std::string line = std::to_string(settings.errorLine);
+            const std::string& config = settings.errorFile;
+            std::string text;
+            switch (settings.problem) {
+                case EditorConfigProblem::None:
+                    text = Format(kEditorConfigUnusableName.Get(), {file});
+                    break;
+                case EditorConfigProblem::Unreadable:
+                    text = Format(kEditorConfigUnreadable.Get(), {file, config});
+                    break;
+                case EditorConfigProblem::TooLarge:
+                    text = Format(kEditorConfigTooLarge.Get(), {file, config});
+                    break;
+                case EditorConfigProblem::TooManyProperties:
+                    text = Format(kEditorConfigTooManyProperties.Get(), {file, config});
+                    break;
+                case EditorConfigProblem::Broken:
+                    text = Format(kEditorConfigBrokenLine.Get(), {file, config, line});
+                    break;
+                case EditorConfigProblem::OverLimit:
+                    text = Format(kEditorConfigLineTooLong.Get(), {file, config, line});
+                    break;
+                case EditorConfigProblem::Unmatchable:
+                    text = Format(kEditorConfigSectionTooComplex.Get(), {file, config, line});
+                    break;
+            }
+            m_messages.ShowError(text);
             failed = true;
             return std::nullopt;
         }
-        return morvantel::cli::OptionsFromProperties(settings.properties, m_request.options,
-                                                     m_request.given);
+        morvantel::cli::EditorConfigOptions options = morvantel::cli::OptionsFromProperties(
+            settings.properties, m_request.options, m_request.given);
+        if (!options.refusedName.empty()) {
+            // A note, as for a makefile: the file is left alone, which is no failure.
+            const auto source = settings.sources.find(options.refusedName);
+            const auto copied = settings.copiedFrom.find(options.refusedName);
+            WriteText(
+                StandardText::Error,
+                Prefixed(Format(
+                    kEditorConfigRefusedValue.Get(),
+                    {file, source != settings.sources.end() ? source->second : ".editorconfig",
+                     copied != settings.copiedFrom.end() ? copied->second : options.refusedName,
+                     options.refusedValue})));
+        }
+        return std::move(options.options);
     }
 
     std::optional<morvantel::cli::EditorConfigLookups> m_lookups;
@@ -186,13 +281,23 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
                 Convert convert, const bool* halted = nullptr) {
     const bool changeFails = request.action != morvantel::cli::Request::Action::InPlace;
     int status = 0;
-    OptionsByFile optionsByFile(request, messages);
-    for (const std::string& file : request.files) {
+    const Names names = LookAtNames(request.files);
+    OptionsByFile optionsByFile(request, names, messages);
+    // Each file is converted once, however many names (symbolic links, hard links, other
+    // spellings) reach it: in --in-place a second conversion of a file already replaced could
+    // meet its own output, and in --check and --diff a file is counted and patched once, under
+    // the first name that reached it.
+    for (std::size_t i = 0; i < request.files.size(); ++i) {
         if (halted != nullptr && *halted) {
             break;
         }
+        const std::string& file = request.files[i];
         bool failed = false;
-        const std::optional<morvantel::ConversionOptions> options = optionsByFile.For(file, failed);
+        const std::optional<morvantel::ConversionOptions> options =
+            optionsByFile.For(file, names.repeated[i], failed);
+        if (names.repeated[i]) {
+            continue;
+        }
         const morvantel::FileVerdict verdict =
             options ? convert(file, *options)
                     : (failed ? morvantel::FileVerdict::Failed : morvantel::FileVerdict::Unchanged);

@@ -254,8 +254,27 @@ inline constexpr Text kEditorConfigUnreadable{"%1 はそのままにします。
 inline constexpr Text kEditorConfigUnusableName{
     "%1 はそのままにします。この名前では .editorconfig を探せません。",
     "%1 is left as it is: its .editorconfig files cannot be looked up under this name."};
-inline constexpr Text kEditorConfigBrokenLine{"%1 はそのままにします。%2 の %3 行目が読めません。",
-                                              "%1 is left as it is: line %3 of %2 cannot be read."};
+inline constexpr Text kEditorConfigBrokenLine{
+    "%1 はそのままにします。%2 の %3 行目が読めません。",
+    "%1 is left as it is: line %3 of %2 cannot be parsed."};
+// .editorconfig files that the EditorConfig library would misread or choke on, and values that
+// the conversion does not take. "%1" is the file left alone, "%2" the .editorconfig; "%3" is a
+// line number, except in kEditorConfigRefusedValue, where "%3" is a property and "%4" its value.
+inline constexpr Text kEditorConfigLineTooLong{
+    "%1 はそのままにします。%2 の %3 行目は長すぎて EditorConfig のライブラリでは読めません。",
+    "%1 is left as it is: line %3 of %2 is too long for the EditorConfig library."};
+inline constexpr Text kEditorConfigSectionTooComplex{
+    "%1 はそのままにします。%2 の %3 行目のセクションは複雑すぎて EditorConfig "
+    "のライブラリでは照合できません。",
+    "%1 is left as it is: the EditorConfig library cannot match the section on line %3 of %2."};
+inline constexpr Text kEditorConfigTooLarge{"%1 はそのままにします。%2 が 1 MiB を超えています。",
+                                            "%1 is left as it is: %2 is larger than 1 MiB."};
+inline constexpr Text kEditorConfigTooManyProperties{
+    "%1 はそのままにします。%2 のプロパティが 10,000 個を超えています。",
+    "%1 is left as it is: %2 holds more than 10,000 properties."};
+inline constexpr Text kEditorConfigRefusedValue{
+    "%1 はそのままにします。%2 の %3 = %4 は変換に使えない値です。",
+    "%1 is left as it is: %2 sets %3 = %4, which the conversion does not take."};
 
 // Follows every usage error; "%1" is the program's name.
 inline constexpr Text kSeeHelp{"詳しくは '%1 --help' を実行してください。",

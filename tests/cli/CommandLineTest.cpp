@@ -23,6 +23,7 @@
 #else
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -141,6 +142,16 @@ std::string Quoted(const std::string& argument) {
     return quoted + "'";
 }
 
+// What the programs that a test starts are started through, while a RunningAs lives: a command
+// that drops root's rights, for one.
+std::string g_runAs;
+struct RunningAs {
+    explicit RunningAs(std::string prefix) { g_runAs = std::move(prefix); }
+    ~RunningAs() { g_runAs.clear(); }
+    RunningAs(const RunningAs&) = delete;
+    RunningAs& operator=(const RunningAs&) = delete;
+};
+
 // The program reads its language from the locale variables, so each run names one.
 std::vector<Language> TestedLanguages() { return {Language::Japanese, Language::English}; }
 
@@ -151,7 +162,7 @@ int RunProgram(const Arguments& arguments, Language language, const std::string&
     // LANGUAGE outranks the others, so it is emptied: a caller's own would decide otherwise.
     std::string command =
         language == Language::Japanese ? "LANGUAGE= LC_ALL=ja_JP.UTF-8 " : "LANGUAGE= LC_ALL=C ";
-    command += Quoted(MORVANTEL_CLI);
+    command += g_runAs + Quoted(MORVANTEL_CLI);
     for (const std::string& argument : arguments) {
         command += ' ' + Quoted(argument);
     }
@@ -1302,24 +1313,346 @@ TEST_F(CommandLineTest, EditorConfigOfALongListFollowsTheList) {
     EXPECT_EQ(check.err, failures);
 }
 
-// A .editorconfig that is no file cannot be read, and that is a failure of each file below it,
-// not a silent conversion without it.
-TEST_F(CommandLineTest, EditorConfigThatCannotBeReadIsAFailure) {
+// Only the .editorconfig files that the library reads and that count are judged: those from the
+// file's folder up to the nearest root = true. Among them, one that cannot be read (no file, a
+// loop of symbolic links, one the user may not read) fails the files below it, and one with a
+// broken line names that line; a folder of that name is passed over, as the library passes it
+// over. Above the root, none of these matters.
+TEST_F(CommandLineTest, EditorConfigOnlyThoseThatCountAreJudged) {
     if (!MORVANTEL_HAVE_EDITORCONFIG) {
         GTEST_SKIP() << "this build has no EditorConfig library";
     }
-    fs::create_directories(morvantel::testsupport::FsPath(Path("repo/.editorconfig")));
-    const std::string file = Write("repo/a.txt", "\tx\n");
-    const std::string config = Native(Path("repo/.editorconfig"));
-    const Wording message{file + " はそのままにします。" + config + " が読めません。",
-                          file + " is left as it is: " + config + " cannot be read."};
+    enum class Kind { Folder, Broken, Fifo, Loop, Unreadable };
+    const Kind kinds[] = {
+        Kind::Folder,
+        Kind::Broken,
+#if !defined(_WIN32)
+        Kind::Fifo,
+        Kind::Loop,
+        Kind::Unreadable,
+#endif
+    };
+    const std::string settings = "[*]\nindent_style = space\nindent_size = 2\n";
+    // Makes the odd .editorconfig of a kind at name.
+    const auto make = [&](Kind kind, const std::string& name) {
+        const fs::path path = morvantel::testsupport::FsPath(Path(name));
+        fs::create_directories(path.parent_path());
+        switch (kind) {
+            case Kind::Folder:
+                fs::create_directories(path);
+                break;
+            case Kind::Broken:
+                Put(name, "[*]\nindent_style = tab\n[*.txt\n");
+                break;
+#if !defined(_WIN32)
+            case Kind::Fifo:
+                ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+                break;
+            case Kind::Loop:
+                fs::create_symlink(".editorconfig", path);
+                break;
+            case Kind::Unreadable:
+                Put(name, settings);
+                fs::permissions(path, fs::perms::none);
+                break;
+#else
+            default:
+                break;
+#endif
+        }
+    };
+    struct Expected {
+        std::string file;
+        Wording message;  // empty where the file converts
+    };
+    std::vector<Expected> expected;
+    Arguments names;
+    for (std::size_t i = 0; i < std::size(kinds); ++i) {
+        const std::string n = std::to_string(i);
+        // Below the root, where it counts...
+        Put("in" + n + "/.editorconfig", "root = true\n" + settings);
+        make(kinds[i], "in" + n + "/sub/.editorconfig");
+        const std::string inside = Put("in" + n + "/sub/a.txt", "\tx\n");
+        // ... and above it, where it does not.
+        make(kinds[i], "out" + n + "/.editorconfig");
+        Put("out" + n + "/sub/.editorconfig", "root = true\n" + settings);
+        const std::string outside = Put("out" + n + "/sub/a.txt", "\tx\n");
+        const std::string config = Native(Path("in" + n + "/sub/.editorconfig"));
+        Wording message;
+        if (kinds[i] == Kind::Broken) {
+            message = {inside + " はそのままにします。" + config + " の 3 行目が読めません。",
+                       inside + " is left as it is: line 3 of " + config + " cannot be parsed."};
+        } else if (kinds[i] != Kind::Folder) {
+            message = {inside + " はそのままにします。" + config + " が読めません。",
+                       inside + " is left as it is: " + config + " cannot be read."};
+        }
+        expected.push_back({inside, message});
+        expected.push_back({outside, {}});
+        names.push_back(inside);
+        names.push_back(outside);
+    }
+#if !defined(_WIN32)
+    // An unreadable file means nothing to root, so the program runs as nobody where the test is
+    // root; nobody must be able to reach the scratch folder.
+    fs::permissions(m_scratch.Root(), fs::perms::others_read | fs::perms::others_exec,
+                    std::filesystem::perm_options::add);
+    const RunningAs nobody(::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup "
+                                              "--clear-groups "
+                                            : "");
+#endif
     for (const Language language : TestedLanguages()) {
-        const Outcome outcome = Run({"--check", "--editorconfig", file}, kNoInput, language);
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, "morvantel-cli: " + message.In(language) + '\n');
+        SCOPED_TRACE(static_cast<int>(language));
+        const Outcome check =
+            Run(Arguments{"--check", "--editorconfig"} + names, kNoInput, language);
+        std::string out;
+        std::string err;
+        for (const Expected& e : expected) {
+            out += e.message.english.empty() ? e.file + '\n' : "";
+            err +=
+                e.message.english.empty() ? "" : "morvantel-cli: " + e.message.In(language) + '\n';
+        }
+        EXPECT_EQ(check.status, 1);
+        EXPECT_EQ(check.out, out);
+        EXPECT_EQ(check.err, err);
     }
 }
+
+// Where the EditorConfig library would misread a .editorconfig or fail on it, the files below it
+// are left alone with a message that names it and the line, and the other files go on: a line
+// too long for its reader (a comment's tail would become a property), a section name or a
+// property too long (it would be passed over), a glob too long for its matcher's buffer under a
+// deep folder (it would overflow the stack and abort the whole run), a glob its matcher gives up
+// on (nested too deep, or backtracking without end: the section would silently not apply), and
+// a file larger than 1 MiB or with more than 10,000 properties.
+TEST_F(CommandLineTest, EditorConfigBeyondTheLibrarysLimitsFailsItsFiles) {
+    if (!MORVANTEL_HAVE_EDITORCONFIG) {
+        GTEST_SKIP() << "this build has no EditorConfig library";
+    }
+    const std::string head = "root = true\n[*]\nindent_style = space\nindent_size = 2\n";
+    std::string nested;
+    for (int i = 0; i < 260; ++i) {
+        nested += "{a,";
+    }
+    nested += 'b' + std::string(260, '}');
+    std::string backtracking;
+    for (int i = 0; i < 18; ++i) {
+        backtracking += "*a";
+    }
+    backtracking += "*[!a]";
+    std::string large = head;
+    while (large.size() <= 1024 * 1024) {
+        large += "# a comment of a file that is far too large for the bound\n";
+    }
+    std::string many = head;
+    for (int i = 0; i < 10'000; ++i) {
+        many += "p" + std::to_string(i) + " = v\n";
+    }
+#if !defined(_WIN32)
+    // Escaped, each '-' doubles: with the section, more than the matcher's 8 KiB buffer. Windows
+    // takes no path that long without a prefix that the library cannot be given.
+    std::string deep = "deep";
+    for (int i = 0; i < 60; ++i) {
+        deep += '/' + std::string(60, '-');
+    }
+#endif
+    enum class Says { TooLong, CannotMatch, TooLarge, TooMany };
+    const struct {
+        std::string folder;
+        std::string config;
+        Says says;
+        std::string fileName = "a.txt";
+    } cases[] = {
+        {"comment", head + "# " + std::string(5000, 'x') + " indent_style = tab\n", Says::TooLong},
+        {"section", head + "[" + std::string(4097, 's') + "]\nindent_style = tab\n", Says::TooLong},
+        {"name", head + std::string(1025, 'n') + " = 1\n", Says::TooLong},
+        {"value", head + "indent_size = " + std::string(4097, '1') + "\n", Says::TooLong},
+#if !defined(_WIN32)
+        {deep, head + "[" + std::string(1500, 'g') + "]\nindent_style = tab\n", Says::TooLong},
+#endif
+        {"nested", head + "[" + nested + "]\nindent_style = tab\n", Says::CannotMatch},
+        {"backtracking", head + "[" + backtracking + "]\nindent_style = tab\n", Says::CannotMatch,
+         std::string(120, 'a')},
+        {"large", large, Says::TooLarge},
+        {"many", many, Says::TooMany},
+    };
+    Put("fine/.editorconfig", head);
+    const std::string fine = Put("fine/a.txt", "\tx\n");
+    Arguments names;
+    Wording messages;
+    for (const auto& c : cases) {
+        Put(c.folder + "/.editorconfig", c.config);
+        const std::string config = Native(Path(c.folder + "/.editorconfig"));
+        // A glob given up on fails each file it is asked about, the second one too.
+        for (const std::string& name :
+             {c.folder + "/" + c.fileName, c.folder + "/s/" + c.fileName}) {
+            const std::string file = Put(name, "\tx\n");
+            names.push_back(file);
+            const Wording message =
+                c.says == Says::TooLong
+                    ? Wording{file + " はそのままにします。" + config +
+                                  " の 5 行目は長すぎて EditorConfig のライブラリでは読めません。",
+                              file + " is left as it is: line 5 of " + config +
+                                  " is too long for the EditorConfig library."}
+                : c.says == Says::CannotMatch
+                    ? Wording{file + " はそのままにします。" + config +
+                                  " の 5 行目のセクションは複雑すぎて EditorConfig "
+                                  "のライブラリでは照合できません。",
+                              file +
+                                  " is left as it is: the EditorConfig library cannot match "
+                                  "the section on line 5 of " +
+                                  config + "."}
+                : c.says == Says::TooLarge
+                    ? Wording{file + " はそのままにします。" + config +
+                                  " が 1 MiB を超えています。",
+                              file + " is left as it is: " + config + " is larger than 1 MiB."}
+                    : Wording{file + " はそのままにします。" + config +
+                                  " のプロパティが 10,000 個を超えています。",
+                              file + " is left as it is: " + config +
+                                  " holds more than 10,000 properties."};
+            messages.japanese += "morvantel-cli: " + message.japanese + '\n';
+            messages.english += "morvantel-cli: " + message.english + '\n';
+        }
+    }
+    names.push_back(fine);
+    for (const Language language : TestedLanguages()) {
+        SCOPED_TRACE(static_cast<int>(language));
+        const Outcome check =
+            Run(Arguments{"--check", "--editorconfig"} + names, kNoInput, language);
+        EXPECT_EQ(check.status, 1);
+        EXPECT_EQ(check.out, fine + '\n');
+        EXPECT_EQ(check.err, messages.In(language));
+    }
+    // In place, the files that can be converted are, and the others stay as they were.
+    const Outcome inPlace = Run(Arguments{"--in-place", "--editorconfig"} + names);
+    EXPECT_EQ(inPlace.status, 1);
+    EXPECT_EQ(inPlace.err, messages.japanese);
+    EXPECT_EQ(Read(fine), "  x\n");
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        EXPECT_EQ(Read(names[i]), "\tx\n") << names[i];
+    }
+}
+
+// A value that the conversion does not take leaves the file alone with a note that names the
+// .editorconfig that gave it, and the value: no other width or line end is put in its place.
+// A note is no failure; "unset" is still no value at all.
+TEST_F(CommandLineTest, EditorConfigValueTheConversionDoesNotTakeIsANote) {
+    if (!MORVANTEL_HAVE_EDITORCONFIG) {
+        GTEST_SKIP() << "this build has no EditorConfig library";
+    }
+    Put("r/.editorconfig",
+        "root = true\n[*]\nindent_style = space\n"
+        "[*.a]\ntab_width = 100\nindent_size = 2\n"
+        "[*.b]\nindent_size = 0\n"
+        "[*.c]\nindent_style = tabs\n"
+        "[*.d]\nend_of_line = lfcr\n"
+        "[*.e]\nindent_size = 81\ntab_width = 3\n"
+        "[*.f]\nindent_size = 2\ntab_width = unset\n"
+        "[*.g]\ntab_width = 3\n");
+    Put("r/sub/.editorconfig", "[*.g]\ntab_width = x\n");
+    const std::string top = Native(Path("r/.editorconfig"));
+    const std::string sub = Native(Path("r/sub/.editorconfig"));
+    const struct {
+        std::string name;
+        std::string config;
+        std::string setting;    // refused; empty where the file converts
+        std::string converted;  // from "\tx\n"
+    } cases[] = {
+        {"r/f.a", top, "tab_width = 100", "\tx\n"},
+        {"r/f.b", top, "indent_size = 0", "\tx\n"},
+        {"r/f.c", top, "indent_style = tabs", "\tx\n"},
+        {"r/f.d", top, "end_of_line = lfcr", "\tx\n"},
+        {"r/sub/f.g", sub, "tab_width = x", "\tx\n"},
+        // indent_size is not the width where tab_width is given; unset is no value.
+        {"r/f.e", "", "", "   x\n"},
+        {"r/f.f", "", "", "  x\n"},
+        {"r/sub/f.a", top, "tab_width = 100", "\tx\n"},
+    };
+    Arguments names;
+    Wording notes;
+    std::string changed;
+    for (const auto& c : cases) {
+        const std::string file = Put(c.name, "\tx\n");
+        names.push_back(file);
+        if (c.setting.empty()) {
+            changed += file + '\n';
+            continue;
+        }
+        notes.japanese += "morvantel-cli: " + file + " はそのままにします。" + c.config + " の " +
+                          c.setting + " は変換に使えない値です。\n";
+        notes.english += "morvantel-cli: " + file + " is left as it is: " + c.config + " sets " +
+                         c.setting + ", which the conversion does not take.\n";
+    }
+    for (const Language language : TestedLanguages()) {
+        SCOPED_TRACE(static_cast<int>(language));
+        const Outcome check =
+            Run(Arguments{"--check", "--editorconfig"} + names, kNoInput, language);
+        EXPECT_EQ(check.status, 1);
+        EXPECT_EQ(check.out, changed);
+        EXPECT_EQ(check.err, notes.In(language));
+    }
+    const Outcome inPlace = Run(Arguments{"--in-place", "--editorconfig"} + names);
+    EXPECT_EQ(inPlace.status, 0);
+    EXPECT_EQ(inPlace.err, notes.japanese);
+    for (const auto& c : cases) {
+        EXPECT_EQ(Read(Path(c.name)), c.converted) << c.name;
+    }
+}
+
+#if !defined(_WIN32)
+// A file reached through a symbolic link is converted with the settings of the file that is
+// written, the link's target, whichever order the names come in; and a file that several names
+// reach (a link, a hard link, another spelling) is converted, checked or diffed once, under the
+// first of them.
+TEST_F(CommandLineTest, EditorConfigOfALinkIsItsTargets) {
+    if (!MORVANTEL_HAVE_EDITORCONFIG) {
+        GTEST_SKIP() << "this build has no EditorConfig library";
+    }
+    Put("r/.editorconfig",
+        "root = true\n[*.c]\nindent_style = tab\ntab_width = 8\n"
+        "[*.py]\nindent_style = space\nindent_size = 2\n"
+        "[w.c]\ntab_width = 0\n");
+    const CurrentDirectory inScratch(m_scratch.Root());
+    Put("r/y.c", "\tx\n");
+    fs::create_symlink("y.c", "r/x.py");
+    fs::create_directories("r/py");
+    fs::create_symlink("../y.c", "r/py/z.py");
+    const Arguments orders[] = {
+        {"r/x.py", "r/y.c"},
+        {"r/y.c", "r/x.py"},
+        {"r/py/z.py", "./r/y.c"},
+    };
+    for (const Arguments& names : orders) {
+        SCOPED_TRACE(::testing::PrintToString(names));
+        const Outcome check = Run(Arguments{"--check", "--editorconfig"} + names);
+        EXPECT_EQ(check.status, 0);
+        EXPECT_EQ(check.out, "");
+        const Outcome inPlace = Run(Arguments{"--in-place", "--editorconfig"} + names);
+        EXPECT_EQ(inPlace.status, 0);
+        EXPECT_EQ(inPlace.err, "");
+        EXPECT_EQ(Read("r/y.c"), "\tx\n");
+    }
+    // A hard link keeps --in-place away (replacing the file would part its names), but not a
+    // look.
+    Write("r/y.c", "        x\n");
+    fs::create_hard_link("r/y.c", "r/h.py");
+    const Outcome check =
+        Run({"--check", "--editorconfig", "r/x.py", "r/y.c", "./r/y.c", "r/py/../y.c", "r/h.py"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, "r/x.py\n");
+    const Outcome diff = Run({"--diff", "--editorconfig", "r/y.c", "r/x.py", "r//y.c"});
+    EXPECT_EQ(diff.status, 1);
+    EXPECT_EQ(std::count(diff.out.begin(), diff.out.end(), '@'), 4) << diff.out;
+
+    // What is told about a file is told once too.
+    Put("r/w.c", "\tx\n");
+    fs::create_symlink("w.c", "r/v.py");
+    const Outcome note = Run({"--check", "--editorconfig", "r/v.py", "r/w.c"});
+    EXPECT_EQ(note.status, 0);
+    EXPECT_EQ(note.err, "morvantel-cli: r/v.py はそのままにします。" +
+                            Native(Path("r/.editorconfig")) +
+                            " の tab_width = 0 は変換に使えない値です。\n");
+}
+#endif
 
 TEST_F(CommandLineTest, HelpAndVersion) {
     const Wording kWidths{"文字幅のデータ: Unicode ", "Character widths: Unicode "};
