@@ -221,6 +221,8 @@ int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& message
 // Everything after the program's name, as UTF-8 on every system.
 int RunCommandLine(const std::vector<std::string>& arguments) {
     using morvantel::cli::Request;
+    // A run stopped by SIGTERM, SIGINT or SIGHUP leaves no temporary file behind.
+    morvantel::SignalsRemoveTemporaryFiles();
     morvantel::texts::SetLanguage(morvantel::cli::UserLanguage());
     // A form forced through the environment that cannot run here ends the program before it
     // does anything, so that no measurement quietly runs another form.
