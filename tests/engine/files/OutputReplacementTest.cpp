@@ -1,17 +1,32 @@
 // A regular output gets its new contents beside it and takes them in one rename, and what people
-// rely on in the output survives that: its permission bits, a symbolic link that names it, and
-// the devices and standard output that can only be written in place.
+// rely on in the output survives that: its permission bits, access control list and extended
+// attributes, a symbolic link that names it (even one to a file still missing), a long name, what
+// another program wrote to it meanwhile, and the devices and standard output that can only be
+// written in place. A file that must be written over in place keeps its old contents when the
+// disk has no room for the new ones.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/files/FileConversion.h"
+#include "res/Texts.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ScratchDir.h"
 
@@ -22,6 +37,28 @@ namespace fs = std::filesystem;
 using testsupport::ReadFile;
 
 const ConversionOptions kToSpaces{Direction::TabToSpace, 4, LineEnding::CrLf};
+
+// Runs a shell command; true when it exits with 0.
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The two ways a file is replaced: converted into itself, or as the output of another file.
+enum class Way { InPlace, AsOutput };
+
+const char* Name(Way way) { return way == Way::InPlace ? "in place" : "as output"; }
+
+bool Replace(Way way, const std::string& input, const std::string& file, MessageSink& messages) {
+    return way == Way::InPlace
+               ? ConvertInPlace(file, kToSpaces, Safeguards::On, messages) == FileVerdict::Changed
+               : ConvertFile(input, file, kToSpaces, messages);
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+    char value[64];
+    const ssize_t length = ::getxattr(path.c_str(), name, value, sizeof value);
+    return length < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(length));
+}
 
 class OutputReplacementTest : public testing::Test {
 protected:
@@ -47,6 +84,8 @@ protected:
     }
 
     testsupport::RecordingMessages messages;
+
+    std::string ScratchRoot() const { return testsupport::Utf8Path(m_scratch.Root()); }
 
 private:
     testsupport::ScratchDir m_scratch{"morvantel-replace"};
@@ -123,6 +162,244 @@ TEST_F(OutputReplacementTest, DevicesAndStandardOutputAreWrittenInPlace) {
     EXPECT_EQ(Stat(redirected).st_ino, before);
     EXPECT_EQ(Contents(), (std::vector<std::string>{"in.txt", "redirected.txt"}));
     EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(OutputReplacementTest, KeepsTheAccessControlListAndExtendedAttributes) {
+    // The other bits let anyone read the file, but its list lets nobody not: a replacement that
+    // dropped the list would widen access.
+    const std::string input = Write("in.txt", "a\tb\n");
+    for (const Way way : {Way::InPlace, Way::AsOutput}) {
+        SCOPED_TRACE(Name(way));
+        const std::string file = Write("file.txt", "x\ty\n");
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        if (!Shell("setfacl -m u:nobody:--- " + Quoted(file) + " 2>/dev/null")) {
+            GTEST_SKIP() << "this file system takes no ACLs, or setfacl (package acl) is missing";
+        }
+        if (::setxattr(file.c_str(), "user.morvantel", "kept", 4, 0) != 0) {
+            GTEST_SKIP() << "this file system takes no user.* attributes";
+        }
+        const ino_t before = Stat(file).st_ino;
+        EXPECT_TRUE(Replace(way, input, file, messages));
+        EXPECT_NE(Stat(file).st_ino, before) << "written in place, which proves nothing";
+        EXPECT_EQ(Attribute(file, "user.morvantel"), "kept");
+        EXPECT_TRUE(
+            Shell("getfacl -cp " + Quoted(file) + " 2>/dev/null | grep -qx 'user:nobody:---'"));
+        EXPECT_EQ(Stat(file).st_mode & 07777, 0644u);
+        if (::geteuid() == 0) {
+            EXPECT_FALSE(Shell("setpriv --reuid=nobody --regid=nogroup --clear-groups cat " +
+                               Quoted(file) + " >/dev/null 2>&1"))
+                << "nobody can read the file";
+        }
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(OutputReplacementTest, AttributeThatCannotBeCarriedKeepsTheOldFile) {
+    // Only a privileged user may set a security.* attribute, so a file that has one cannot be
+    // replaced by anyone else without losing it: the file must stay as it is, and say why.
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give a file an attribute that its owner may not set";
+    }
+    const struct passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    fs::create_directories(Path("nobody's"));
+    ASSERT_EQ(::chown(Path("nobody's").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const std::string input = Write("nobody's/in.txt", "a\tb\n");
+    for (const Way way : {Way::InPlace, Way::AsOutput}) {
+        SCOPED_TRACE(Name(way));
+        const std::string file = Write("nobody's/file.txt", "x\ty\n");
+        ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        if (::setxattr(file.c_str(), "security.morvantel", "kept", 4, 0) != 0) {
+            GTEST_SKIP() << "this file system takes no security.* attributes";
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // 0: replaced; 1: refused with the message that names the attributes; 2: otherwise.
+            testsupport::RecordingMessages childMessages;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+                ::setuid(nobody->pw_uid) != 0) {
+                ::_exit(3);
+            }
+            if (Replace(way, input, file, childMessages)) {
+                ::_exit(0);
+            }
+            const std::string expected =
+                file + std::string(texts::kAttributesNotCarriedSuffix.Get());
+            ::_exit(childMessages.shown == std::vector<std::string>{expected} ? 1 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+        EXPECT_EQ(ReadFile(file), "x\ty\n");
+        EXPECT_EQ(Attribute(file, "security.morvantel"), "kept");
+    }
+    EXPECT_EQ(Contents(),
+              (std::vector<std::string>{"nobody's", "nobody's/file.txt", "nobody's/in.txt"}));
+}
+
+TEST_F(OutputReplacementTest, LongNamesAreReplacedWhole) {
+    // The temporary name adds 17 bytes to the file's name, which from 238 bytes on passes the
+    // file systems' limit of 255: such a name must get a shorter temporary name, not be written
+    // in place or refused. A name of several-byte characters is cut between characters.
+    std::string kana;
+    while (kana.size() < 255) {
+        kana += "\xe3\x81\x82";  // あ
+    }
+    const std::string names[] = {std::string(237, 'a'), std::string(238, 'b'),
+                                 std::string(255, 'c'), kana};
+    const std::string input = Write("in.txt", "a\tb\n");
+    for (const Way way : {Way::InPlace, Way::AsOutput}) {
+        for (const std::string& name : names) {
+            SCOPED_TRACE(testing::Message() << Name(way) << ", " << name.size() << " bytes");
+            const std::string file = Write(name, "a\tb\n");
+            const ino_t before = Stat(file).st_ino;
+            EXPECT_TRUE(Replace(way, input, file, messages));
+            EXPECT_EQ(ReadFile(file), "a   b\r\n");
+            EXPECT_NE(Stat(file).st_ino, before) << "written in place";
+            std::vector<std::string> expected{name, "in.txt"};
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(Contents(), expected);
+            fs::remove(file);
+        }
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(OutputReplacementTest, FileChangedBeforeItsRenameIsLeftAsItNowIs) {
+    // Each row changes the file after it was read and before its batch is put in place, as
+    // another program writing a log would; the file keeps that change and fails, and the other
+    // file of the batch is still converted. The times that show a change of the same size come
+    // from a clock that may tick only every few milliseconds, hence the pause before a change.
+    struct Row {
+        const char* change;
+        std::function<void(const std::string&)> make;
+        std::string after;
+    };
+    const Row rows[] = {
+        {"appended", [](const std::string& path) { testsupport::WriteFile(path, "x\ty\nz\n"); },
+         "x\ty\nz\n"},
+        {"rewritten, same size",
+         [](const std::string& path) { testsupport::WriteFile(path, "x\tz\n"); }, "x\tz\n"},
+        {"permissions changed", [](const std::string& path) { ::chmod(path.c_str(), 0600); },
+         "x\ty\n"},
+        {"replaced by another file",
+         [](const std::string& path) {
+             testsupport::WriteFile(path + ".new", "new\n");
+             fs::rename(path + ".new", path);
+         },
+         "new\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.change);
+        const std::string file = Write("file.txt", "x\ty\n");
+        const std::string other = Write("other.txt", "o\tk\n");
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        messages.shown.clear();
+        InPlaceConversions conversions(kToSpaces, Safeguards::On, messages);
+        EXPECT_EQ(conversions.Convert(file), FileVerdict::Changed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        row.make(file);
+        EXPECT_EQ(conversions.Convert(other), FileVerdict::Changed);
+        EXPECT_FALSE(conversions.Finish());
+        EXPECT_EQ(ReadFile(file), row.after);
+        EXPECT_EQ(ReadFile(other), "o   k\r\n");
+        EXPECT_EQ(messages.shown, std::vector<std::string>{
+                                      file + std::string(texts::kChangedMeanwhileSuffix.Get())});
+        EXPECT_EQ(Contents(), (std::vector<std::string>{"file.txt", "other.txt"}));
+    }
+}
+
+TEST_F(OutputReplacementTest, LinkToAMissingFileGetsItsTargetMade) {
+    // As a shell's > does, the file a dangling link names is made, and the link stays; a link
+    // into a folder that does not exist fails, and neither ever loops.
+    struct Row {
+        const char* link;
+        const char* target;  // what the link holds
+        bool converted;
+    };
+    fs::create_directories(Path("sub"));
+    const Row rows[] = {
+        {"relative.txt", "missing.txt", true},
+        {"sub/up.txt", "../missing up.txt", true},
+        {"link to link.txt", "relative-2.txt", true},
+        {"into nowhere.txt", "nowhere/missing.txt", false},
+        {"itself.txt", "itself.txt", false},
+    };
+    fs::create_symlink("missing-2.txt", Path("relative-2.txt"));
+    const std::string input = Write("in.txt", "a\tb\n");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.link);
+        messages.shown.clear();
+        fs::create_symlink(row.target, Path(row.link));
+        EXPECT_EQ(ConvertFile(input, Path(row.link), kToSpaces, messages), row.converted);
+        EXPECT_TRUE(fs::is_symlink(Path(row.link)));
+        if (row.converted) {
+            EXPECT_EQ(ReadFile(Path(row.link)), "a   b\r\n");
+            EXPECT_TRUE(messages.shown.empty());
+        } else {
+            EXPECT_EQ(messages.shown.size(), 1u);
+        }
+    }
+    EXPECT_EQ(Contents(), (std::vector<std::string>{
+                              "in.txt", "into nowhere.txt", "itself.txt", "link to link.txt",
+                              "missing up.txt", "missing-2.txt", "missing.txt", "relative-2.txt",
+                              "relative.txt", "sub", "sub/up.txt"}));
+}
+
+TEST_F(OutputReplacementTest, OutputWrittenInPlaceKeepsItsContentsWithoutRoom) {
+    // A file system of 1 MiB that holds one file and no other (two inodes: its root and the
+    // output) takes no temporary file beside the output, so the output is written over in place;
+    // the new contents are made in the system's temporary folder first. An input whose
+    // conversion does not fit must leave every byte of the old output as it was.
+    const std::string small = Path("small");
+    fs::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m,nr_inodes=2") != 0) {
+        GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount(path.c_str()); }
+    } unmount{small};
+    const char* savedTemporary = std::getenv("TMPDIR");
+    const std::string keptTemporary = savedTemporary != nullptr ? savedTemporary : "";
+    ::setenv("TMPDIR", ScratchRoot().c_str(), 1);
+
+    std::string old;
+    while (old.size() < (300u << 10)) {
+        old += "old line\n";
+    }
+    const std::string output = small + "/out.txt";
+    struct Row {
+        std::size_t tabLines;  // each "\t\n" becomes six bytes
+        bool fits;
+    };
+    for (const Row row : {Row{100u << 10, true}, Row{200u << 10, false}}) {
+        SCOPED_TRACE(row.tabLines);
+        messages.shown.clear();
+        testsupport::WriteFile(output, old);
+        std::string tabs;
+        for (std::size_t i = 0; i < row.tabLines; ++i) {
+            tabs += "\t\n";
+        }
+        const std::string input = Write("in.txt", tabs);
+        const ino_t before = Stat(output).st_ino;
+        EXPECT_EQ(ConvertFile(input, output, kToSpaces, messages), row.fits);
+        EXPECT_EQ(Stat(output).st_ino, before);
+        if (row.fits) {
+            EXPECT_EQ(ReadFile(output).size(), row.tabLines * 6);
+            EXPECT_TRUE(messages.shown.empty());
+        } else {
+            EXPECT_TRUE(ReadFile(output) == old) << "the old contents are lost";
+            EXPECT_EQ(messages.shown,
+                      std::vector<std::string>{output + std::string(texts::kNoRoomSuffix.Get())});
+        }
+    }
+    if (savedTemporary != nullptr) {
+        ::setenv("TMPDIR", keptTemporary.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"in.txt", "small", "small/out.txt"}));
 }
 
 }  // namespace
