@@ -76,6 +76,34 @@ std::wstring TemporaryPrefixBeside(const std::wstring& target, std::size_t slash
     return prefix;
 }
 
+// The full path of the file that path names, where it is that very file (info) and no link: wine
+// cannot give the name of a file whose path passes 260 units the usual way. Empty otherwise.
+std::wstring UnlinkedPathOf(const std::string& path, const BY_HANDLE_FILE_INFORMATION& info) {
+    std::wstring full = SystemPath(path);
+    if (!full.starts_with(L"\\\\?\\")) {
+        const DWORD needed = ::GetFullPathNameW(full.c_str(), 0, nullptr, nullptr);
+        std::wstring absolute(needed, L'\0');
+        const DWORD length = ::GetFullPathNameW(full.c_str(), needed, absolute.data(), nullptr);
+        if (needed == 0 || length == 0 || length >= needed) {
+            return {};
+        }
+        absolute.resize(length);
+        full = std::move(absolute);
+    }
+    const win32::UniqueHandle named(
+        ::CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION namedInfo{};
+    if (!named || !::GetFileInformationByHandle(named.Get(), &namedInfo) ||
+        (namedInfo.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        namedInfo.dwVolumeSerialNumber != info.dwVolumeSerialNumber ||
+        namedInfo.nFileIndexHigh != info.nFileIndexHigh ||
+        namedInfo.nFileIndexLow != info.nFileIndexLow) {
+        return {};
+    }
+    return full;
+}
+
 bool MoveTo(HANDLE file, std::uint64_t offset) {
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(offset);
@@ -260,7 +288,7 @@ bool File::Close() {
 
 bool File::Flush() { return ::FlushFileBuffers(m_native); }
 
-Replacement Replacement::Begin(const std::string& /*path*/, const File& target, bool created) {
+Replacement Replacement::Begin(const std::string& path, const File& target, bool created) {
     Replacement replacement;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(target.m_native, &info) || info.nNumberOfLinks != 1) {
@@ -268,13 +296,19 @@ Replacement Replacement::Begin(const std::string& /*path*/, const File& target, 
     }
     // The name of the file itself, with any symbolic link or junction followed, so that the link
     // stays a link and its target is replaced, in the target's folder.
-    std::wstring targetPath(MAX_PATH, L'\0');
+    // Room for the longest path Windows has spares a second call; it is also what makes a long
+    // path work under wine, which fails on a buffer too short instead of telling the size needed.
+    std::wstring targetPath(32768, L'\0');
     for (;;) {
         const DWORD length = ::GetFinalPathNameByHandleW(target.m_native, targetPath.data(),
                                                          static_cast<DWORD>(targetPath.size()),
                                                          FILE_NAME_NORMALIZED);
         if (length == 0) {
-            return replacement;
+            targetPath = UnlinkedPathOf(path, info);
+            if (targetPath.empty()) {
+                return replacement;
+            }
+            break;
         }
         if (length < targetPath.size()) {
             targetPath.resize(length);

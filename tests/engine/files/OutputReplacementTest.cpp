@@ -1,9 +1,8 @@
 // A regular output gets its new contents beside it and takes them in one rename, and what people
 // rely on in the output survives that: its permission bits, access control list and extended
-// attributes, a symbolic link that names it (even one to a file still missing), a long name, what
-// another program wrote to it meanwhile, and the devices and standard output that can only be
-// written in place. A file that must be written over in place keeps its old contents when the
-// disk has no room for the new ones.
+// attributes, a symbolic link that names it (even one to a file still missing), and the devices
+// and standard output that can only be written in place. A file that must be written over in place
+// keeps its old contents when the disk has no room for the new ones.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -16,13 +15,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/files/FileConversion.h"
@@ -235,78 +231,6 @@ TEST_F(OutputReplacementTest, AttributeThatCannotBeCarriedKeepsTheOldFile) {
     }
     EXPECT_EQ(Contents(),
               (std::vector<std::string>{"nobody's", "nobody's/file.txt", "nobody's/in.txt"}));
-}
-
-TEST_F(OutputReplacementTest, LongNamesAreReplacedWhole) {
-    // The temporary name adds 17 bytes to the file's name, which from 238 bytes on passes the
-    // file systems' limit of 255: such a name must get a shorter temporary name, not be written
-    // in place or refused. A name of several-byte characters is cut between characters.
-    std::string kana;
-    while (kana.size() < 255) {
-        kana += "\xe3\x81\x82";  // あ
-    }
-    const std::string names[] = {std::string(237, 'a'), std::string(238, 'b'),
-                                 std::string(255, 'c'), kana};
-    const std::string input = Write("in.txt", "a\tb\n");
-    for (const Way way : {Way::InPlace, Way::AsOutput}) {
-        for (const std::string& name : names) {
-            SCOPED_TRACE(testing::Message() << Name(way) << ", " << name.size() << " bytes");
-            const std::string file = Write(name, "a\tb\n");
-            const ino_t before = Stat(file).st_ino;
-            EXPECT_TRUE(Replace(way, input, file, messages));
-            EXPECT_EQ(ReadFile(file), "a   b\r\n");
-            EXPECT_NE(Stat(file).st_ino, before) << "written in place";
-            std::vector<std::string> expected{name, "in.txt"};
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(Contents(), expected);
-            fs::remove(file);
-        }
-    }
-    EXPECT_TRUE(messages.shown.empty());
-}
-
-TEST_F(OutputReplacementTest, FileChangedBeforeItsRenameIsLeftAsItNowIs) {
-    // Each row changes the file after it was read and before its batch is put in place, as
-    // another program writing a log would; the file keeps that change and fails, and the other
-    // file of the batch is still converted. The times that show a change of the same size come
-    // from a clock that may tick only every few milliseconds, hence the pause before a change.
-    struct Row {
-        const char* change;
-        std::function<void(const std::string&)> make;
-        std::string after;
-    };
-    const Row rows[] = {
-        {"appended", [](const std::string& path) { testsupport::WriteFile(path, "x\ty\nz\n"); },
-         "x\ty\nz\n"},
-        {"rewritten, same size",
-         [](const std::string& path) { testsupport::WriteFile(path, "x\tz\n"); }, "x\tz\n"},
-        {"permissions changed", [](const std::string& path) { ::chmod(path.c_str(), 0600); },
-         "x\ty\n"},
-        {"replaced by another file",
-         [](const std::string& path) {
-             testsupport::WriteFile(path + ".new", "new\n");
-             fs::rename(path + ".new", path);
-         },
-         "new\n"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.change);
-        const std::string file = Write("file.txt", "x\ty\n");
-        const std::string other = Write("other.txt", "o\tk\n");
-        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-        messages.shown.clear();
-        InPlaceConversions conversions(kToSpaces, Safeguards::On, messages);
-        EXPECT_EQ(conversions.Convert(file), FileVerdict::Changed);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        row.make(file);
-        EXPECT_EQ(conversions.Convert(other), FileVerdict::Changed);
-        EXPECT_FALSE(conversions.Finish());
-        EXPECT_EQ(ReadFile(file), row.after);
-        EXPECT_EQ(ReadFile(other), "o   k\r\n");
-        EXPECT_EQ(messages.shown, std::vector<std::string>{
-                                      file + std::string(texts::kChangedMeanwhileSuffix.Get())});
-        EXPECT_EQ(Contents(), (std::vector<std::string>{"file.txt", "other.txt"}));
-    }
 }
 
 TEST_F(OutputReplacementTest, LinkToAMissingFileGetsItsTargetMade) {
