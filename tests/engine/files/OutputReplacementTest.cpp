@@ -174,6 +174,18 @@ TEST_F(OutputReplacementTest, KeepsTheAccessControlListAndExtendedAttributes) {
         if (::setxattr(file.c_str(), "user.morvantel", "kept", 4, 0) != 0) {
             GTEST_SKIP() << "this file system takes no user.* attributes";
         }
+#if !MORVANTEL_HAVE_LIBACL
+        // Built without libacl and libattr, nothing of the kind can be carried over, so the file
+        // must keep its old contents instead.
+        messages.shown.clear();
+        EXPECT_FALSE(Replace(way, input, file, messages));
+        EXPECT_EQ(ReadFile(file), "x\ty\n");
+        EXPECT_EQ(
+            messages.shown,
+            std::vector<std::string>{file + std::string(texts::kAttributesNotCarriedSuffix.Get())});
+        messages.shown.clear();
+        continue;
+#endif
         const ino_t before = Stat(file).st_ino;
         EXPECT_TRUE(Replace(way, input, file, messages));
         EXPECT_NE(Stat(file).st_ino, before) << "written in place, which proves nothing";
