@@ -254,4 +254,32 @@ TEST(InterruptedConversion, StoppedConversionInPlaceRemovesItsTemporaryFile) {
     EXPECT_EQ(Others(scratch.Root(), "file.txt"), std::vector<std::string>{});
 }
 
+TEST(InterruptedConversion, OutputChangedDuringTheConversionIsLeftAsItNowIs) {
+    // Another program appends to the output while the program still reads its input: the
+    // output must keep what was appended, and the program must say so and fail.
+    const testsupport::ScratchDir scratch("morvantel-changed-output");
+    const std::string output = scratch.Write("out.txt", "old\n");
+    // The program must not hold the writing end itself, or its input would never end.
+    int feed[2];
+    ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
+    const pid_t child = Start({"--to-spaces", "-", output}, feed[0]);
+    ::close(feed[0]);
+    const std::string line = "a\tb\n";
+    ASSERT_EQ(::write(feed[1], line.data(), line.size()), ssize_t(line.size()));
+    // The program has opened the output once its temporary file is there.
+    for (int round = 0; round < 5000 && Others(scratch.Root(), "out.txt").empty(); ++round) {
+        ::usleep(1000);
+    }
+    ASSERT_FALSE(Others(scratch.Root(), "out.txt").empty()) << "no temporary file was seen";
+    const int appender = ::open(output.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(appender, 0);
+    ASSERT_EQ(::write(appender, "appended\n", 9), 9);
+    ::close(appender);
+    ::close(feed[1]);
+    const int status = Wait(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_EQ(testsupport::ReadFile(output), "old\nappended\n");
+    EXPECT_EQ(Others(scratch.Root(), "out.txt"), std::vector<std::string>{});
+}
+
 }  // namespace
