@@ -22,13 +22,18 @@ ParseResult Succeed(Request request) {
     return result;
 }
 
-std::optional<std::string> ReadTabWidth(std::string_view text, int& tabWidth) {
-    const std::optional<int> value = ParseIntegerField(text);
+// Reads the tab width that follows option (the option as the user spelt it, without a value) by
+// the dialog field's rules, but all of it. A refusal gives the field's message behind the option's
+// name, so that the user knows which value was wrong.
+std::optional<std::string> ReadTabWidth(std::string_view option, std::string_view text,
+                                        int& tabWidth) {
+    const std::optional<int> value = ParseWholeInteger(text);
     if (!value) {
-        return std::string(texts::kPromptInteger.Get());
+        return texts::Format(texts::kTabWidthInvalid.Get(), {option, texts::kPromptInteger.Get()});
     }
     if (*value < kMinTabWidth || *value > kMaxTabWidth) {
-        return FormatRangePrompt(kMinTabWidth, kMaxTabWidth);
+        return texts::Format(texts::kTabWidthInvalid.Get(),
+                             {option, FormatRangePrompt(kMinTabWidth, kMaxTabWidth)});
     }
     tabWidth = *value;
     return std::nullopt;
@@ -54,6 +59,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             continue;
         }
         std::optional<std::string> widthText;
+        std::string_view widthOption = arg;
         if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -118,19 +124,21 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (arg.starts_with("--eol")) {
             return Fail(texts::Format(texts::kEolChoices.Get(), {arg}));
         } else if (arg.starts_with("--tab-width=")) {
-            widthText = arg.substr(std::string_view("--tab-width=").size());
+            widthOption = "--tab-width";
+            widthText = arg.substr(widthOption.size() + 1);
         } else if (arg == "-w" || arg == "--tab-width") {
             if (i + 1 == arguments.size()) {
                 return Fail(texts::Format(texts::kTabWidthMissing.Get(), {arg}));
             }
             widthText = arguments[++i];
         } else if (arg.starts_with("-w")) {
-            widthText = arg.substr(2);
+            widthOption = "-w";
+            widthText = arg.substr(widthOption.size());
         } else {
             return Fail(texts::Format(texts::kUnknownOption.Get(), {arg}));
         }
         if (widthText) {
-            if (auto error = ReadTabWidth(*widthText, request.options.tabWidth)) {
+            if (auto error = ReadTabWidth(widthOption, *widthText, request.options.tabWidth)) {
                 return Fail(std::move(*error));
             }
             given.tabWidth = true;
@@ -151,7 +159,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     if (force && !inPlace && !check && !diff) {
         return Fail(std::string(texts::kForceAlone.Get()));
     }
-    if (colour && !diff) {
+    // A check takes --color and does nothing with it, so that one list of options can serve a
+    // hook that checks and one that shows the diff.
+    if (colour && !diff && !check) {
         return Fail(std::string(texts::kColorAlone.Get()));
     }
     if (editorConfig && !inPlace && !check && !diff) {

@@ -47,8 +47,9 @@ struct ParseResult {
     std::string error;  // the message for a usage error, when ok is false
 };
 
-// Reads the arguments after the program's name. The tab width is accepted by exactly the rules
-// of the dialog's field, with the same two messages.
+// Reads the arguments after the program's name. The tab width is accepted by the rules of the
+// dialog's field, but read to its end, where the field looks at its first 31 bytes alone; a
+// refusal names the option and then gives the field's message.
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The text that --help prints.

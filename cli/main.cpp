@@ -1,4 +1,5 @@
 // morvantel-cli: the converter for scripts and terminals.
+#include <cassert>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "cli/UnifiedDiff.h"
 #include "engine/Forms.h"
 #include "engine/files/FileConversion.h"
+#include "engine/files/StandardStreams.h"
 #include "engine/unicode/CharacterWidth.h"
 #include "morvantel/Version.h"
 #include "res/Texts.h"
@@ -22,6 +24,9 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// --check and --diff could not write what they found, so their answer is lost: the status that
+// diff and cmp give for trouble, which no answer of theirs can be mistaken for.
+constexpr int kExitTrouble = 2;
 constexpr std::string_view kProgram = "morvantel-cli";
 
 using morvantel::cli::StandardText;
@@ -35,11 +40,40 @@ std::string Prefixed(std::string_view text) {
     return line;
 }
 
+// What the command line says after a message that a file could not be opened; nothing where the
+// system gave no reason.
+std::string_view ReasonText(morvantel::OpenFailure reason) {
+    using morvantel::OpenFailure;
+    using namespace morvantel::texts;
+    switch (reason) {
+        case OpenFailure::None:
+            break;
+        case OpenFailure::Missing:
+            return kMissingReason.Get();
+        case OpenFailure::Folder:
+            return kFolderReason.Get();
+        case OpenFailure::AccessDenied:
+            return kAccessDeniedReason.Get();
+        case OpenFailure::NameTooLong:
+            return kNameTooLongReason.Get();
+        case OpenFailure::InUse:
+            return kInUseReason.Get();
+        case OpenFailure::Other:
+            return kOtherOpenReason.Get();
+    }
+    return {};
+}
+
 class StderrMessages final : public morvantel::MessageSink {
 public:
     void ShowError(const std::string& text) override {
         // Nothing is left to tell the user with when standard error itself fails.
         WriteText(StandardText::Error, Prefixed(text));
+    }
+
+    // A script's user cannot look at the file in a box: the reason is said with the message.
+    void ShowOpenError(const std::string& text, morvantel::OpenFailure reason) override {
+        ShowError(text + std::string(ReasonText(reason)));
     }
 };
 
@@ -51,11 +85,31 @@ morvantel::Endpoint MakeEndpoint(const std::string& operand, std::string_view st
 }
 
 // Tells why a file was left alone, which is no failure: the user asked for a whole set of files,
-// and these are almost never meant to be converted.
+// and these are almost never meant to be converted. Only the makefile's note points to --force:
+// converting the others byte by byte would damage them.
 void ShowNote(const std::string& name, morvantel::FileVerdict verdict) {
+    using morvantel::FileVerdict;
+    using namespace morvantel::texts;
     std::string text = name;
-    text += verdict == morvantel::FileVerdict::NotText ? morvantel::texts::kNotTextSuffix.Get()
-                                                       : morvantel::texts::kMakefileSuffix.Get();
+    switch (verdict) {
+        case FileVerdict::NotText:
+            text += kNotTextSuffix.Get();
+            break;
+        case FileVerdict::Utf16:
+            text += Format(kWideTextSuffix.Get(), {"UTF-16"});
+            break;
+        case FileVerdict::Utf32:
+            text += Format(kWideTextSuffix.Get(), {"UTF-32"});
+            break;
+        case FileVerdict::Makefile:
+            text += kMakefileSuffix.Get();
+            break;
+        case FileVerdict::Unchanged:
+        case FileVerdict::Changed:
+        case FileVerdict::Failed:
+            assert(false && "only a file left alone gets a note");
+            return;
+    }
     WriteText(StandardText::Error, Prefixed(text));
 }
 
@@ -126,14 +180,17 @@ private:
 
 // Gives each file with its options to convert, which tells what became of it; shows the notes
 // for files left alone and gives the exit status: 1 when a file failed, or, where a change is
-// what the user looks for, when one would change.
+// what the user looks for, when one would change. Stops before the next file once halted is set.
 template <typename Convert>
 int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& messages,
-                Convert convert) {
+                Convert convert, const bool* halted = nullptr) {
     const bool changeFails = request.action != morvantel::cli::Request::Action::InPlace;
     int status = 0;
     OptionsByFile optionsByFile(request, messages);
     for (const std::string& file : request.files) {
+        if (halted != nullptr && *halted) {
+            break;
+        }
         bool failed = false;
         const std::optional<morvantel::ConversionOptions> options = optionsByFile.For(file, failed);
         const morvantel::FileVerdict verdict =
@@ -146,6 +203,8 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
                 status = changeFails ? kExitFailure : status;
                 break;
             case morvantel::FileVerdict::NotText:
+            case morvantel::FileVerdict::Utf16:
+            case morvantel::FileVerdict::Utf32:
             case morvantel::FileVerdict::Makefile:
                 ShowNote(file, verdict);
                 break;
@@ -166,18 +225,34 @@ int ConvertInPlace(const morvantel::cli::Request& request, morvantel::MessageSin
     return conversions.Finish() ? status : kExitFailure;
 }
 
+// Where --check or --diff could not write to standard output: tells so, and gives the status.
+// The run stops at the first failed write, since every later one would fail as well, and a list
+// or a diff with a gap would be taken for the whole.
+int OutputFailed(morvantel::MessageSink& messages) {
+    std::string text(morvantel::texts::kStandardOutput.Get());
+    text += morvantel::texts::kCannotWriteSuffix.Get();
+    messages.ShowError(text);
+    return kExitTrouble;
+}
+
 // Names each file that would change on standard output, one per line, as it is found, so that a
 // long check shows its findings while it goes on.
 int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
-    return ForEachFile(request, messages, [&](const std::string& file, const auto& options) {
-        const morvantel::FileVerdict verdict =
-            morvantel::CheckConversion(MakeEndpoint(file, morvantel::texts::kStandardInput.Get()),
-                                       options, request.safeguards, messages);
-        if (verdict == morvantel::FileVerdict::Changed) {
-            WriteText(StandardText::Output, file + '\n');
-        }
-        return verdict;
-    });
+    bool outputFailed = false;
+    const int status = ForEachFile(
+        request, messages,
+        [&](const std::string& file, const auto& options) {
+            const morvantel::FileVerdict verdict = morvantel::CheckConversion(
+                MakeEndpoint(file, morvantel::texts::kStandardInput.Get()), options,
+                request.safeguards, messages);
+            if (verdict == morvantel::FileVerdict::Changed &&
+                !WriteText(StandardText::Output, file + '\n')) {
+                outputFailed = true;
+            }
+            return verdict;
+        },
+        &outputFailed);
+    return outputFailed ? OutputFailed(messages) : status;
 }
 
 // Whether --diff colours what it writes.
@@ -198,32 +273,76 @@ morvantel::cli::Colour DiffColour(morvantel::cli::ColourChoice choice) {
     return !refused && morvantel::cli::OutputShowsColour() ? Colour::On : Colour::Off;
 }
 
+// Standard output, for the diff's bytes.
+class StandardOutputSink final : public morvantel::ByteSink {
+public:
+    bool Write(std::string_view bytes) override { return WriteText(StandardText::Output, bytes); }
+};
+
+// A file's preview turned into its diff as it is read.
+class DiffSink final : public morvantel::PreviewSink {
+public:
+    DiffSink(std::string_view name, morvantel::cli::Colour colour, morvantel::ByteSink& out)
+        : m_writer(name, colour, out) {}
+    bool Original(std::string_view bytes) override { return Written(m_writer.Before(bytes)); }
+    bool Converted(std::string_view bytes) override { return Written(m_writer.After(bytes)); }
+    bool Finish(bool& differs) override {
+        const bool written = Written(m_writer.Finish());
+        differs = m_writer.Changed();
+        return written;
+    }
+
+    // Whether the diff could not be written whole, which is why the preview stopped.
+    bool WriteFailed() const { return m_writeFailed; }
+    // The file could not be read to its end: the diff ends with the last hunk found whole.
+    void Abandon() { m_writer.Abandon(); }
+
+private:
+    bool Written(bool written) {
+        m_writeFailed = m_writeFailed || !written;
+        return written;
+    }
+
+    morvantel::cli::UnifiedDiffWriter m_writer;
+    bool m_writeFailed = false;
+};
+
 // Writes, for each file that would change, the diff from its bytes to the converted ones on
-// standard output, as it is found. The files are read whole, one at a time.
+// standard output, as it is found. Each file is read once, and the diff is written while it is.
 int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
     const morvantel::cli::Colour colour = DiffColour(request.colour);
-    morvantel::Preview preview;
-    return ForEachFile(request, messages, [&](const std::string& file, const auto& options) {
-        const morvantel::FileVerdict verdict =
-            morvantel::PreviewConversion(MakeEndpoint(file, morvantel::texts::kStandardInput.Get()),
-                                         options, request.safeguards, messages, preview);
-        // A diff cut short would be applied as if it were whole, so a failed write is a failure.
-        if (verdict == morvantel::FileVerdict::Changed &&
-            !WriteText(
-                StandardText::Output,
-                morvantel::cli::UnifiedDiff(file, preview.original, preview.converted, colour))) {
-            return morvantel::FileVerdict::Failed;
-        }
-        return verdict;
-    });
+    StandardOutputSink out;
+    bool outputFailed = false;
+    const int status = ForEachFile(
+        request, messages,
+        [&](const std::string& file, const auto& options) {
+            DiffSink sink(file, colour, out);
+            const morvantel::FileVerdict verdict = morvantel::PreviewConversion(
+                MakeEndpoint(file, morvantel::texts::kStandardInput.Get()), options,
+                request.safeguards, messages, sink);
+            outputFailed = sink.WriteFailed();
+            if (verdict == morvantel::FileVerdict::Failed && !outputFailed) {
+                sink.Abandon();
+            }
+            return verdict;
+        },
+        &outputFailed);
+    return outputFailed ? OutputFailed(messages) : status;
 }
 
 // Everything after the program's name, as UTF-8 on every system.
 int RunCommandLine(const std::vector<std::string>& arguments) {
     using morvantel::cli::Request;
+    // First of all, before anything can open a file in place of a closed standard stream.
+    const bool standardStreams = morvantel::OpenMissingStandardStreams();
     // A run stopped by SIGTERM, SIGINT or SIGHUP leaves no temporary file behind.
     morvantel::SignalsRemoveTemporaryFiles();
     morvantel::texts::SetLanguage(morvantel::cli::UserLanguage());
+    if (!standardStreams) {
+        // Any file opened now could take a stream's place and receive the program's messages.
+        WriteText(StandardText::Error, Prefixed(morvantel::texts::kNoNullDevice.Get()));
+        return kExitUsage;
+    }
     // A form forced through the environment that cannot run here ends the program before it
     // does anything, so that no measurement quietly runs another form.
     if (const std::string refusal = morvantel::FormRefusal(); !refusal.empty()) {

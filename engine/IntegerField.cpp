@@ -15,10 +15,8 @@ bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-}  // namespace
-
-std::optional<int> ParseIntegerField(std::string_view text) {
-    text = text.substr(0, kIntegerFieldLimit);
+// Reads all of text by the rules that ParseIntegerField states.
+std::optional<int> ParseInteger(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size() && IsBlank(text[pos])) {
         ++pos;
@@ -67,6 +65,14 @@ std::optional<int> ParseIntegerField(std::string_view text) {
     }
     return static_cast<int>(value);
 }
+
+}  // namespace
+
+std::optional<int> ParseIntegerField(std::string_view text) {
+    return ParseInteger(text.substr(0, kIntegerFieldLimit));
+}
+
+std::optional<int> ParseWholeInteger(std::string_view text) { return ParseInteger(text); }
 
 std::string FormatRangePrompt(int lowest, int highest) {
     return texts::Format(texts::kPromptIntegerRange.Get(),

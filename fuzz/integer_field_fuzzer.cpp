@@ -14,10 +14,11 @@
 
 namespace {
 
-std::optional<int> Model(const std::string& field) {
+// The field's reading of its first limit bytes.
+std::optional<int> Model(const std::string& field, std::size_t limit) {
     // strtoll needs a terminated copy; a zero byte inside the field is text that is not a blank,
     // so it stays in the view that is checked after the number.
-    const std::string text = field.substr(0, 31);
+    const std::string text = field.substr(0, limit);
     std::size_t first = 0;
     while (first < text.size() && (text[first] == ' ' || text[first] == '\t')) ++first;
     const char* start = text.c_str() + first;
@@ -36,7 +37,9 @@ std::optional<int> Model(const std::string& field) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string field(reinterpret_cast<const char*>(data), size);
     const std::optional<int> parsed = morvantel::ParseIntegerField(field);
-    morvantel::fuzz::Require(parsed == Model(field), "the parser agrees with strtoll");
+    morvantel::fuzz::Require(parsed == Model(field, 31), "the parser agrees with strtoll");
+    morvantel::fuzz::Require(morvantel::ParseWholeInteger(field) == Model(field, field.size()),
+                             "the command line's reading agrees with strtoll on the whole text");
     if (size > 31) {
         morvantel::fuzz::Require(parsed == morvantel::ParseIntegerField(field.substr(0, 31)),
                                  "only the first 31 bytes count");

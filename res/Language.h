@@ -2,7 +2,9 @@
 // choose it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace morvantel::texts {
@@ -20,22 +22,54 @@ inline Language CurrentLanguage() { return detail::g_language; }
 // Set once at start-up, before the first text is shown; every text after that follows it.
 inline void SetLanguage(Language language) { detail::g_language = language; }
 
-// The language named by a POSIX locale or LANGUAGE value such as "ja_JP.UTF-8" or "ja:en":
-// Japanese for one that begins with "ja", English for anything else ("C", "POSIX", "en_US", "").
-inline constexpr Language LanguageFromLocaleName(std::string_view name) {
-    return name.starts_with("ja") ? Language::Japanese : Language::English;
+// The language that a POSIX locale name such as "ja_JP.UTF-8" or an entry of LANGUAGE such as
+// "ja" names by its language code, the part before any "_", "." or "@": Japanese for "ja",
+// English for "en", and nothing for a language the catalogue does not have.
+inline constexpr std::optional<Language> LanguageOfName(std::string_view name) {
+    const std::string_view code = name.substr(0, name.find_first_of("_.@"));
+    if (code == "ja") {
+        return Language::Japanese;
+    }
+    if (code == "en") {
+        return Language::English;
+    }
+    return std::nullopt;
 }
 
 // The language of a POSIX environment, from its variables as `lookup` gives them (null for one
-// that is not set): the first of LANGUAGE, LC_ALL, LC_MESSAGES and LANG that is set and not
-// empty decides, and of LANGUAGE's list only its first entry. Nothing set means English.
+// that is not set), as gettext chooses it. The messages locale is the first of LC_ALL,
+// LC_MESSAGES and LANG that is set and not empty. Where it is "C" or "POSIX" (or nothing is set),
+// whose output must not depend on anything else, the program speaks English and LANGUAGE is
+// ignored. Otherwise a LANGUAGE that is set and not empty is a list of languages separated by
+// ":", tried in order: the first that the catalogue has decides, an entry "C" or "POSIX" stops
+// the search with English, and a list of none that it has gives English, the wording a program
+// shows untranslated. Without LANGUAGE the messages locale decides: Japanese for "ja", English
+// for anything else.
 template <typename Lookup>
 Language LanguageFromEnvironment(Lookup lookup) {
-    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    std::string_view locale = "C";
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = lookup(variable);
         if (value != nullptr && *value != '\0') {
-            const std::string_view name(value);
-            return LanguageFromLocaleName(name.substr(0, name.find(':')));
+            locale = value;
+            break;
+        }
+    }
+    if (locale == "C" || locale == "POSIX") {
+        return Language::English;
+    }
+    const char* languages = lookup("LANGUAGE");
+    if (languages == nullptr || *languages == '\0') {
+        return LanguageOfName(locale).value_or(Language::English);
+    }
+    for (std::string_view list = languages; !list.empty();) {
+        const std::string_view entry = list.substr(0, list.find(':'));
+        list.remove_prefix(std::min(list.size(), entry.size() + 1));
+        if (entry == "C" || entry == "POSIX") {
+            break;
+        }
+        if (const std::optional<Language> language = LanguageOfName(entry)) {
+            return *language;
         }
     }
     return Language::English;

@@ -101,6 +101,26 @@ inline constexpr Text kCannotOpenSuffix{" がオープンできません.", " ca
 inline constexpr Text kCannotWriteSuffix{" を書き込めません.", " cannot be written."};
 inline constexpr Text kCannotReadSuffix{" を読み込めません.", " cannot be read."};
 
+// Why a file could not be opened, which the command line adds after "cannot be opened" and, where
+// opening for writing failed, after "cannot be written". Each starts with one space.
+inline constexpr Text kMissingReason{" そのようなファイルやフォルダーはありません。",
+                                     " There is no such file or folder."};
+inline constexpr Text kFolderReason{" フォルダーです。", " It is a folder."};
+inline constexpr Text kAccessDeniedReason{" アクセスが拒否されました。", " Permission denied."};
+inline constexpr Text kNameTooLongReason{" 名前が長すぎます。", " The name is too long."};
+inline constexpr Text kInUseReason{" ほかのプログラムが使用中です。",
+                                   " Another program is using it."};
+inline constexpr Text kOtherOpenReason{" システムがエラーを返しました。",
+                                       " The system reported an error."};
+
+// A standard stream that the program was started without, and the null device that it opens in
+// its place cannot be opened: the program ends before it opens any file.
+inline constexpr Text kNoNullDevice{
+    "標準入力、標準出力、標準エラー出力のどれかが閉じられていて、代わりのヌル デバイスも"
+    "開けないので、何もせずに終了します。",
+    "A standard stream is closed and the null device cannot be opened in its place, so "
+    "nothing is done."};
+
 // Converting files where they lie: what is refused, and the notes for what is left alone on
 // purpose. The path comes first, as above.
 inline constexpr Text kHardLinkedSuffix{
@@ -109,10 +129,19 @@ inline constexpr Text kHardLinkedSuffix{
 inline constexpr Text kNotRegularFileSuffix{" は通常のファイルではないので、変換しません。",
                                             " is not a regular file, so it is not converted."};
 inline constexpr Text kNotTextSuffix{
-    " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。"
-    "変換するには --force を指定してください。",
-    " has a 0x00 byte in its first 8000 bytes and is not text, so it is not converted. "
-    "Use --force to convert it."};
+    " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。",
+    " has a 0x00 byte in its first 8000 bytes and is not text, so it is not converted."};
+// Files in UTF-16 or UTF-32, told by their byte order mark; "%1" names the encoding.
+inline constexpr Text kWideTextSuffix{
+    " は %1 のバイト順マーク (BOM) で始まります。TAB とスペースが 1 バイトではないので、"
+    "変換しません。",
+    " begins with a %1 byte order mark: its TABs and spaces are not single bytes, so it is not "
+    "converted."};
+// A file that --diff cannot show, because the lines of one of its hunks do not fit in memory.
+// The path comes first, as above.
+inline constexpr Text kPreviewOutOfMemorySuffix{
+    " の差分を作るにはメモリが足りません。",
+    " cannot be diffed: there is not enough memory for its changed lines."};
 inline constexpr Text kMakefileSuffix{
     " は makefile です。レシピの行は TAB で始まる必要があるので、TAB をスペースにしません。"
     "変換するには --force を指定してください。",
@@ -191,6 +220,10 @@ inline constexpr Text kScopeChoices{
     "--scope must be one of all, indent, alignment: %1"};
 inline constexpr Text kEolChoices{"--eol には crlf、lf、keep のどれかを指定してください: %1",
                                   "--eol must be one of crlf, lf, keep: %1"};
+// A tab width that the command line refuses: "%1" the option as the user spelt it (-w or
+// --tab-width), "%2" the dialog's message for its field.
+inline constexpr Text kTabWidthInvalid{"%1 の値が正しくありません。%2",
+                                       "The value of %1 is not valid. %2"};
 inline constexpr Text kTabWidthMissing{"%1 にはタブ幅を指定してください。",
                                        "%1 needs a tab width."};
 inline constexpr Text kUnknownOption{"不明なオプションです: %1", "Unknown option: %1"};
@@ -296,12 +329,15 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
                       指定したオプションが優先する。indent_style のない
                       ファイルは、方向を指定しなければそのまま残す
   --force             --in-place、--check、--diff で、テキストでないファイル
-                      (先頭 8000 バイトに 0x00 がある) と、--to-spaces
-                      では makefile (Makefile、makefile、GNUmakefile、
-                      *.mk、*.mak) も変換する。既定ではそのまま残して
-                      知らせる
+                      (先頭 8000 バイトに 0x00 がある) と UTF-16、UTF-32
+                      のファイル (BOM で始まる) もほかと同じく 1 バイト
+                      ずつ変換し (そのため壊れる)、--to-spaces では
+                      makefile (Makefile、makefile、GNUmakefile、*.mk、
+                      *.mak) も変換する。既定ではそのまま残して知らせる
   -h, --help          この説明を表示して終了する
       --version       バージョンを表示して終了する
+
+-- より後ろの引数は、- で始まるものもすべてファイル名として扱います。
 
 INPUT と OUTPUT に - を指定すると標準入力と標準出力を使います。
 入力の行末は CR LF と LF のどちらも読み、0x1A で入力が終わります
@@ -335,7 +371,7 @@ INPUT と OUTPUT に - を指定すると標準入力と標準出力を使いま
   1  INPUT OUTPUT の変換の失敗。--in-place では失敗したファイルか、
      変換を断ったファイル (ハード リンクが複数ある、通常のファイルでない)
      がある。--check と --diff では変わるファイルか読めないファイルがある
-  2  引数の誤り
+  2  引数の誤り。--check と --diff では、標準出力に書き込めなかった
 )help",
                                        R"help(Usage: morvantel-cli [options] INPUT OUTPUT
        morvantel-cli --in-place [options] FILE...
@@ -393,12 +429,16 @@ Converts TABs to spaces and spaces to TABs in text files.
                       line win; a file without indent_style is left alone
                       unless a direction is given
   --force             with --in-place, --check and --diff, convert files that
-                      are not text (a 0x00 in their first 8000 bytes) and, with
+                      are not text (a 0x00 in their first 8000 bytes) and files
+                      in UTF-16 or UTF-32 (told by their byte order mark) byte
+                      by byte like any other, which damages them, and, with
                       --to-spaces, makefiles (Makefile, makefile, GNUmakefile,
                       *.mk, *.mak) too; by default they are left alone with a
                       note
   -h, --help          print this help and exit
       --version       print the version and exit
+
+Every argument after -- is a file name, even one that begins with -.
 
 An INPUT or OUTPUT of - names standard input or standard output. Input lines may
 end in CR LF or LF, and a 0x1A ends the input (except with --eol=keep). An
@@ -433,7 +473,7 @@ Exit status:
   1  INPUT OUTPUT: the conversion failed; --in-place: a file failed or was
      refused (more than one hard link, not a regular file); --check and --diff:
      a file would change or could not be read
-  2  a usage error
+  2  a usage error; --check and --diff: standard output could not be written
 )help"};
 
 }  // namespace morvantel::texts

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -190,17 +191,15 @@ private:
     bool m_differs = false;
 };
 
-// Reads an open file from its start for a check or a conversion in place, and tells what
-// converting it would do.
-FileVerdict Examine(File& in, const std::string& name, const ConversionOptions& options,
-                    Safeguards safeguards, MessageSink& messages) {
-    std::string prefix(kTextSniffSize, '\0');
+// Reads the first kTextSniffSize bytes of an open file, or all of a shorter one, into prefix.
+// False when a read fails.
+bool ReadPrefix(File& in, std::string& prefix) {
+    prefix.assign(kTextSniffSize, '\0');
     std::size_t filled = 0;
     while (filled < prefix.size()) {
         const ReadResult result = in.Read(prefix.data() + filled, prefix.size() - filled);
         if (result.failed) {
-            messages.ShowError(WithSuffix(name, texts::kCannotReadSuffix.Get()));
-            return FileVerdict::Failed;
+            return false;
         }
         if (result.count == 0) {
             break;
@@ -208,8 +207,41 @@ FileVerdict Examine(File& in, const std::string& name, const ConversionOptions& 
         filled += result.count;
     }
     prefix.resize(filled);
-    if (safeguards == Safeguards::On && prefix.find('\0') != std::string::npos) {
-        return FileVerdict::NotText;
+    return true;
+}
+
+// What the safeguards make of a file that begins with prefix: Changed where they let it be
+// converted, or the verdict that leaves it alone. A byte order mark of UTF-16 or UTF-32 names
+// the encoding whatever follows; UTF-32's are asked first, since UTF-32 little-endian's begins
+// with UTF-16 little-endian's. Such files mostly hold zero bytes too, but the note that names
+// the encoding tells the user more, and one of wide characters alone may hold none.
+FileVerdict SafeguardVerdict(std::string_view prefix, Safeguards safeguards) {
+    using namespace std::string_view_literals;
+    if (safeguards == Safeguards::Off) {
+        return FileVerdict::Changed;
+    }
+    if (prefix.starts_with("\xFF\xFE\0\0"sv) || prefix.starts_with("\0\0\xFE\xFF"sv)) {
+        return FileVerdict::Utf32;
+    }
+    if (prefix.starts_with("\xFF\xFE"sv) || prefix.starts_with("\xFE\xFF"sv)) {
+        return FileVerdict::Utf16;
+    }
+    return prefix.find('\0') != std::string_view::npos ? FileVerdict::NotText
+                                                       : FileVerdict::Changed;
+}
+
+// Reads an open file from its start for a check or a conversion in place, and tells what
+// converting it would do.
+FileVerdict Examine(File& in, const std::string& name, const ConversionOptions& options,
+                    Safeguards safeguards, MessageSink& messages) {
+    std::string prefix;
+    if (!ReadPrefix(in, prefix)) {
+        messages.ShowError(WithSuffix(name, texts::kCannotReadSuffix.Get()));
+        return FileVerdict::Failed;
+    }
+    if (const FileVerdict leftAlone = SafeguardVerdict(prefix, safeguards);
+        leftAlone != FileVerdict::Changed) {
+        return leftAlone;
     }
     PrefixedSource source(prefix, &in);
     ChangeDetector detector(source);
@@ -246,7 +278,8 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
     // A directory can be opened for reading on some systems but holds no text; it is refused like
     // any other input that cannot be opened.
     if (!inStatus || inStatus->kind == FileKind::Directory) {
-        messages.ShowError(WithSuffix(input.Name(), texts::kCannotOpenSuffix.Get()));
+        messages.ShowOpenError(WithSuffix(input.Name(), texts::kCannotOpenSuffix.Get()),
+                               inStatus ? OpenFailure::Folder : in.WhyNotOpen());
         return false;
     }
 
@@ -257,7 +290,8 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
         output.IsPath() ? File::OpenForWriting(output.Name(), created) : File::StandardOutput();
     const std::optional<FileStatus> outStatus = out.IsOpen() ? out.Status() : std::nullopt;
     if (!outStatus) {
-        messages.ShowError(WithSuffix(output.Name(), texts::kCannotWriteSuffix.Get()));
+        messages.ShowOpenError(WithSuffix(output.Name(), texts::kCannotWriteSuffix.Get()),
+                               out.WhyNotOpen());
         return false;
     }
     if (SameRegularFile(*inStatus, *outStatus)) {
@@ -311,9 +345,10 @@ FileVerdict InPlaceConversions::Convert(const std::string& path) {
 
 FileVerdict InPlaceConversions::Convert(const std::string& path, const ConversionOptions& options) {
     // What the path names is asked before anything opens it: opening a FIFO waits for a writer.
-    const std::optional<FileStatus> named = File::StatusOfPath(path);
+    OpenFailure unnamed = OpenFailure::None;
+    const std::optional<FileStatus> named = File::StatusOfPath(path, &unnamed);
     if (!named) {
-        m_messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix.Get()));
+        m_messages.ShowOpenError(WithSuffix(path, texts::kCannotOpenSuffix.Get()), unnamed);
         return FileVerdict::Failed;
     }
     if (named->kind != FileKind::Regular) {
@@ -333,7 +368,7 @@ FileVerdict InPlaceConversions::Convert(const std::string& path, const Conversio
     // looks so, since whatever another program writes to it from now on is not in what is read.
     const std::optional<FileStatus> snapshot = in.IsOpen() ? in.Status() : std::nullopt;
     if (!snapshot) {
-        m_messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix.Get()));
+        m_messages.ShowOpenError(WithSuffix(path, texts::kCannotOpenSuffix.Get()), in.WhyNotOpen());
         return FileVerdict::Failed;
     }
     const FileVerdict verdict = Examine(in, path, options, m_safeguards, m_messages);
@@ -346,7 +381,7 @@ FileVerdict InPlaceConversions::Convert(const std::string& path, const Conversio
     in = File::OpenForReading(path);
     const std::optional<FileStatus> inStatus = in.IsOpen() ? in.Status() : std::nullopt;
     if (!inStatus) {
-        m_messages.ShowError(WithSuffix(path, texts::kCannotOpenSuffix.Get()));
+        m_messages.ShowOpenError(WithSuffix(path, texts::kCannotOpenSuffix.Get()), in.WhyNotOpen());
         return FileVerdict::Failed;
     }
     File out = File::OpenExistingForWriting(path);
@@ -359,7 +394,12 @@ FileVerdict InPlaceConversions::Convert(const std::string& path, const Conversio
         replacement = Replacement::Begin(path, out, false);
     }
     if (!replacement.IsOpen()) {
-        m_messages.ShowError(WithSuffix(path, ReplacementFailureSuffix(replacement)));
+        if (replacement.Problem() != ReplacementProblem::None) {
+            m_messages.ShowError(WithSuffix(path, ReplacementFailureSuffix(replacement)));
+        } else {
+            m_messages.ShowOpenError(WithSuffix(path, texts::kCannotWriteSuffix.Get()),
+                                     out.WhyNotOpen());
+        }
         return FileVerdict::Failed;
     }
     replacement.ExpectUnchanged(*snapshot);
@@ -428,25 +468,92 @@ File OpenForExamining(const Endpoint& input, const ConversionOptions& options,
     File in = input.IsPath() ? File::OpenForReading(input.Name()) : File::StandardInput();
     const std::optional<FileStatus> status = in.IsOpen() ? in.Status() : std::nullopt;
     if (!status || status->kind == FileKind::Directory) {
-        messages.ShowError(WithSuffix(input.Name(), texts::kCannotOpenSuffix.Get()));
+        messages.ShowOpenError(WithSuffix(input.Name(), texts::kCannotOpenSuffix.Get()),
+                               status ? OpenFailure::Folder : in.WhyNotOpen());
         verdict = FileVerdict::Failed;
         return {};
     }
     return in;
 }
 
-// Collects a conversion's output in memory.
-class StringSink final : public ByteSink {
+// Stands between a preview's conversion and its two ends: gives the sink every byte the
+// conversion reads and every byte it writes, and stops the conversion once the sink refuses one
+// (the input then reads as failed, the output as failed).
+class PreviewTee final : public ByteSource, public ByteSink {
 public:
-    explicit StringSink(std::string& bytes) : m_bytes(bytes) {}
-    bool Write(std::string_view bytes) override {
-        m_bytes.append(bytes);
-        return true;
+    PreviewTee(ByteSource& input, PreviewSink& sink) : m_input(input), m_sink(sink) {}
+
+    ReadResult Read(char* buffer, std::size_t capacity) override {
+        if (m_stopped) {
+            return {0, true};
+        }
+        const ReadResult result = m_input.Read(buffer, capacity);
+        m_ended = result.count == 0 && !result.failed;
+        if (result.count > 0 && !m_sink.Original({buffer, result.count})) {
+            m_stopped = true;
+            return {0, true};
+        }
+        return result;
     }
 
+    bool Write(std::string_view bytes) override {
+        m_stopped = m_stopped || !m_sink.Converted(bytes);
+        return !m_stopped;
+    }
+
+    // Whether the sink stopped the conversion, which is then no failure to read or to write.
+    bool Stopped() const { return m_stopped; }
+    // Whether the input has been read to its end.
+    bool Ended() const { return m_ended; }
+
 private:
-    std::string& m_bytes;
+    ByteSource& m_input;
+    PreviewSink& m_sink;
+    bool m_stopped = false;
+    bool m_ended = false;
 };
+
+FileVerdict Preview(File& in, const std::string& name, const ConversionOptions& options,
+                    Safeguards safeguards, MessageSink& messages, PreviewSink& sink) {
+    std::string prefix;
+    if (!ReadPrefix(in, prefix)) {
+        messages.ShowError(WithSuffix(name, texts::kCannotReadSuffix.Get()));
+        return FileVerdict::Failed;
+    }
+    if (const FileVerdict leftAlone = SafeguardVerdict(prefix, safeguards);
+        leftAlone != FileVerdict::Changed) {
+        return leftAlone;
+    }
+    PrefixedSource source(prefix, &in);
+    PreviewTee tee(source, sink);
+    StreamOutcome outcome = ConvertStream(tee, tee, options);
+    // A conversion that a 0x1A ended has left the rest of the file unread; the sink sees it as
+    // the bytes that the conversion drops. An input read to its end is not asked again, where a
+    // terminal would wait for another end of file.
+    if (outcome == StreamOutcome::Done && !tee.Ended()) {
+        char rest[1 << 14];
+        for (ReadResult result = tee.Read(rest, sizeof rest); result.count > 0 || result.failed;
+             result = tee.Read(rest, sizeof rest)) {
+            if (result.failed) {
+                outcome = StreamOutcome::ReadFailed;
+                break;
+            }
+        }
+    }
+    if (tee.Stopped()) {
+        return FileVerdict::Failed;
+    }
+    // The conversion's output goes to memory alone, so only the reading can have failed.
+    if (outcome != StreamOutcome::Done) {
+        messages.ShowError(WithSuffix(name, texts::kCannotReadSuffix.Get()));
+        return FileVerdict::Failed;
+    }
+    bool differs = false;
+    if (!sink.Finish(differs)) {
+        return FileVerdict::Failed;
+    }
+    return differs ? FileVerdict::Changed : FileVerdict::Unchanged;
+}
 
 }  // namespace
 
@@ -461,39 +568,20 @@ FileVerdict CheckConversion(const Endpoint& input, const ConversionOptions& opti
 }
 
 FileVerdict PreviewConversion(const Endpoint& input, const ConversionOptions& options,
-                              Safeguards safeguards, MessageSink& messages, Preview& preview) {
-    preview.original.clear();
-    preview.converted.clear();
+                              Safeguards safeguards, MessageSink& messages, PreviewSink& sink) {
     FileVerdict verdict = FileVerdict::Failed;
     File in = OpenForExamining(input, options, safeguards, messages, verdict);
     if (!in.IsOpen()) {
         return verdict;
     }
-    // The whole file is read before it is converted, so that the text test sees the same first
-    // bytes as a check does and the conversion reads from memory.
-    constexpr std::size_t kChunk = 1 << 16;
-    for (;;) {
-        const std::size_t filled = preview.original.size();
-        preview.original.resize(filled + kChunk);
-        const ReadResult result = in.Read(preview.original.data() + filled, kChunk);
-        preview.original.resize(filled + result.count);
-        if (result.failed) {
-            messages.ShowError(WithSuffix(input.Name(), texts::kCannotReadSuffix.Get()));
-            return FileVerdict::Failed;
-        }
-        if (result.count == 0) {
-            break;
-        }
+    // The sink holds the lines that it shows, and a file of very long lines can need more memory
+    // than there is: that file fails, and the caller goes on with the next.
+    try {
+        return Preview(in, input.Name(), options, safeguards, messages, sink);
+    } catch (const std::bad_alloc&) {
+        messages.ShowError(WithSuffix(input.Name(), texts::kPreviewOutOfMemorySuffix.Get()));
+        return FileVerdict::Failed;
     }
-    const std::string_view sniffed = std::string_view(preview.original).substr(0, kTextSniffSize);
-    if (safeguards == Safeguards::On && sniffed.find('\0') != std::string_view::npos) {
-        return FileVerdict::NotText;
-    }
-    PrefixedSource source(preview.original, nullptr);
-    StringSink sink(preview.converted);
-    // Neither end of a conversion in memory can fail.
-    ConvertStream(source, sink, options);
-    return preview.converted == preview.original ? FileVerdict::Unchanged : FileVerdict::Changed;
 }
 
 }  // namespace morvantel

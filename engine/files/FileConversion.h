@@ -54,13 +54,17 @@ enum class FileVerdict {
     Unchanged,  // the conversion gives the same bytes; nothing was written
     Changed,    // the conversion gives other bytes: replaced by them, or (a check) it would be
     NotText,    // left alone: a zero byte among the first kTextSniffSize bytes
+    Utf16,      // left alone: begins with a UTF-16 byte order mark (FF FE or FE FF)
+    Utf32,      // left alone: begins with a UTF-32 byte order mark (FF FE 00 00 or 00 00 FE FF)
     Makefile,   // left alone: TABs to SPACEs in a makefile, whose recipe lines need their TABs
     Failed,     // refused, or could not be read or written: the message has been shown
 };
 
-// Whether files that look like no text, and makefiles when TABs would become SPACEs, are left
-// alone. Such files are almost never meant to be converted, and a converted makefile stops
-// working; Off converts them like any other.
+// Whether files that look like no text or like text in UTF-16 or UTF-32, and makefiles when TABs
+// would become SPACEs, are left alone. Such files are almost never meant to be converted: the
+// conversion works on single bytes, so in UTF-16 and UTF-32 it would turn the byte 0x09 or 0x20
+// of a wider character into others, and a converted makefile stops working. Off converts them
+// all like any other file, byte by byte.
 enum class Safeguards { On, Off };
 
 // How much of a file is looked at to tell text from binary data: a zero byte there marks a file
@@ -126,17 +130,32 @@ private:
 FileVerdict CheckConversion(const Endpoint& input, const ConversionOptions& options,
                             Safeguards safeguards, MessageSink& messages);
 
-// A file's bytes as they are and as the conversion would write them.
-struct Preview {
-    std::string original;
-    std::string converted;
+// Takes a file's bytes as they are and as the conversion would write them, each stream in its
+// order and a piece at a time, for a caller that shows what would change.
+class PreviewSink {
+public:
+    virtual ~PreviewSink() = default;
+
+    // The next bytes of the file as it is, and of the file converted. The two streams run side by
+    // side, the file as it is ahead by the few blocks that the conversion has read and not yet
+    // written, and by the rest of the file where a 0x1A ended the conversion. False stops the
+    // preview, which then fails without a message of its own: the sink tells why it stopped.
+    // Either may throw std::bad_alloc, which fails the file with a message.
+    virtual bool Original(std::string_view bytes) = 0;
+    virtual bool Converted(std::string_view bytes) = 0;
+    // Both streams have ended. False as above; otherwise whether the two differed.
+    virtual bool Finish(bool& differs) = 0;
 };
 
-// Reads input whole and converts it in memory, writing nothing, for a caller that shows what
-// would change. Refuses and leaves files alone exactly as CheckConversion does; preview holds
-// both texts when the verdict is Unchanged or Changed.
+// Converts input without writing anything and gives both its bytes and the converted ones to
+// sink, for a caller that shows what would change. Refuses and leaves files alone exactly as
+// CheckConversion does, telling that from the first kTextSniffSize bytes before it gives the
+// sink any; then the file is read once, as a stream, so that the preview's own memory stays the
+// same for any length of file. A file whose conversion stops at a 0x1A is read to its end all
+// the same, for the sink to see the bytes the conversion drops. Unchanged or Changed as the sink
+// finds it; Failed, with a message, where the file cannot be read or memory runs out.
 FileVerdict PreviewConversion(const Endpoint& input, const ConversionOptions& options,
-                              Safeguards safeguards, MessageSink& messages, Preview& preview);
+                              Safeguards safeguards, MessageSink& messages, PreviewSink& sink);
 
 inline bool ConvertFile(const std::string& inputPath, const std::string& outputPath,
                         const ConversionOptions& options, MessageSink& messages) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/ByteStream.h"
+#include "engine/files/OpenFailure.h"
 
 namespace morvantel {
 
@@ -92,8 +93,9 @@ public:
 
     // What a path names, with any symbolic link followed, without opening it for reading or
     // writing: asking cannot block, as opening a FIFO would, nor change anything. nullopt when
-    // the path names nothing or the system cannot say.
-    static std::optional<FileStatus> StatusOfPath(const std::string& path);
+    // the path names nothing or the system cannot say, and then why in failure, where given.
+    static std::optional<FileStatus> StatusOfPath(const std::string& path,
+                                                  OpenFailure* failure = nullptr);
 
     // The process's standard input and output as they were given to it (a terminal, a pipe, a
     // redirected file). Bytes pass through exactly: nothing here translates line ends or stops at
@@ -110,6 +112,10 @@ public:
     ~File();
 
     bool IsOpen() const;
+
+    // Why the open function that made this file failed, read from the system right after the
+    // call; None for a file that is open, or closed after it was opened.
+    OpenFailure WhyNotOpen() const { return m_openFailure; }
 
     // What was opened; nullopt when the system cannot say.
     std::optional<FileStatus> Status() const;
@@ -134,12 +140,23 @@ public:
 private:
     friend class Replacement;
     explicit File(Native native) : m_native(native) {}
+    // A file that an open function failed to open, for the reason given.
+    explicit File(OpenFailure failure) : m_openFailure(failure) {}
+    // The file that an open call gave, or one that is not open with why, from the error that the
+    // system gave for the call; nothing may come between the call and this.
+#if defined(_WIN32)
+    // A handle from CreateFileW (INVALID_HANDLE_VALUE for none) and the path it was given.
+    static File Opened(Native handle, const std::wstring& path);
+#else
+    static File Opened(Native native);
+#endif
 
 #if defined(_WIN32)
     Native m_native = nullptr;
 #else
     Native m_native = -1;
 #endif
+    OpenFailure m_openFailure = OpenFailure::None;
 };
 
 // Why a replacement could not be begun or committed, for the message that tells the user.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/files/StandardStreams.h"
 #include "platform/WinApp.h"
 #include "win32/Win32Internal.h"
 
@@ -34,6 +35,10 @@ private:
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
                     int /*show*/) {
     namespace win32 = morvantel::platform::win32;
+    // Before anything opens a file, so that no file the dialog writes is given the number of a
+    // standard handle that the process was started without. Where the null device cannot be
+    // opened the dialog still starts: its own messages are boxes, never the streams.
+    morvantel::OpenMissingStandardStreams();
     // The layer reads the program's arguments as UTF-8, as everywhere else; the program itself
     // uses none of them.
     std::vector<std::string> arguments;

@@ -276,20 +276,31 @@ struct Wording {
 };
 
 TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
-    const Wording kInteger{"整数を入力してください。", "Enter an integer."};
-    const Wording kRange{"1 から 80 までの整数を入力してください。",
-                         "Enter an integer from 1 to 80."};
+    // A refused tab width names the option as it was spelt, then gives the dialog's message.
+    const auto integer = [](const std::string& option) {
+        return Wording{option + " の値が正しくありません。整数を入力してください。",
+                       "The value of " + option + " is not valid. Enter an integer."};
+    };
+    const auto range = [](const std::string& option) {
+        return Wording{option + " の値が正しくありません。1 から 80 までの整数を入力してください。",
+                       "The value of " + option + " is not valid. Enter an integer from 1 to 80."};
+    };
     const Wording kNoInputOutput{"入力ファイルと出力ファイルを指定してください。",
                                  "Name an input file and an output file."};
     const struct {
         Arguments arguments;
         Wording message;  // behind "morvantel-cli: "
     } cases[] = {
-        {{"-w", "abc", "-", "-"}, kInteger},
-        {{"-w", "", "-", "-"}, kInteger},
-        {{"--tab-width=+0", "-", "-"}, kInteger},
-        {{"-w", "81", "-", "-"}, kRange},
-        {{"-w", "0", "-", "-"}, kRange},
+        {{"-w", "abc", "-", "-"}, integer("-w")},
+        {{"-w", "", "-", "-"}, integer("-w")},
+        {{"--tab-width=+0", "-", "-"}, integer("--tab-width")},
+        {{"-w", "81", "-", "-"}, range("-w")},
+        {{"-w", "0", "-", "-"}, range("-w")},
+        {{"-w0", "-", "-"}, range("-w")},
+        {{"--tab-width", "0", "-", "-"}, range("--tab-width")},
+        {{"--tab-width=0", "-", "-"}, range("--tab-width")},
+        // The dialog's field looks at 31 bytes alone; the command line reads all of a value.
+        {{"-w", "4" + std::string(30, ' ') + "junk", "-", "-"}, integer("-w")},
         {{"-w"}, {"-w にはタブ幅を指定してください。", "-w needs a tab width."}},
         {{"--eol=cr", "-", "-"},
          {"--eol には crlf、lf、keep のどれかを指定してください: --eol=cr",
@@ -491,7 +502,9 @@ TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
     const std::string input = Write("in.txt", "keep\tme\n");
     const Outcome missing = Run({Path("missing"), Path("out")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "morvantel-cli: " + Path("missing") + " がオープンできません.\n");
+    EXPECT_EQ(missing.err,
+              "morvantel-cli: " + Path("missing") +
+                  " がオープンできません. そのようなファイルやフォルダーはありません。\n");
     EXPECT_FALSE(fs::exists(morvantel::testsupport::FsPath(Path("out"))));
 
 #if !defined(_WIN32)
@@ -508,7 +521,8 @@ TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
         ASSERT_TRUE(holder) << ::GetLastError();
         const Outcome locked = Run({input, held});
         EXPECT_EQ(locked.status, 1);
-        EXPECT_EQ(locked.err, "morvantel-cli: " + held + " を書き込めません.\n");
+        EXPECT_EQ(locked.err,
+                  "morvantel-cli: " + held + " を書き込めません. ほかのプログラムが使用中です。\n");
     }
     EXPECT_EQ(Read(held), "untouched");
 #endif
@@ -520,11 +534,64 @@ TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
     EXPECT_EQ(Read(input), "keep\tme\n");
 }
 
+// The command line says why a file could not be opened, after the message that the dialog shows
+// alone, in the user's language.
+TEST_F(CommandLineTest, OpenFailuresSayWhy) {
+    const std::string input = Write("in.txt", "keep\tme\n");
+    const std::string missing = Path("missing.txt");
+    const std::string folder = Path("folder");
+    fs::create_directories(morvantel::testsupport::FsPath(folder));
+    const std::string inMissingFolder = Path("no-such-folder/out.txt");
+    const Wording kOpen{" がオープンできません.", " cannot be opened."};
+    const Wording kWrite{" を書き込めません.", " cannot be written."};
+    const Wording kMissing{" そのようなファイルやフォルダーはありません。",
+                           " There is no such file or folder."};
+    const Wording kFolder{" フォルダーです。", " It is a folder."};
+    struct Case {
+        Arguments arguments;
+        std::string named;  // the file that the message names
+        Wording failure;
+        Wording reason;
+    };
+    std::vector<Case> cases = {
+        {{missing, Path("out.txt")}, missing, kOpen, kMissing},
+        {{folder, Path("out.txt")}, folder, kOpen, kFolder},
+        {{input, folder}, folder, kWrite, kFolder},
+        {{input, inMissingFolder}, inMissingFolder, kWrite, kMissing},
+        {{"--in-place", missing}, missing, kOpen, kMissing},
+        {{"--check", folder}, folder, kOpen, kFolder},
+        {{"--diff", missing}, missing, kOpen, kMissing},
+    };
+#if !defined(_WIN32)
+    // One name longer than any a POSIX file system takes (255 bytes), and a link that leads
+    // only back to itself, which no reason of its own names.
+    const std::string tooLong = Path(std::string(300, 'x'));
+    cases.push_back({{tooLong, Path("out.txt")},
+                     tooLong,
+                     kOpen,
+                     {" 名前が長すぎます。", " The name is too long."}});
+    const std::string loop = Path("loop");
+    fs::create_symlink("loop", morvantel::testsupport::FsPath(loop));
+    cases.push_back({{"--check", loop},
+                     loop,
+                     kOpen,
+                     {" システムがエラーを返しました。", " The system reported an error."}});
+#endif
+    for (const Language language : TestedLanguages()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.arguments));
+            const Outcome outcome = Run(c.arguments, kNoInput, language);
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, "morvantel-cli: " + c.named + c.failure.In(language) +
+                                       c.reason.In(language) + '\n');
+        }
+    }
+}
+
 // The notes for files that --in-place and --check leave alone on purpose.
 std::string NotTextNote(const std::string& path) {
     return "morvantel-cli: " + path +
-           " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。"
-           "変換するには --force を指定してください。\n";
+           " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。\n";
 }
 std::string MakefileNote(const std::string& path) {
     return "morvantel-cli: " + path +
@@ -615,6 +682,66 @@ TEST_F(CommandLineTest, InPlaceWritesWhatChangesAndCheckNamesExactlyThat) {
     }
 }
 
+// Files that no TAB conversion may touch get a note that says why and gives no advice to force
+// it: text in UTF-16 or UTF-32, named by its byte order mark (even without a zero byte, where a
+// 0x09 inside a wide character would otherwise be turned into spaces), and binary data. --force
+// still converts them byte by byte, as it was asked to.
+TEST_F(CommandLineTest, LeavesWideTextAndBinaryDataAloneWithANoteThatNamesWhy) {
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string japanese;  // the note's words behind the name
+        std::string english;
+    } files[] = {
+        {"le16.txt", "\xFF\xFE\t\0x\0\n\0"s, "UTF-16", "UTF-16"},
+        {"be16.txt", "\xFE\xFF\0\t\0x\0\n"s, "UTF-16", "UTF-16"},
+        // Two kanji, the second of which holds the byte 0x09, and no zero byte at all.
+        {"kanji16.txt", "\xFF\xFE\x42\x30\x09\x30", "UTF-16", "UTF-16"},
+        {"le32.txt", "\xFF\xFE\0\0\t\0\0\0x\0\0\0"s, "UTF-32", "UTF-32"},
+        {"be32.txt", "\0\0\xFE\xFF\0\0\0\t\0\0\0x"s, "UTF-32", "UTF-32"},
+        {"image.png", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\t"s, "", ""},
+    };
+    Arguments names;
+    std::string japaneseNotes;
+    std::string englishNotes;
+    for (const auto& file : files) {
+        names.push_back(Write(file.name, file.bytes));
+        japaneseNotes += file.japanese.empty()
+                             ? NotTextNote(names.back())
+                             : "morvantel-cli: " + names.back() + " は " + file.japanese +
+                                   " のバイト順マーク (BOM) で始まります。TAB とスペースが 1 "
+                                   "バイトではないので、変換しません。\n";
+        englishNotes +=
+            "morvantel-cli: " + names.back() +
+            (file.english.empty()
+                 ? " has a 0x00 byte in its first 8000 bytes and is not text, so it is not "
+                   "converted.\n"
+                 : " begins with a " + file.english +
+                       " byte order mark: its TABs and spaces are not single bytes, so it is not "
+                       "converted.\n");
+    }
+    for (const std::string mode : {"--check", "--diff", "--in-place"}) {
+        SCOPED_TRACE(mode);
+        for (const Language language : TestedLanguages()) {
+            const Outcome outcome = Run(Arguments{mode} + names, kNoInput, language);
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_EQ(outcome.err, language == Language::Japanese ? japaneseNotes : englishNotes);
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(Read(names[i]), files[i].bytes);
+        }
+    }
+    std::string changed;
+    for (const std::string& name : names) {
+        changed += name + '\n';
+    }
+    const Outcome forced = Run(Arguments{"--check", "--force"} + names);
+    EXPECT_EQ(forced.status, 1);
+    EXPECT_EQ(forced.out, changed);
+    EXPECT_EQ(forced.err, "");
+}
+
 TEST_F(CommandLineTest, ARefusedOrFailedFileDoesNotStopTheOthers) {
     const std::string first = Write("first.txt", "\tfirst\n");
     const std::string linked = Write("linked.txt", "\tlinked\n");
@@ -625,16 +752,19 @@ TEST_F(CommandLineTest, ARefusedOrFailedFileDoesNotStopTheOthers) {
     fs::create_directories(morvantel::testsupport::FsPath(folder));
     const std::string last = Write("last.txt", "\tlast\n");
     Arguments files = {first, linked, missing, folder, last};
-    std::string inPlaceErrors = "morvantel-cli: " + linked +
-                                " にはほかの名前 (ハード リンク) があるので、変換しません。"
-                                "置き換えるとリンクが切れます。\n" +
-                                "morvantel-cli: " + missing + " がオープンできません.\n" +
-                                "morvantel-cli: " + folder +
-                                " は通常のファイルではないので、変換しません。\n";
+    std::string inPlaceErrors =
+        "morvantel-cli: " + linked +
+        " にはほかの名前 (ハード リンク) があるので、変換しません。"
+        "置き換えるとリンクが切れます。\n" +
+        "morvantel-cli: " + missing +
+        " がオープンできません. そのようなファイルやフォルダーはありません。\n" +
+        "morvantel-cli: " + folder + " は通常のファイルではないので、変換しません。\n";
     // A check reads a hard-linked file like any other.
     std::string checkNames = first + '\n' + linked + '\n' + last + '\n';
-    std::string checkErrors = "morvantel-cli: " + missing + " がオープンできません.\n" +
-                              "morvantel-cli: " + folder + " がオープンできません.\n";
+    std::string checkErrors =
+        "morvantel-cli: " + missing +
+        " がオープンできません. そのようなファイルやフォルダーはありません。\n" +
+        "morvantel-cli: " + folder + " がオープンできません. フォルダーです。\n";
 #if !defined(_WIN32)
     // A FIFO is refused before it is opened: opening it would wait for a writer forever.
     const std::string fifo = Path("fifo");
@@ -668,6 +798,23 @@ TEST_F(CommandLineTest, ARefusedOrFailedFileDoesNotStopTheOthers) {
 #endif
 }
 
+// --check takes the options of --diff's colours and does nothing with them, so that hooks can
+// share one list of options; --in-place still refuses them.
+TEST_F(CommandLineTest, CheckTakesAndIgnoresTheColourOptions) {
+    const std::string changes = Write("changes.txt", "\tx\n");
+    const std::string stays = Write("stays.txt", "x\n");
+    for (const char* colour : {"--color", "--color=always", "--color=never", "--color=auto"}) {
+        SCOPED_TRACE(colour);
+        const Outcome outcome = Run({"--check", colour, changes, stays});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, changes + '\n');
+        EXPECT_EQ(outcome.err, "");
+    }
+    const Outcome inPlace = Run({"--in-place", "--color=never", changes});
+    EXPECT_EQ(inPlace.status, 2);
+    EXPECT_EQ(Read(changes), "\tx\n");
+}
+
 TEST_F(CommandLineTest, CheckReadsStandardInput) {
     const std::string tabs = Write("tabs.txt", "a\tb\n");
     const Outcome changes = Run({"--check", "-"}, tabs);
@@ -693,7 +840,9 @@ TEST_F(CommandLineTest, NamesWithBlanksAndJapanese) {
     const std::string missing = Path("存在しない ファイル ü.txt");
     const Outcome refused = Run({missing, output});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "morvantel-cli: " + missing + " がオープンできません.\n");
+    EXPECT_EQ(refused.err,
+              "morvantel-cli: " + missing +
+                  " がオープンできません. そのようなファイルやフォルダーはありません。\n");
 }
 
 // --diff changes nothing and shows each change with three lines of context around it; changes
@@ -731,6 +880,29 @@ TEST_F(CommandLineTest, DiffShowsWhatWouldChange) {
     EXPECT_EQ(nothing.out, "");
     EXPECT_EQ(nothing.err, "");
 }
+
+#if !defined(_WIN32)
+// What --check and --diff find is lost where standard output cannot take it: the run stops with a
+// message that says so, and a status that no answer of theirs gives, not with the "changes found"
+// of a complete run.
+TEST_F(CommandLineTest, CheckAndDiffTellAFailedWriteOfTheirOutput) {
+    const std::string tabs = Write("tabs.txt", "\tx\n");
+    const std::string binary = Write("data.bin", "\0\t"s);
+    for (const std::string mode : {"--check", "--diff"}) {
+        SCOPED_TRACE(mode);
+        for (const Language language : TestedLanguages()) {
+            // The file behind the one that failed is not looked at: its note does not come.
+            const int status =
+                RunProgram({mode, tabs, binary}, language, kNoInput, "/dev/full", Path("stderr"));
+            EXPECT_EQ(status, 2);
+            EXPECT_EQ(Read(Path("stderr")), language == Language::Japanese
+                                                ? "morvantel-cli: 標準出力 を書き込めません.\n"
+                                                : "morvantel-cli: standard output cannot be "
+                                                  "written.\n");
+        }
+    }
+}
+#endif
 
 // A path as the system spells it, which is how messages name the .editorconfig files they found.
 std::string Native(const std::string& path) {
@@ -799,7 +971,12 @@ TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
         names.push_back(Path(file.name));
         if (file.converted != file.bytes) {
             changed += Path(file.name) + '\n';
-            diffHeaders += "--- a/" + Path(file.name) + '\n';
+            std::string header = "--- a/" + Path(file.name) + '\n';
+#if defined(_WIN32)
+            // The diff names a file with slashes alone, which patch and git apply read.
+            std::replace(header.begin(), header.end(), '\\', '/');
+#endif
+            diffHeaders += header;
         }
     }
     const std::string brokenMessage = "morvantel-cli: " + brokenFile + " はそのままにします。" +
@@ -934,6 +1111,11 @@ TEST_F(CommandLineTest, HelpAndVersion) {
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.out.substr(0, help.out.find('\n')), kUsage.In(language));
         EXPECT_EQ(help.err, "");
+        // The end of the options is the one way to name a file that begins with "-".
+        const Wording kEndOfOptions{
+            "\n-- より後ろの引数は、- で始まるものもすべてファイル名として扱います。\n",
+            "\nEvery argument after -- is a file name, even one that begins with -.\n"};
+        EXPECT_NE(help.out.find(kEndOfOptions.In(language)), std::string::npos);
         // Wrapped for a terminal 80 columns wide, where a kanji or a kana takes two.
         for (std::string_view rest = help.out; !rest.empty();) {
             const std::string_view line = rest.substr(0, rest.find('\n'));
@@ -970,7 +1152,8 @@ TEST_F(CommandLineTest, MessagesSpeakTheUsersLanguage) {
         {{missing, Path("out")},
          kNoInput,
          1,
-         {missing + " がオープンできません.", missing + " cannot be opened."}},
+         {missing + " がオープンできません. そのようなファイルやフォルダーはありません。",
+          missing + " cannot be opened. There is no such file or folder."}},
         {{"-", input},
          input,
          1,
@@ -978,10 +1161,9 @@ TEST_F(CommandLineTest, MessagesSpeakTheUsersLanguage) {
         {{"--in-place", binary},
          kNoInput,
          0,
-         {binary + " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。"
-                   "変換するには --force を指定してください。",
+         {binary + " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。",
           binary + " has a 0x00 byte in its first 8000 bytes and is not text, so it is not "
-                   "converted. Use --force to convert it."}},
+                   "converted."}},
         {{"--check", makefile},
          kNoInput,
          0,

@@ -2,7 +2,9 @@
 """What `morvantel-cli --diff` prints is what `--in-place` would do: on random texts and options,
 the diff applied to a copy with `patch -p1` and with `git apply` gives exactly the bytes that
 `--in-place` writes, a file that would not change gets no diff and exit status 0, and colour comes
-only where it is asked for or where the output is a terminal that NO_COLOR does not refuse.
+only where it is asked for or where the output is a terminal that NO_COLOR does not refuse. Names
+that need quoting (control bytes, quotes, backslashes, a space at the end) and paths with "./" in
+them give one patch that both tools take whole and apply to the right files.
 
     diff_applies.py PROGRAM
 """
@@ -96,6 +98,44 @@ def main():
                                     f"--in-place {expected!r}")
             if len(failures) > 5:
                 break
+
+        # Names: one diff of files whose names a bare header would break, applied by both tools.
+        names = [b"tab\tname.c", b"new\nline.c", b'quote".c', b"back\\slash.c", b"trailing ",
+                 b"sp ace.c", b"ctl\x01\x7f.c", b"\xc3\xbc \xe5\x90\x8d.c", b"sub/./inner.c",
+                 b"./lead.c", b"././sub/././lead.c"]
+        folders = {}
+        for kind in ("original", "patch", "git", "inplace"):
+            folder = os.path.join(scratch, "names", kind).encode()
+            os.makedirs(os.path.join(folder, b"sub"))
+            for name in names:
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(b"\t" + name + b"\n")
+            folders[kind] = folder
+        shown = run([program, "--diff", *names], cwd=folders["original"], env=env)
+        converted = run([program, "--in-place", *names], cwd=folders["inplace"])
+        diff = os.path.join(scratch, "names", "diff")
+        with open(diff, "wb") as f:
+            f.write(shown.stdout)
+        if shown.returncode != 1 or shown.stderr or converted.returncode != 0:
+            failures.append(f"names: --diff exited {shown.returncode} {shown.stderr!r}, "
+                            f"--in-place {converted.returncode} {converted.stderr!r}")
+        for kind, check, command in (
+                ("patch", ["patch", "-p1", "--dry-run", "-i", diff], ["patch", "-p1", "-s", "-i", diff]),
+                ("git", ["git", "apply", "--check", diff], ["git", "apply", "--unsafe-paths", diff])):
+            checked = run(check, cwd=folders[kind])
+            applied = run(command, cwd=folders[kind])
+            if checked.returncode != 0 or applied.returncode != 0:
+                failures.append(f"names: {kind} refused the diff: {checked.stdout!r} "
+                                f"{checked.stderr!r} {applied.stderr!r}\n{shown.stdout!r}")
+                continue
+            for name in names:
+                with open(os.path.join(folders[kind], name), "rb") as f:
+                    result = f.read()
+                with open(os.path.join(folders["inplace"], name), "rb") as f:
+                    expected = f.read()
+                if result != expected:
+                    failures.append(f"names: {kind} gave {result!r} for {name!r}, --in-place "
+                                    f"{expected!r}")
 
         # Colour: asked for, refused, and chosen by whether standard output is a terminal.
         folder = os.path.join(scratch, "colour")

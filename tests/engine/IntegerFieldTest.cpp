@@ -46,6 +46,29 @@ TEST(ParseIntegerField, AcceptsAndRefusesTexts) {
     }
 }
 
+// The command line's reading: the field's rules, with nothing past the 31st byte ignored.
+TEST(ParseWholeInteger, ReadsTheFieldsRulesToTheEnd) {
+    const struct {
+        std::string text;
+        std::optional<int> value;
+    } cases[] = {
+        {"4", 4},
+        {" 12\t", 12},
+        {"4a", std::nullopt},
+        {"+0", std::nullopt},
+        {"4" + std::string(30, ' ') + "junk", std::nullopt},
+        {"5" + std::string(40, ' ') + "x", std::nullopt},
+        {"5" + std::string(40, ' '), 5},
+        {std::string(31, ' ') + "7", 7},
+        {std::string(60, '0') + "12", 12},
+        {std::string(60, '9'), 2147483647},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE('"' + c.text + '"');
+        EXPECT_EQ(ParseWholeInteger(c.text), c.value);
+    }
+}
+
 TEST(FormatRangePrompt, FillsBothBounds) {
     EXPECT_EQ(FormatRangePrompt(1, 80), "1 から 80 までの整数を入力してください。");
     EXPECT_EQ(FormatRangePrompt(-5, 7), "-5 から 7 までの整数を入力してください。");

@@ -29,15 +29,29 @@ TEST(LanguageTest, LocaleVariablesChooseAsGettextDoes) {
         {{{"LC_MESSAGES", "ja_JP.eucJP"}, {"LANG", "C"}}, Language::Japanese},
         {{{"LC_ALL", "C.UTF-8"}, {"LC_MESSAGES", "ja_JP.UTF-8"}}, Language::English},
         {{{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}}, Language::Japanese},
-        {{{"LANGUAGE", "ja"}, {"LC_ALL", "C"}}, Language::Japanese},
+        // LANGUAGE is a list tried in order, of which the first language the catalogue has
+        // decides; it is ignored where the messages locale is C or POSIX, set or by default.
+        {{{"LANGUAGE", "ja"}, {"LANG", "en_US.UTF-8"}}, Language::Japanese},
         {{{"LANGUAGE", "en"}, {"LANG", "ja_JP.UTF-8"}}, Language::English},
         {{{"LANGUAGE", ""}, {"LANG", "ja_JP.UTF-8"}}, Language::Japanese},
-        // Of LANGUAGE's list only the first entry counts.
         {{{"LANGUAGE", "en_GB:ja"}, {"LANG", "ja_JP.UTF-8"}}, Language::English},
-        {{{"LANGUAGE", "ja_JP:en"}, {"LANG", "C"}}, Language::Japanese},
-        // Only a name that begins with "ja" is Japanese.
+        {{{"LANGUAGE", "fr:ja"}, {"LANG", "en_US.UTF-8"}}, Language::Japanese},
+        {{{"LANGUAGE", "fr:de_AT:ja_JP"}, {"LC_MESSAGES", "de_DE.UTF-8"}}, Language::Japanese},
+        {{{"LANGUAGE", "fr"}, {"LANG", "ja_JP.UTF-8"}}, Language::English},
+        {{{"LANGUAGE", "C:ja"}, {"LANG", "ja_JP.UTF-8"}}, Language::English},
+        {{{"LANGUAGE", ":ja:"}, {"LANG", "en_US.UTF-8"}}, Language::Japanese},
+        {{{"LANGUAGE", "ja"}, {"LC_ALL", "C"}, {"LANG", "ja_JP.UTF-8"}}, Language::English},
+        {{{"LANGUAGE", "ja"}, {"LC_ALL", "POSIX"}}, Language::English},
+        {{{"LANGUAGE", "ja_JP:en"}, {"LANG", "C"}}, Language::English},
+        {{{"LANGUAGE", "ja"}, {"LC_MESSAGES", "C"}, {"LANG", "ja_JP.UTF-8"}}, Language::English},
+        {{{"LANGUAGE", "ja"}}, Language::English},
+        // C.UTF-8 is no "C": glibc's gettext takes LANGUAGE there.
+        {{{"LANGUAGE", "ja"}, {"LC_ALL", "C.UTF-8"}}, Language::Japanese},
+        // Only the language code "ja" is Japanese.
         {{{"LANG", "jv_ID.UTF-8"}}, Language::English},
         {{{"LANG", "JA_JP.UTF-8"}}, Language::English},
+        {{{"LANG", "jam_JM.UTF-8"}}, Language::English},
+        {{{"LANG", "ja_JP@modifier"}}, Language::Japanese},
     };
     for (const auto& c : cases) {
         std::string shown;

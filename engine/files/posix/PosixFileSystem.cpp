@@ -191,10 +191,30 @@ bool CopyRange(int from, int to, off_t begin, off_t end) {
     return true;
 }
 
+// What a failed call's errno tells the user.
+OpenFailure FailureOf(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return OpenFailure::Missing;
+        case EISDIR:
+            return OpenFailure::Folder;
+        case EACCES:
+        case EPERM:
+            return OpenFailure::AccessDenied;
+        case ENAMETOOLONG:
+            return OpenFailure::NameTooLong;
+        default:
+            return OpenFailure::Other;
+    }
+}
+
 }  // namespace
 
+File File::Opened(int fd) { return fd >= 0 ? File(fd) : File(FailureOf(errno)); }
+
 File File::OpenForReading(const std::string& path) {
-    return File(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return Opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
 File File::OpenForWriting(const std::string& path, bool& created) {
@@ -210,12 +230,12 @@ File File::OpenForWriting(const std::string& path, bool& created) {
     for (int round = 0; round < kMaxRounds; ++round) {
         const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd >= 0 || errno != ENOENT) {
-            return File(fd);
+            return Opened(fd);
         }
         const int made = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (made >= 0 || errno != EEXIST) {
             created = made >= 0;
-            return File(made);
+            return Opened(made);
         }
         char target[PATH_MAX];
         const ssize_t length = ::readlink(name.c_str(), target, sizeof target);
@@ -224,7 +244,7 @@ File File::OpenForWriting(const std::string& path, bool& created) {
         }
         if (length == sizeof target) {
             errno = ENAMETOOLONG;
-            return File();
+            return Opened(-1);
         }
         std::string next(target, static_cast<std::size_t>(length));
         if (!next.starts_with('/')) {
@@ -233,16 +253,19 @@ File File::OpenForWriting(const std::string& path, bool& created) {
         name = std::move(next);
     }
     errno = ELOOP;
-    return File();
+    return Opened(-1);
 }
 
 File File::OpenExistingForWriting(const std::string& path) {
-    return File(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    return Opened(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
 }
 
-std::optional<FileStatus> File::StatusOfPath(const std::string& path) {
+std::optional<FileStatus> File::StatusOfPath(const std::string& path, OpenFailure* failure) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
+        if (failure != nullptr) {
+            *failure = FailureOf(errno);
+        }
         return std::nullopt;
     }
     return StatusOf(info);
@@ -252,7 +275,9 @@ File File::StandardInput() { return File(STDIN_FILENO); }
 
 File File::StandardOutput() { return File(STDOUT_FILENO); }
 
-File::File(File&& other) noexcept : m_native(std::exchange(other.m_native, -1)) {}
+File::File(File&& other) noexcept
+    : m_native(std::exchange(other.m_native, -1)),
+      m_openFailure(std::exchange(other.m_openFailure, OpenFailure::None)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -261,6 +286,7 @@ File& File::operator=(File&& other) noexcept {
             ::close(m_native);
         }
         m_native = std::exchange(other.m_native, -1);
+        m_openFailure = std::exchange(other.m_openFailure, OpenFailure::None);
     }
     return *this;
 }

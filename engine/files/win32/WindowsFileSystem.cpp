@@ -132,37 +132,77 @@ bool CopyRange(HANDLE from, HANDLE to, std::uint64_t begin, std::uint64_t end) {
     return true;
 }
 
+// What the error of a failed call on path tells the user. A folder opened as a file is refused
+// as access denied, so that error is told apart by what the path names.
+OpenFailure FailureOf(DWORD error, const std::wstring& path) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return OpenFailure::Missing;
+        case ERROR_ACCESS_DENIED: {
+            const DWORD attributes = ::GetFileAttributesW(path.c_str());
+            return attributes != INVALID_FILE_ATTRIBUTES &&
+                           (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                       ? OpenFailure::Folder
+                       : OpenFailure::AccessDenied;
+        }
+        case ERROR_FILENAME_EXCED_RANGE:
+            return OpenFailure::NameTooLong;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return OpenFailure::InUse;
+        default:
+            return OpenFailure::Other;
+    }
+}
+
 }  // namespace
 
+File File::Opened(Native handle, const std::wstring& path) {
+    return handle != INVALID_HANDLE_VALUE ? File(handle) : File(FailureOf(::GetLastError(), path));
+}
+
 File File::OpenForReading(const std::string& path) {
-    return File(Adopt(::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
-                                    OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)));
+    const std::wstring systemPath = SystemPath(path);
+    return Opened(::CreateFileW(systemPath.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
+                  systemPath);
 }
 
 File File::OpenForWriting(const std::string& path, bool& created) {
     // Writing alone does not allow asking what the file is; reading its attributes does, and
     // conflicts with no other program's sharing.
-    File file(
-        Adopt(::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
-                            kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    const std::wstring systemPath = SystemPath(path);
+    File file =
+        Opened(::CreateFileW(systemPath.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll,
+                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
+               systemPath);
     // OPEN_ALWAYS tells an existing file this way, even on success.
     created = file.IsOpen() && ::GetLastError() != ERROR_ALREADY_EXISTS;
     return file;
 }
 
 File File::OpenExistingForWriting(const std::string& path) {
-    return File(
-        Adopt(::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
-                            kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    const std::wstring systemPath = SystemPath(path);
+    return Opened(::CreateFileW(systemPath.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                  systemPath);
 }
 
-std::optional<FileStatus> File::StatusOfPath(const std::string& path) {
+std::optional<FileStatus> File::StatusOfPath(const std::string& path, OpenFailure* failure) {
     // Asking for the attributes alone reads nothing and waits for nothing; the backup flag is
     // what lets a folder be opened at all.
-    const File file(
-        Adopt(::CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+    const std::wstring systemPath = SystemPath(path);
+    const File file =
+        Opened(::CreateFileW(systemPath.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr),
+               systemPath);
+    if (!file.IsOpen() && failure != nullptr) {
+        *failure = file.WhyNotOpen();
+    }
     return file.IsOpen() ? file.Status() : std::nullopt;
 }
 
@@ -170,7 +210,9 @@ File File::StandardInput() { return File(Adopt(::GetStdHandle(STD_INPUT_HANDLE))
 
 File File::StandardOutput() { return File(Adopt(::GetStdHandle(STD_OUTPUT_HANDLE))); }
 
-File::File(File&& other) noexcept : m_native(std::exchange(other.m_native, nullptr)) {}
+File::File(File&& other) noexcept
+    : m_native(std::exchange(other.m_native, nullptr)),
+      m_openFailure(std::exchange(other.m_openFailure, OpenFailure::None)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -179,6 +221,7 @@ File& File::operator=(File&& other) noexcept {
             ::CloseHandle(m_native);
         }
         m_native = std::exchange(other.m_native, nullptr);
+        m_openFailure = std::exchange(other.m_openFailure, OpenFailure::None);
     }
     return *this;
 }

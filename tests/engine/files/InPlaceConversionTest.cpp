@@ -145,6 +145,12 @@ TEST_F(InPlaceConversionTest, LeavesBinaryFilesAndMakefilesAloneUnlessForced) {
         {"data.bin", "\0\tx"s, toSpaces, FileVerdict::NotText},
         {"data2.bin", std::string(kTextSniffSize - 1, 'x') + "\0  \t"s, toTabs,
          FileVerdict::NotText},
+        // A byte order mark tells text in UTF-16 or UTF-32, even one without a zero byte; UTF-32
+        // little-endian's begins with UTF-16 little-endian's.
+        {"le16.txt", "\xFF\xFE\x42\x30\x09\x30", toSpaces, FileVerdict::Utf16},
+        {"be16.txt", "\xFE\xFF\0\t"s, toSpaces, FileVerdict::Utf16},
+        {"le32.txt", "\xFF\xFE\0\0\t\0\0\0"s, toSpaces, FileVerdict::Utf32},
+        {"be32.txt", "\0\0\xFE\xFF\0\0\0\t"s, toSpaces, FileVerdict::Utf32},
         // A zero byte beyond the first 8000 bytes is ordinary text.
         {"late.txt", zeroLate, toSpaces, FileVerdict::Changed},
         {"Makefile", "all:\n\tcc\n", toSpaces, FileVerdict::Makefile},
