@@ -43,6 +43,10 @@ std::optional<std::string> ReadTabWidth(std::string_view option, std::string_vie
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     Request request;
+    // A command line changes blanks alone unless told otherwise; only --eol=crlf or --eol=lf asks
+    // for the dialog's text mode, and INPUT OUTPUT then stops at a 0x1A as the dialog does.
+    request.options.lineEnding = LineEnding::Keep;
+    request.options.endOfFileMark = EndOfFileMark::Ordinary;
     std::vector<std::string> operands;
     bool optionsEnded = false;
     bool inPlace = false;
@@ -92,12 +96,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             given.direction = true;
         } else if (arg == "--eol=crlf") {
             request.options.lineEnding = LineEnding::CrLf;
+            request.options.endOfFileMark = EndOfFileMark::EndsInput;
             given.lineEnding = true;
         } else if (arg == "--eol=lf") {
             request.options.lineEnding = LineEnding::Lf;
+            request.options.endOfFileMark = EndOfFileMark::EndsInput;
             given.lineEnding = true;
         } else if (arg == "--eol=keep") {
             request.options.lineEnding = LineEnding::Keep;
+            request.options.endOfFileMark = EndOfFileMark::Ordinary;
             given.lineEnding = true;
         } else if (arg == "--scope=all") {
             request.options.scope = Scope::All;
@@ -184,9 +191,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
                 }
             }
         }
-        if (!given.lineEnding) {
-            request.options.lineEnding = LineEnding::Keep;
-        }
+        // A file converted into itself, or compared with what it would become, is taken to its
+        // last byte: a 0x1A there is data that must not be lost, and --eol or end_of_line only
+        // say how its line ends are written.
+        request.options.endOfFileMark = EndOfFileMark::Ordinary;
         request.safeguards = force ? Safeguards::Off : Safeguards::On;
         request.files = std::move(operands);
     } else if (request.action == Request::Action::Convert) {

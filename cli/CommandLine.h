@@ -27,8 +27,10 @@ struct Request {
     };
 
     Action action = Action::Convert;
-    // Line ends are kept where files are converted into themselves or checked, unless asked
-    // otherwise: a whole tree should change in its blanks alone.
+    // Line ends are kept in every mode unless --eol asks otherwise, so that a file changes in its
+    // blanks alone. A 0x1A is ordinary text but where --eol=crlf or --eol=lf asks INPUT OUTPUT for
+    // the dialog's text mode, which stops reading at it; InPlace, Check and Diff always take a
+    // file to its last byte.
     ConversionOptions options;
     std::string input;                         // Convert
     std::string output;                        // Convert

@@ -393,10 +393,18 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     }
 
     StderrMessages messages;
-    const bool converted =
-        morvantel::Convert(MakeEndpoint(request.input, morvantel::texts::kStandardInput.Get()),
-                           MakeEndpoint(request.output, morvantel::texts::kStandardOutput.Get()),
-                           request.options, messages);
+    const morvantel::Endpoint input =
+        MakeEndpoint(request.input, morvantel::texts::kStandardInput.Get());
+    bool droppedAfterMark = false;
+    const bool converted = morvantel::Convert(
+        input, MakeEndpoint(request.output, morvantel::texts::kStandardOutput.Get()),
+        request.options, messages, &droppedAfterMark);
+    // What the text mode left out is told, but it is what was asked for, so no failure.
+    if (converted && droppedAfterMark) {
+        std::string text = input.Name();
+        text += morvantel::texts::kDroppedAfterMarkSuffix.Get();
+        WriteText(StandardText::Error, Prefixed(text));
+    }
     return converted ? 0 : kExitFailure;
 }
 

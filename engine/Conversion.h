@@ -5,7 +5,8 @@
 // LF each end a line, a CR not followed by LF is an ordinary byte, and a 0x1A byte ends the input
 // (neither it nor anything after it is converted). Every line end is written as CR LF, or as a
 // lone LF on request, and nothing is added at the end. On request, too, every line end is kept as
-// it was read; the text is then taken as a whole, and a 0x1A is an ordinary byte of one column.
+// it was read, and a 0x1A is an ordinary byte of one column; the two are asked for apart, so that
+// line ends can be rewritten in a file that is converted whole, to its last byte.
 // Each line is converted whole, whatever its length: columns and runs of blanks carry on across any
 // internal buffer boundary, while the memory used stays the same for a short line and for one of
 // several gigabytes.
@@ -44,9 +45,16 @@ enum class Direction {
 enum class LineEnding {
     CrLf,  // the program's own files: CR LF after every line
     Lf,    // a lone LF, for tools that expect Unix text
-    // Each line end as it was read, CR LF or a lone LF, so that only blanks change. The input
-    // then runs to its last byte: a 0x1A is ordinary text of one column.
+    // Each line end as it was read, CR LF or a lone LF, so that only blanks change.
     Keep,
+};
+
+// What a 0x1A byte (Ctrl+Z) is. Editors on the systems the program's files come from put one at
+// the end of a text file, and their text-mode reading stops there; in any other file it is a byte
+// like the others, and cutting the file there would lose everything behind it.
+enum class EndOfFileMark {
+    EndsInput,  // the dialog's text mode: neither the 0x1A nor anything after it is converted
+    Ordinary,   // ordinary text of one column: the input runs to its last byte
 };
 
 // Which blanks of each line are converted. The leading blanks of a line are the SPACEs and TABs
@@ -67,8 +75,13 @@ struct ConversionOptions {
     LineEnding lineEnding = LineEnding::CrLf;
     Scope scope = Scope::All;
     // How far each character moves the column. Only the column changes with it, never which bytes
-    // are blanks or how they are converted.
+    // are blanks or how they are converted. In the UTF-8 models a byte order mark (EF BB BF) at
+    // the very start of the input takes no column and leaves the first line's leading blanks going
+    // on, as an editor that hides it shows the line; anywhere else it is a character like others.
     ColumnModel columns = ColumnModel::Bytes;
+    // Independent of the line ends: the defaults are the dialog's text mode, which stops at a
+    // 0x1A; a caller that converts a file into itself or compares it wants Ordinary.
+    EndOfFileMark endOfFileMark = EndOfFileMark::EndsInput;
 };
 
 enum class StreamOutcome {

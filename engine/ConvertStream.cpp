@@ -68,16 +68,17 @@
 
 namespace morvantel {
 
-StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options) {
-    return ConvertStreamUsing(ChosenForm(), source, sink, options);
+StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options,
+                            bool* droppedAfterMark) {
+    return ConvertStreamUsing(ChosenForm(), source, sink, options, droppedAfterMark);
 }
 
 StreamOutcome ConvertStreamUsing(Form form, ByteSource& source, ByteSink& sink,
-                                 const ConversionOptions& options) {
+                                 const ConversionOptions& options, bool* droppedAfterMark) {
     assert(CanRun(form));
     return options.direction == Direction::TabToSpace
-               ? stream::ExpandStream(form, source, sink, options)
-               : stream::CompressStream(form, source, sink, options);
+               ? stream::ExpandStream(form, source, sink, options, droppedAfterMark)
+               : stream::CompressStream(form, source, sink, options, droppedAfterMark);
 }
 
 }  // namespace morvantel

@@ -37,4 +37,10 @@ inline LineEnding TakeLineEnding(FuzzedDataProvider& data) {
     return data.PickValueInArray({LineEnding::CrLf, LineEnding::Lf, LineEnding::Keep});
 }
 
+// Whether a 0x1A ends the input, taken from the front of the fuzzer's input: apart from the line
+// ends, so that every pair of the two is tried.
+inline EndOfFileMark TakeEndOfFileMark(FuzzedDataProvider& data) {
+    return data.ConsumeBool() ? EndOfFileMark::Ordinary : EndOfFileMark::EndsInput;
+}
+
 }  // namespace morvantel::fuzz

@@ -27,12 +27,12 @@ using morvantel::testsupport::ChunkedSource;
 using morvantel::testsupport::CycledReads;
 using morvantel::testsupport::StringSink;
 
-// Line by line, without the engine's own decoding: cut at the first 0x1A unless line ends are
-// kept, take a CR before an LF into the line end, convert each line, and end each line as asked
+// Line by line, without the engine's own decoding: cut at the first 0x1A where it ends the input,
+// take a CR before an LF into the line end, convert each line, and end each line as asked
 // or as it was read.
 std::string ConvertByModel(std::string text, const ConversionOptions& options) {
     const bool keep = options.lineEnding == LineEnding::Keep;
-    if (!keep) {
+    if (options.endOfFileMark == EndOfFileMark::EndsInput) {
         text = text.substr(0, text.find('\x1A'));
     }
     std::string result;
@@ -119,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     options.direction = data.ConsumeBool() ? Direction::SpaceToTab : Direction::TabToSpace;
     options.tabWidth = data.ConsumeIntegralInRange(1, 8);
     options.lineEnding = morvantel::fuzz::TakeLineEnding(data);
+    options.endOfFileMark = morvantel::fuzz::TakeEndOfFileMark(data);
     const auto cuts = morvantel::fuzz::TakeCuts(data, 8);
     std::string text;
     for (const std::uint8_t byte : data.ConsumeRemainingBytes<std::uint8_t>()) {

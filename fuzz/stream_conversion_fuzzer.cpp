@@ -20,6 +20,7 @@ using morvantel::ConvertStream;
 using morvantel::ConvertStreamReference;
 using morvantel::ConvertTextReference;
 using morvantel::Direction;
+using morvantel::EndOfFileMark;
 using morvantel::Form;
 using morvantel::LineEnding;
 using morvantel::Scope;
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     options.direction = data.ConsumeBool() ? Direction::SpaceToTab : Direction::TabToSpace;
     options.tabWidth = data.ConsumeIntegralInRange(1, 80);
     options.lineEnding = morvantel::fuzz::TakeLineEnding(data);
+    options.endOfFileMark = morvantel::fuzz::TakeEndOfFileMark(data);
     options.scope = data.PickValueInArray({Scope::All, Scope::Indent, Scope::Alignment});
     options.columns =
         data.PickValueInArray({ColumnModel::Bytes, ColumnModel::Utf8, ColumnModel::Utf8Cjk});
@@ -53,12 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         case 0: {
             ChunkedSource source(text, CycledReads(cuts));
             StringSink sink;
-            Require(ConvertStream(source, sink, options) == StreamOutcome::Done, "done");
+            bool dropped = false;
+            Require(ConvertStream(source, sink, options, &dropped) == StreamOutcome::Done, "done");
             Require(sink.text == expected, "output equals the reference wherever reads are cut");
+            const std::size_t mark = text.find('\x1A');
+            Require(dropped == (options.endOfFileMark == EndOfFileMark::EndsInput &&
+                                mark != std::string::npos && mark + 1 != text.size()),
+                    "bytes dropped after a 0x1A are told");
             ChunkedSource again(text, CycledReads(cuts));
             StringSink plain;
-            Require(ConvertStreamReference(again, plain, options) == StreamOutcome::Done &&
-                        plain.text == expected,
+            bool plainDropped = false;
+            Require(ConvertStreamReference(again, plain, options, &plainDropped) ==
+                            StreamOutcome::Done &&
+                        plain.text == expected && plainDropped == dropped,
                     "the byte-at-a-time stream agrees too");
             // ConvertStream uses the widest form the processor runs; every other form it runs
             // must agree as well.
@@ -79,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 ConversionOptions second = options;
                 second.scope = options.scope == Scope::Indent ? Scope::Alignment : Scope::Indent;
                 second.lineEnding = LineEnding::Keep;
+                second.endOfFileMark = EndOfFileMark::Ordinary;
                 ConversionOptions all = options;
                 all.scope = Scope::All;
                 Require(ConvertTextReference(expected, second) == ConvertTextReference(text, all),
@@ -93,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             ChunkedSource source(text, CycledReads(cuts), delivered);
             StringSink sink;
             const StreamOutcome outcome = ConvertStream(source, sink, options);
-            if (options.lineEnding != LineEnding::Keep &&
+            if (options.endOfFileMark == EndOfFileMark::EndsInput &&
                 std::string_view(text).substr(0, delivered).find('\x1A') != std::string::npos) {
                 Require(outcome == StreamOutcome::Done && sink.text == expected,
                         "a 0x1A before the failed read ends the input");

@@ -167,6 +167,14 @@ inline constexpr Text kNoRoomSuffix{
 inline constexpr Text kStandardInput{"標準入力", "standard input"};
 inline constexpr Text kStandardOutput{"標準出力", "standard output"};
 
+// The note after INPUT OUTPUT with --eol=crlf or --eol=lf, whose text mode stops reading at a
+// 0x1A, when bytes followed it. The input's name comes first, as above.
+inline constexpr Text kDroppedAfterMarkSuffix{
+    " は 0x1A で終わるものとして読んだので、その後ろのバイトは出力していません。"
+    "最後まで変換するには --eol=keep を指定してください。",
+    " was read as text that ends at its 0x1A, so the bytes after it were not written. "
+    "Use --eol=keep to convert it to its last byte."};
+
 // Shown by the dialog when a conversion has finished.
 inline constexpr Text kConversionDone{"変換が終了しました.", "Conversion finished."};
 
@@ -290,11 +298,12 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
   --to-spaces         TAB を次のタブ位置までのスペースに変換する (既定)
   --to-tabs           タブ位置に達するスペースの並びを TAB に変換する
   -w, --tab-width=N   タブ幅 (1 から 80、既定 4)
-  --eol=crlf          行末を CR LF で書く (INPUT OUTPUT の既定)
-  --eol=lf            行末を LF だけで書く
+  --eol=crlf          行末を CR LF で書く。INPUT OUTPUT では、ダイアログと
+                      同じく 0x1A で入力が終わる
+  --eol=lf            行末を LF だけで書く。0x1A は --eol=crlf と同じ
   --eol=keep          行末を読んだとおりに書く (CR LF は CR LF、LF は LF)。
                       0x1A もふつうの文字として扱い、入力の最後まで変換する
-                      (--in-place と --check の既定)
+                      (既定)
   --scope=all         行のすべての空白を変換する (既定)
   --scope=indent      行頭の空白 (最初のほかの文字より前の TAB とスペース)
                       だけを変換する
@@ -340,8 +349,12 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
 -- より後ろの引数は、- で始まるものもすべてファイル名として扱います。
 
 INPUT と OUTPUT に - を指定すると標準入力と標準出力を使います。
-入力の行末は CR LF と LF のどちらも読み、0x1A で入力が終わります
-(--eol=keep を除く)。出力ファイルは一時ファイルに書いてから置き換えるので、
+入力の行末は CR LF と LF のどちらも読みます。0x1A で入力が終わるのは
+INPUT OUTPUT に --eol=crlf か --eol=lf を指定したときだけで、その後ろに
+バイトがあれば標準エラーに知らせます。--in-place、--check、--diff は
+いつも最後まで読みます。UTF-8 の桁の数え方では、先頭の BOM は桁を取らず、
+行頭の空白を終わらせません。
+出力ファイルは一時ファイルに書いてから置き換えるので、
 失敗しても元の内容が残ります。--in-place は、ハード リンクが複数あるファイルと
 通常のファイルでないもの (FIFO、デバイス、フォルダー) を変換しません。
 シンボリック リンクはリンク先を変換します。
@@ -384,12 +397,12 @@ Converts TABs to spaces and spaces to TABs in text files.
                       (the default)
   --to-tabs           turn each run of spaces that reaches a tab stop into a TAB
   -w, --tab-width=N   the tab width (1 to 80, default 4)
-  --eol=crlf          write line ends as CR LF (the default for INPUT OUTPUT)
-  --eol=lf            write line ends as LF alone
+  --eol=crlf          write line ends as CR LF; with INPUT OUTPUT a 0x1A ends
+                      the input, as in the dialog
+  --eol=lf            write line ends as LF alone; a 0x1A as with --eol=crlf
   --eol=keep          write each line end as it was read (CR LF as CR LF, LF as
                       LF); a 0x1A is an ordinary byte too, and the input is
-                      converted to its last byte (the default for --in-place and
-                      --check)
+                      converted to its last byte (the default)
   --scope=all         convert every blank of a line (the default)
   --scope=indent      convert only the leading blanks (the TABs and spaces
                       before the line's first other byte)
@@ -441,7 +454,11 @@ Converts TABs to spaces and spaces to TABs in text files.
 Every argument after -- is a file name, even one that begins with -.
 
 An INPUT or OUTPUT of - names standard input or standard output. Input lines may
-end in CR LF or LF, and a 0x1A ends the input (except with --eol=keep). An
+end in CR LF or LF. A 0x1A ends the input only for INPUT OUTPUT with --eol=crlf
+or --eol=lf, and a note on standard error tells when bytes after it were left
+out; --in-place, --check and --diff always read to the last byte. In the UTF-8
+column models a BOM that begins the input takes no column and does not end the
+leading blanks. An
 output file is written to a temporary file first and then put in place, so a
 failure leaves its old contents whole. --in-place does not convert files with
 more than one hard link, nor what is not a regular file (a FIFO, a device, a

@@ -76,10 +76,11 @@ enum class Completion { Now, Deferred };
 // converted and written.
 bool ConvertOpened(File& in, const std::string& inputName, File& out, Replacement& replacement,
                    const std::string& outputName, const ConversionOptions& options,
-                   MessageSink& messages, Completion completion = Completion::Now) {
+                   MessageSink& messages, Completion completion = Completion::Now,
+                   bool* droppedAfterMark = nullptr) {
     FileSource source(in);
     FileSink sink(replacement.IsOpen() ? replacement.Output() : out);
-    const StreamOutcome outcome = ConvertStream(source, sink, options);
+    const StreamOutcome outcome = ConvertStream(source, sink, options, droppedAfterMark);
     // A failed close can be the first sign of a full disk or a lost network file system. When
     // the output is being replaced its old file is closed unwritten, which cannot fail in a way
     // that matters, and must be closed, as the input must when it is that same file, before
@@ -267,7 +268,7 @@ Endpoint Endpoint::StandardStream(std::string displayName) {
 }
 
 bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOptions& options,
-             MessageSink& messages) {
+             MessageSink& messages, bool* droppedAfterMark) {
     if (input.IsPath() && output.IsPath() && input.Name() == output.Name()) {
         messages.ShowError(std::string(texts::kSameFile.Get()));
         return false;
@@ -316,7 +317,8 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
         replacement.ExpectUnchanged(*outStatus);
     }
 
-    return ConvertOpened(in, input.Name(), out, replacement, output.Name(), options, messages);
+    return ConvertOpened(in, input.Name(), out, replacement, output.Name(), options, messages,
+                         Completion::Now, droppedAfterMark);
 }
 
 bool IsMakefileName(std::string_view path) {

@@ -46,8 +46,11 @@ private:
 // output that cannot be replaced (a device, a pipe, standard output, a file with more than one
 // hard link, one in a folder where no temporary file can be made) is written in place, and after
 // a failure holds what was written up to it.
+//
+// Where a 0x1A ends the input and droppedAfterMark is given, it is set to whether bytes followed
+// that 0x1A (see ConvertStream), for a caller that tells the user; nothing is shown for it here.
 bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOptions& options,
-             MessageSink& messages);
+             MessageSink& messages, bool* droppedAfterMark = nullptr);
 
 // What became of a file converted where it lies, or checked.
 enum class FileVerdict {

@@ -14,10 +14,12 @@ constexpr char kTab = '\t';
 constexpr char kSpace = ' ';
 constexpr char kLf = '\n';
 constexpr char kCr = '\r';
-// A 0x1A byte marks the end of a text file on the systems these files come from; whatever
-// follows it was never part of the text. When line ends are kept, the text is taken as it is and
-// a 0x1A is ordinary text.
+// A 0x1A byte marks the end of a text file on the systems these files come from; in their text
+// mode whatever follows it was never part of the text. Otherwise it is ordinary text.
 constexpr char kEndOfText = '\x1A';
+// In the UTF-8 models, a byte order mark that begins the input takes no column and leaves the
+// first line's leading blanks going on.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Large enough that system calls cost little per byte, small enough that the whole conversion
 // stays within a few hundred kilobytes whatever the file or line length.
@@ -80,6 +82,7 @@ public:
     StreamConverter(const ConversionOptions& options, OutputBuffer& out)
         : m_direction(options.direction),
           m_lineEnding(options.lineEnding),
+          m_markEndsInput(options.endOfFileMark == EndOfFileMark::EndsInput),
           m_scope(options.scope),
           m_columns(options.columns),
           m_width(static_cast<std::size_t>(options.tabWidth)),
@@ -87,10 +90,16 @@ public:
         assert(options.tabWidth >= 1);
     }
 
-    // Takes the next bytes of the file. Returns false once a 0x1A has ended the input.
-    bool Feed(const char* data, std::size_t size) {
+    // Takes the next bytes of the file. Returns false once a 0x1A has ended the input, and then
+    // tells in bytesAfterMark whether bytes of data followed it.
+    bool Feed(const char* data, std::size_t size, bool& bytesAfterMark) {
         for (std::size_t i = 0; i < size; ++i) {
             const char byte = data[i];
+            if constexpr (byCharacter) {
+                if (TakeByteOrderMark(byte)) {
+                    continue;
+                }
+            }
             if (m_pendingCr) {
                 // Only now is it known whether the CR began a CR LF line end.
                 m_pendingCr = false;
@@ -102,7 +111,8 @@ public:
                 }
                 Decoded(kCr);
             }
-            if (byte == kEndOfText && m_lineEnding != LineEnding::Keep) {
+            if (byte == kEndOfText && m_markEndsInput) {
+                bytesAfterMark = i + 1 != size;
                 return false;
             }
             if (byte == kCr) {
@@ -117,6 +127,9 @@ public:
     // The input has ended: a CR at its very end is an ordinary byte, and a run that has not
     // reached a tab stop keeps its SPACEs.
     void Finish() {
+        if constexpr (byCharacter) {
+            ReplayByteOrderMarkStart();
+        }
         if (m_pendingCr) {
             m_pendingCr = false;
             Decoded(kCr);
@@ -131,6 +144,39 @@ public:
     }
 
 private:
+    // Collects the bytes at the very start of the input while they may still be a byte order mark.
+    // Returns true when byte was taken: the mark is written once whole, with no column and the
+    // leading blanks still to come; bytes that turn out not to be it are decoded as usual.
+    bool TakeByteOrderMark(char byte) {
+        if (!m_atInputStart) {
+            return false;
+        }
+        m_markStart.push_back(byte);
+        if (!kByteOrderMark.starts_with(m_markStart)) {
+            m_markStart.pop_back();
+            ReplayByteOrderMarkStart();
+            return false;
+        }
+        if (m_markStart.size() == kByteOrderMark.size()) {
+            for (const char markByte : kByteOrderMark) {
+                m_out.Put(markByte);
+            }
+            m_markStart.clear();
+            m_atInputStart = false;
+        }
+        return true;
+    }
+
+    // The bytes collected at the start are no byte order mark: they are decoded as they came. They
+    // are neither CR nor 0x1A, so no reading rule applies to them.
+    void ReplayByteOrderMarkStart() {
+        m_atInputStart = false;
+        for (const char collected : m_markStart) {
+            Decoded(collected);
+        }
+        m_markStart.clear();
+    }
+
     // One byte as the conversion sees it, after the reading rules.
     void Decoded(char byte) {
         if constexpr (byCharacter) {
@@ -258,6 +304,7 @@ private:
 
     const Direction m_direction;
     const LineEnding m_lineEnding;
+    const bool m_markEndsInput;
     const Scope m_scope;
     const ColumnModel m_columns;
     const std::size_t m_width;
@@ -279,6 +326,10 @@ private:
     // The first bytes of a UTF-8 character, copied already, whose width is not known yet: at most
     // three, since a fourth would complete or break it.
     std::string m_character;
+    // The UTF-8 models only: no byte has been decoded yet, and the bytes collected so far begin a
+    // byte order mark.
+    bool m_atInputStart = true;
+    std::string m_markStart;
 };
 
 // Converts one line, without its line end, as the options ask.
@@ -312,7 +363,7 @@ std::string ConvertLine(std::string line, const ConversionOptions& options) {
 
 template <bool byCharacter>
 StreamOutcome ConvertStreamOneByOne(ByteSource& source, ByteSink& sink,
-                                    const ConversionOptions& options) {
+                                    const ConversionOptions& options, bool* droppedAfterMark) {
     OutputBuffer out(sink);
     StreamConverter<byCharacter> converter(options, out);
     const auto block = std::make_unique_for_overwrite<char[]>(kReadBlockSize);
@@ -327,11 +378,17 @@ StreamOutcome ConvertStreamOneByOne(ByteSource& source, ByteSink& sink,
         if (read.count == 0) {
             break;
         }
-        const bool goesOn = converter.Feed(block.get(), read.count);
+        bool bytesAfterMark = false;
+        const bool goesOn = converter.Feed(block.get(), read.count, bytesAfterMark);
         if (out.Failed()) {
             return StreamOutcome::WriteFailed;
         }
         if (!goesOn) {
+            if (droppedAfterMark != nullptr) {
+                // Whether the input goes on behind this read: one more byte tells.
+                const ReadResult more = source.Read(block.get(), 1);
+                *droppedAfterMark = bytesAfterMark || more.failed || more.count != 0;
+            }
             break;
         }
     }
@@ -342,17 +399,23 @@ StreamOutcome ConvertStreamOneByOne(ByteSource& source, ByteSink& sink,
 }  // namespace
 
 StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
-                                     const ConversionOptions& options) {
+                                     const ConversionOptions& options, bool* droppedAfterMark) {
     return options.columns == ColumnModel::Bytes
-               ? ConvertStreamOneByOne<false>(source, sink, options)
-               : ConvertStreamOneByOne<true>(source, sink, options);
+               ? ConvertStreamOneByOne<false>(source, sink, options, droppedAfterMark)
+               : ConvertStreamOneByOne<true>(source, sink, options, droppedAfterMark);
 }
 
 std::string ConvertTextReference(std::string_view fileBytes, const ConversionOptions& options) {
     const bool keep = options.lineEnding == LineEnding::Keep;
-    const std::string_view text =
-        keep ? fileBytes : fileBytes.substr(0, fileBytes.find(kEndOfText));
+    std::string_view text = options.endOfFileMark == EndOfFileMark::EndsInput
+                                ? fileBytes.substr(0, fileBytes.find(kEndOfText))
+                                : fileBytes;
     std::string result;
+    if (options.columns != ColumnModel::Bytes && text.starts_with(kByteOrderMark)) {
+        // The first line is converted behind the mark, as if the text began there.
+        result = kByteOrderMark;
+        text.remove_prefix(kByteOrderMark.size());
+    }
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t lf = text.find(kLf, start);

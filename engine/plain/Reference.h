@@ -12,10 +12,11 @@
 namespace morvantel {
 
 // The same conversion, one byte at a time, as plainly as a streaming conversion can be written.
-// It gives exactly the same output and outcome as ConvertStream (ConvertStream.h) and is kept to
-// check it against.
+// It gives exactly the same output and outcome as ConvertStream (ConvertStream.h), and tells the
+// same through droppedAfterMark, and is kept to check it against.
 StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
-                                     const ConversionOptions& options);
+                                     const ConversionOptions& options,
+                                     bool* droppedAfterMark = nullptr);
 
 // The same conversion in the plainest possible form: the input is decoded whole, cut into lines,
 // and each line, or the part of it that the scope names, goes through ExpandTabs or

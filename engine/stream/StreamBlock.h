@@ -203,6 +203,7 @@ protected:
           m_utf8(options.columns != ColumnModel::Bytes),
           m_widths(m_utf8 ? options.columns : ColumnModel::Utf8),
           m_lineEnding(options.lineEnding),
+          m_markEndsInput(options.endOfFileMark == EndOfFileMark::EndsInput),
           m_scopeFlip(options.scope == Scope::Alignment ? ~std::uint64_t{0} : 0),
           m_width(static_cast<std::uint32_t>(options.tabWidth)),
           m_modulus(m_width),
@@ -223,6 +224,9 @@ protected:
         Block block{data, data + size, data, data, data, m_column};
         m_leadingKnownAt = data;
         m_leadingKnown = m_leadingAtNextBlock;
+        if (m_atInputStart) {
+            StepOverByteOrderMark(block);
+        }
         if (m_pendingCr) {
             m_pendingCr = false;
             if (*data == kLf) {
@@ -251,6 +255,9 @@ protected:
     }
 
     static bool IsLeadByte(char byte) { return static_cast<unsigned char>(byte) >= 0xC0; }
+
+    // Where a 0x1A ended the input: whether bytes of its block followed it, which were dropped.
+    bool BytesAfterMark() const { return m_bytesAfterMark; }
 
     // Where the scope is narrowed: whether every byte of the line before position is a blank, so
     // that a blank there is one of the line's leading blanks. The look goes back over the blanks
@@ -435,11 +442,34 @@ protected:
     // Copies what is left before the 0x1A that ends the input; a CR right before it is a lone CR.
     void EndInput(Block& block, char* endOfText) { CopyUpTo(block, endOfText); }
 
-    // Whether a 0x1A at `at`, found by the scan, ends the input. The one behind the block is the
-    // scan's sentinel; where line ends are kept, the input runs to its last byte and every other
-    // 0x1A is ordinary text of one column.
-    bool EndsInput(const Block& block, const char* at) const {
-        return at != block.end && m_lineEnding != LineEnding::Keep;
+    // Whether a 0x1A at `at`, found by the scan, ends the input; every caller stops when it does.
+    // The one behind the block is the scan's sentinel; where the 0x1A is ordinary text, the input
+    // runs to its last byte and every other one is a byte of one column.
+    bool EndsInput(const Block& block, const char* at) {
+        if (at == block.end || !m_markEndsInput) {
+            return false;
+        }
+        m_bytesAfterMark = at + 1 != block.end;
+        return true;
+    }
+
+    // In the UTF-8 column models, a byte order mark that begins the input is copied as it is and
+    // the block goes on behind it at column 0, with the first line's leading blanks still to come:
+    // an editor shows neither the mark nor a column for it. Until the block holds three bytes, a
+    // start that may yet become the mark waits, as the first bytes of any character do (they are
+    // held back at the block's end), and the next block looks again.
+    void StepOverByteOrderMark(Block& block) {
+        static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+        const auto size = static_cast<std::size_t>(block.end - block.begin);
+        const std::size_t compared = std::min<std::size_t>(size, 3);
+        const bool matches = std::memcmp(block.begin, kByteOrderMark, compared) == 0;
+        m_atInputStart = m_utf8 && matches && size < 3;
+        if (m_utf8 && matches && size >= 3) {
+            char* const behind = block.begin + 3;
+            CopyUpTo(block, behind);
+            block.Restart(behind);
+            m_leadingKnownAt = behind;
+        }
     }
 
     // The form of the kernels and of the classification, one that the processor runs.
@@ -449,6 +479,7 @@ protected:
     const bool m_utf8;
     const WidthLookup m_widths;
     const LineEnding m_lineEnding;
+    const bool m_markEndsInput;
     // Where the scope is narrowed, only the leading blanks of each line are converted, or only
     // the rest; which blank is which follows from LeadingBlanks (GroupBits.h), whose mask
     // m_scopeFlip turns into the blanks converted.
@@ -468,7 +499,16 @@ protected:
     bool m_leadingAtNextBlock = true;
     const char* m_leadingKnownAt = nullptr;
     bool m_leadingKnown = true;
+    // No byte of the input has been dealt with yet, so a byte order mark may still begin it.
+    bool m_atInputStart = true;
+    bool m_bytesAfterMark = false;
 };
+
+// Whether source has more to give, or fails to tell: it reads one byte into buffer.
+inline bool InputGoesOn(ByteSource& source, char* buffer) {
+    const ReadResult more = source.Read(buffer, 1);
+    return more.failed || more.count != 0;
+}
 
 // Feeds everything that source delivers through a Converter, block by block, into sink. A
 // Converter is built from (options, form, writer) and has
@@ -477,9 +517,12 @@ protected:
 //     readable bytes behind it, and the kMaxHeldBytes bytes before data are its own to write.
 //     Returns false once a 0x1A has ended the input.
 //   void Finish(): the input has ended; writes what is still held back.
+//   bool BytesAfterMark(): where Feed returned false, whether bytes of that block followed the
+//     0x1A.
+// droppedAfterMark as for ConvertStream.
 template <typename Converter>
 StreamOutcome ConvertBlocks(Form form, ByteSource& source, ByteSink& sink,
-                            const ConversionOptions& options) {
+                            const ConversionOptions& options, bool* droppedAfterMark) {
     BlockWriter out(sink);
     Converter converter(options, form, out);
     const auto buffer =
@@ -505,6 +548,9 @@ StreamOutcome ConvertBlocks(Form form, ByteSource& source, ByteSink& sink,
             return StreamOutcome::WriteFailed;
         }
         if (!goesOn) {
+            if (droppedAfterMark != nullptr) {
+                *droppedAfterMark = converter.BytesAfterMark() || InputGoesOn(source, block);
+            }
             break;
         }
     }
@@ -514,8 +560,8 @@ StreamOutcome ConvertBlocks(Form form, ByteSource& source, ByteSink& sink,
 
 // The two directions, each in its own file.
 StreamOutcome ExpandStream(Form form, ByteSource& source, ByteSink& sink,
-                           const ConversionOptions& options);
+                           const ConversionOptions& options, bool* droppedAfterMark);
 StreamOutcome CompressStream(Form form, ByteSource& source, ByteSink& sink,
-                             const ConversionOptions& options);
+                             const ConversionOptions& options, bool* droppedAfterMark);
 
 }  // namespace morvantel::stream

@@ -58,6 +58,8 @@ public:
         }
     }
 
+    using BlockConverter::BytesAfterMark;
+
 private:
     // Continues a run of SPACEs that the previous block left open. Returns false when this block,
     // too, ends inside the run.
@@ -282,7 +284,7 @@ private:
             EndInput(block, special);
             return Step::InputEnded;
         }
-        return Step::Next;  // a 0x1A of the text, where line ends are kept
+        return Step::Next;  // a 0x1A that is ordinary text
     }
 
     // Measures the run that the SPACE at special begins; it ends at the first tab stop it reaches,
@@ -493,10 +495,11 @@ private:
 }  // namespace
 
 StreamOutcome CompressStream(Form form, ByteSource& source, ByteSink& sink,
-                             const ConversionOptions& options) {
-    return options.scope == Scope::All
-               ? ConvertBlocks<StreamCompression<false>>(form, source, sink, options)
-               : ConvertBlocks<StreamCompression<true>>(form, source, sink, options);
+                             const ConversionOptions& options, bool* droppedAfterMark) {
+    return options.scope == Scope::All ? ConvertBlocks<StreamCompression<false>>(
+                                             form, source, sink, options, droppedAfterMark)
+                                       : ConvertBlocks<StreamCompression<true>>(
+                                             form, source, sink, options, droppedAfterMark);
 }
 
 }  // namespace morvantel::stream

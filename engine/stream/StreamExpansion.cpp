@@ -33,6 +33,8 @@ public:
 
     void Finish() { FinishLine(); }
 
+    using BlockConverter::BytesAfterMark;
+
 private:
     // Expanding stops at every TAB and at each line end that must be written differently from
     // how it is read. The other line ends, the common case of a file whose line ends already are
@@ -116,7 +118,7 @@ private:
                     EndInput(block, special);
                     return false;
                 } else {
-                    ordinaryEnd = true;  // a 0x1A of the text, where line ends are kept
+                    ordinaryEnd = true;  // a 0x1A that is ordinary text
                 }
             }
             if (resumeNow) {
@@ -131,8 +133,8 @@ private:
         }
     }
 
-    // The kernel stopped at a group for its bytes from 0x80 on, or for a 0x1A that does not end
-    // the input, which the steps have taken; it takes over again behind them. It is left out where
+    // The kernel stopped at a group for its bytes from 0x80 on, or for a 0x1A that is ordinary
+    // text, which the steps have taken; it takes over again behind them. It is left out where
     // the block has less than a group left, of which it could take nothing (and whose last byte may
     // be a CR that must be held back), where the next byte is the LF of a CR LF, which the
     // steps deal with as a whole, and before the group where the kernel last stopped: it would
@@ -169,10 +171,11 @@ private:
 }  // namespace
 
 StreamOutcome ExpandStream(Form form, ByteSource& source, ByteSink& sink,
-                           const ConversionOptions& options) {
-    return options.scope == Scope::All
-               ? ConvertBlocks<StreamExpansion<false>>(form, source, sink, options)
-               : ConvertBlocks<StreamExpansion<true>>(form, source, sink, options);
+                           const ConversionOptions& options, bool* droppedAfterMark) {
+    return options.scope == Scope::All ? ConvertBlocks<StreamExpansion<false>>(
+                                             form, source, sink, options, droppedAfterMark)
+                                       : ConvertBlocks<StreamExpansion<true>>(
+                                             form, source, sink, options, droppedAfterMark);
 }
 
 }  // namespace morvantel::stream

@@ -6,7 +6,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Forms.h"
@@ -198,11 +201,13 @@ TEST_F(CommandLineTest, ConvertsFilesAndStreams) {
         Arguments arguments;
         std::string expected;
     } cases[] = {
-        {{}, "a   b\r\n    x\r\n"},
-        {{"--to-tabs"}, "a\tb\r\n\tx\r\n"},
-        {{"--to-tabs", "-w", "2"}, "a\tb\r\n\t \tx\r\n"},
+        // Line ends are kept unless --eol asks otherwise.
+        {{}, "a   b\r\n    x\n"},
+        {{"--to-tabs"}, "a\tb\r\n\tx\n"},
+        {{"--to-tabs", "-w", "2"}, "a\tb\r\n\t \tx\n"},
         {{"-w8", "--eol=lf"}, "a       b\n    x\n"},
-        {{"--tab-width= 3 ", "--to-tabs", "--to-spaces"}, "a  b\r\n    x\r\n"},
+        {{"--eol=crlf"}, "a   b\r\n    x\r\n"},
+        {{"--tab-width= 3 ", "--to-tabs", "--to-spaces"}, "a  b\r\n    x\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -226,10 +231,12 @@ TEST_F(CommandLineTest, StandardStreamsCarryBytesExactly) {
         Arguments arguments;
         std::string expected;
     } cases[] = {
+        // The text mode that --eol=crlf and --eol=lf ask for stops at the 0x1A (and says so).
         {{"--eol=lf"}, "x\n\0y\rz\n    "s},
-        {{}, "x\r\n\0y\rz\r\n    "s},
+        {{"--eol=crlf"}, "x\r\n\0y\rz\r\n    "s},
         {{"--to-tabs", "--eol=lf"}, "x\n\0y\rz\n\t"s},
-        // Kept line ends: the bytes behind the 0x1A are text too.
+        // Kept line ends, the default: the bytes behind the 0x1A are text too.
+        {{}, "x\r\n\0y\rz\n    \x1A\nafter\n"s},
         {{"--eol=keep"}, "x\r\n\0y\rz\n    \x1A\nafter\n"s},
         {{"--to-tabs", "--eol=keep"}, "x\r\n\0y\rz\n\t\x1A\nafter\n"s},
     };
@@ -237,8 +244,200 @@ TEST_F(CommandLineTest, StandardStreamsCarryBytesExactly) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const Outcome filter = Run(c.arguments + Arguments{"-", "-"}, input);
         EXPECT_EQ(filter.status, 0);
-        EXPECT_EQ(filter.err, "");
+        EXPECT_EQ(filter.err.empty(), c.expected.ends_with("after\n"));
         EXPECT_EQ(filter.out, c.expected);
+    }
+}
+
+// A 0x1A ends the input only where INPUT OUTPUT asks for the dialog's text mode with --eol=crlf
+// or --eol=lf. A file converted into itself, checked or diffed is read to its last byte whatever
+// its line ends become, so that nothing behind a 0x1A is ever lost; and INPUT OUTPUT keeps line
+// ends by default, so that a Unix file gets no CRs.
+TEST_F(CommandLineTest, A1AEndsTheInputOnlyInTheTextModeAskedFor) {
+    const std::string text = "a\r\n\tb\x1A\tc\r\nd\n";
+    const struct {
+        Arguments arguments;
+        std::string expected;
+    } inPlace[] = {
+        {{"--eol=lf"}, "a\n    b\x1A  c\nd\n"},
+        {{"--eol=crlf", "--to-tabs"}, "a\r\n\tb\x1A\tc\r\nd\r\n"},
+        {{}, "a\r\n    b\x1A  c\r\nd\n"},
+    };
+    for (const auto& c : inPlace) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const std::string file = Write("in-place.txt", text);
+        const Outcome outcome = Run(Arguments{"--in-place"} + c.arguments + Arguments{file});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(Read(file), c.expected);
+    }
+
+    // Only the bytes behind the 0x1A would change if it ended the input.
+    const std::string settled = Write("settled.txt", "a\n\x1A b\n");
+    for (const std::string& operand : {settled, std::string("-")}) {
+        SCOPED_TRACE(operand);
+        const Outcome checked = Run({"--check", "--eol=lf", operand}, settled);
+        EXPECT_EQ(checked.status, 0);
+        EXPECT_EQ(checked.out, "");
+        const Outcome diffed = Run({"--diff", "--eol=lf", operand}, settled);
+        EXPECT_EQ(diffed.status, 0);
+        EXPECT_EQ(diffed.out, "");
+    }
+    EXPECT_EQ(Read(settled), "a\n\x1A b\n");
+
+    if (MORVANTEL_HAVE_EDITORCONFIG) {
+        Put("repo/.editorconfig",
+            "root = true\n[*]\nindent_style = space\nindent_size = 4\nend_of_line = lf\n");
+        const std::string file = Put("repo/bundle.js", "x\r\n\tb\x1A\r\n\tc\r\n");
+        const Outcome outcome = Run({"--in-place", "--editorconfig", file});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(Read(file), "x\n    b\x1A\n    c\n");
+    }
+
+    const struct {
+        Arguments arguments;
+        std::string input;
+        std::string expected;
+        bool note;  // bytes after the 0x1A were dropped, and a note says so
+    } convert[] = {
+        {{}, text, "a\r\n    b\x1A  c\r\nd\n", false},
+        {{"--eol=keep"}, text, "a\r\n    b\x1A  c\r\nd\n", false},
+        {{"--eol=lf"}, text, "a\n    b", true},
+        {{"--eol=crlf"}, "x\n\x1A\x1A", "x\r\n", true},
+        // A 0x1A as the last byte is how those editors end a file: nothing is dropped.
+        {{"--eol=crlf"}, "x\n\tb\x1A", "x\r\n    b", false},
+        {{"--eol=lf"}, "x\n", "x\n", false},
+    };
+    for (const auto& c : convert) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments) + " " +
+                     ::testing::PrintToString(c.input));
+        const std::string input = Write("in.txt", c.input);
+        for (const Language language : TestedLanguages()) {
+            const bool japanese = language == Language::Japanese;
+            const auto note = [&](const std::string& name) {
+                return "morvantel-cli: " + name +
+                       (japanese ? " は 0x1A で終わるものとして読んだので、その後ろのバイトは"
+                                   "出力していません。最後まで変換するには --eol=keep を指定して"
+                                   "ください。\n"
+                                 : " was read as text that ends at its 0x1A, so the bytes after "
+                                   "it were not written. Use --eol=keep to convert it to its last "
+                                   "byte.\n");
+            };
+            const Outcome toFile =
+                Run(c.arguments + Arguments{input, Path("out.txt")}, kNoInput, language);
+            EXPECT_EQ(toFile.status, 0);
+            EXPECT_EQ(Read(Path("out.txt")), c.expected);
+            EXPECT_EQ(toFile.err, c.note ? note(input) : "");
+            const Outcome filter = Run(c.arguments + Arguments{"-", "-"}, input, language);
+            EXPECT_EQ(filter.status, 0);
+            EXPECT_EQ(filter.out, c.expected);
+            EXPECT_EQ(filter.err, c.note ? note(japanese ? "標準入力" : "standard input") : "");
+        }
+    }
+}
+
+// Random text with every byte that the reading rules and the column models tell apart: blanks,
+// CR LF, lone CRs and LFs, 0x1A, zero bytes, UTF-8 of every length, broken UTF-8, bytes from 0x80
+// on, byte order marks at the start and inside, and now and then a line longer than the
+// conversion's blocks.
+std::string InvariantText(std::mt19937& random) {
+    static constexpr std::string_view kPieces[] = {
+        " ",
+        "    ",
+        "\t",
+        "\t\t",
+        "\r\n",
+        "\n",
+        "\r",
+        "\x1A",
+        "\x1A\x1A",
+        "\r\x1A",
+        "x",
+        "int",
+        "=",
+        "\xEF\xBB\xBF",
+        "\xE6\x97\xA5",
+        "\xCE\xB1",
+        "\xF0\x9F\x98\x80",
+        "\xE6\x97",
+        "\x80",
+        "\xFF",
+        "\xC0\xAF",
+    };
+    std::string text;
+    if (random() % 3 == 0) {
+        text = "\xEF\xBB\xBF";
+    }
+    if (random() % 4 == 0) {
+        text += std::string_view("\0", 1);
+    }
+    const std::size_t pieces = random() % 600;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        text += kPieces[random() % std::size(kPieces)];
+    }
+    if (random() % 25 == 0) {
+        text += std::string(140'000 + random() % 1000, 'y') + "\t  z";
+    }
+    return text;
+}
+
+// Everything but TAB, SPACE, CR and LF, in order: what no conversion may change.
+std::string ExceptBlanksAndLineEnds(std::string text) {
+    std::erase_if(text, [](char byte) {
+        return byte == '\t' || byte == ' ' || byte == '\r' || byte == '\n';
+    });
+    return text;
+}
+
+// Whatever the options, a file converted into itself, or INPUT into OUTPUT with the line ends it
+// keeps by default, changes in its blanks and line ends alone: every other byte stays, in order,
+// 0x1A bytes and whatever follows them included.
+TEST_F(CommandLineTest, ChangesNothingButBlanksAndLineEnds) {
+    std::mt19937 random(20270103);
+    const Arguments directions[] = {{"--to-spaces"}, {"--to-tabs"}};
+    const Arguments lineEnds[] = {{}, {"--eol=keep"}, {"--eol=lf"}, {"--eol=crlf"}};
+    const Arguments scopes[] = {{}, {"--scope=indent"}, {"--scope=alignment"}};
+    const Arguments columns[] = {{}, {"--columns=utf-8"}, {"--columns=utf-8-cjk"}};
+    const char* const widths[] = {"1", "2", "3", "4", "7", "8", "33", "80"};
+    std::size_t round = 0;
+    std::size_t group = 0;
+    for (const Arguments& direction : directions) {
+        for (const Arguments& scope : scopes) {
+            for (const Arguments& column : columns) {
+                const Arguments options = direction + scope + column +
+                                          Arguments{"-w", widths[group++ % std::size(widths)]};
+                for (const Arguments& lineEnd : lineEnds) {
+                    SCOPED_TRACE(::testing::PrintToString(options + lineEnd));
+                    // Several files in one run; with --force now and then, so that files with a
+                    // zero byte are converted too.
+                    Arguments arguments = Arguments{"--in-place"} + options + lineEnd;
+                    if (round % 2 == 0) {
+                        arguments.push_back("--force");
+                    }
+                    std::vector<std::pair<std::string, std::string>> files;
+                    for (int i = 0; i < 6; ++i) {
+                        const std::string text = InvariantText(random);
+                        files.emplace_back(Write("f" + std::to_string(i) + ".txt", text), text);
+                        arguments.push_back(files.back().first);
+                    }
+                    EXPECT_EQ(Run(arguments).status, 0);
+                    for (const auto& [path, before] : files) {
+                        SCOPED_TRACE(path);
+                        ASSERT_EQ(ExceptBlanksAndLineEnds(Read(path)),
+                                  ExceptBlanksAndLineEnds(before));
+                    }
+                    ++round;
+                }
+                // INPUT OUTPUT with its default line ends, from a file and through - -.
+                const std::string text = InvariantText(random);
+                const std::string input = Write("in.txt", text);
+                EXPECT_EQ(Run(options + Arguments{input, Path("out.txt")}).status, 0);
+                ASSERT_EQ(ExceptBlanksAndLineEnds(Read(Path("out.txt"))),
+                          ExceptBlanksAndLineEnds(text));
+                const Outcome filter = Run(options + Arguments{"-", "-"}, input);
+                ASSERT_EQ(ExceptBlanksAndLineEnds(filter.out), ExceptBlanksAndLineEnds(text));
+            }
+        }
     }
 }
 
@@ -249,11 +448,11 @@ TEST_F(CommandLineTest, ScopeAndKeptLineEnds) {
         Arguments arguments;
         std::string expected;
     } cases[] = {
-        {{"--scope=alignment"}, "\tint x;\r\n    y   = 1;\r\n"},
-        {{"--scope=indent"}, "    int\tx;\r\n    y   = 1;\r\n"},
+        {{"--scope=alignment", "--eol=crlf"}, "\tint x;\r\n    y   = 1;\r\n"},
+        {{"--scope=indent"}, "    int\tx;\r\n    y   = 1;\n"},
         {{"--to-tabs", "--scope=indent", "--eol=keep"}, "\tint\tx;\r\n\ty   = 1;\n"},
         {{"--to-tabs", "--scope=alignment", "--eol=lf"}, "\tint\tx;\n    y\t= 1;\n"},
-        {{"--to-tabs", "--scope=indent", "--scope=all"}, "\tint\tx;\r\n\ty\t= 1;\r\n"},
+        {{"--to-tabs", "--scope=indent", "--scope=all"}, "\tint\tx;\r\n\ty\t= 1;\n"},
         {{"--eol=keep"}, "    int x;\r\n    y   = 1;\n"},
     };
     for (const auto& c : cases) {
@@ -375,8 +574,8 @@ TEST_F(CommandLineTest, AfterTheEndOfOptionsNamesMayStartWithADash) {
         std::string expected;
     } cases[] = {
         // "--to-tabs" names the output here, so the TABs still become spaces.
-        {{"--", "-w", "--to-tabs"}, "--to-tabs", "a   b\r\n    c\r\n"},
-        {{"--to-tabs", "--", "-w", "--"}, "--", "a\tb\r\n\tc\r\n"},
+        {{"--", "-w", "--to-tabs"}, "--to-tabs", "a   b\n    c\n"},
+        {{"--to-tabs", "--", "-w", "--"}, "--", "a\tb\n\tc\n"},
         {{"--in-place", "--", "-w"}, "-w", "a   b\n    c\n"},
     };
     for (const auto& c : cases) {
@@ -496,6 +695,35 @@ TEST_F(CommandLineTest, ColumnsCountUtf8Characters) {
     const Outcome characters = Run({"--check", "--to-tabs", "--columns=utf-8", aligned});
     EXPECT_EQ(characters.status, 0);
     EXPECT_EQ(characters.out, "");
+}
+
+// A UTF-8 file that begins with a byte order mark, as charset = utf-8-bom has it, has its first
+// line's indentation converted like any other line's: the mark takes no column and is no text
+// that ends the leading blanks. The bytes model counts it as three bytes of text.
+TEST_F(CommandLineTest, AByteOrderMarkLeavesTheFirstIndentGoing) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string input = Write("bom.txt", bom + "\tx\n\ty\n");
+    const struct {
+        Arguments arguments;
+        std::string expected;
+    } cases[] = {
+        {{"--scope=indent", "--columns=utf-8"}, bom + "    x\n    y\n"},
+        {{"--scope=alignment", "--columns=utf-8-cjk"}, bom + "\tx\n\ty\n"},
+        {{"--scope=indent", "--columns=bytes"}, bom + "\tx\n    y\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Outcome filter = Run(c.arguments + Arguments{"-", "-"}, input);
+        EXPECT_EQ(filter.status, 0);
+        EXPECT_EQ(filter.out, c.expected);
+    }
+    if (MORVANTEL_HAVE_EDITORCONFIG) {
+        Put("repo/.editorconfig",
+            "root = true\n[*]\nindent_style = space\nindent_size = 2\ncharset = utf-8-bom\n");
+        const std::string file = Put("repo/a.c", bom + "\tint x;\n");
+        EXPECT_EQ(Run({"--in-place", "--editorconfig", file}).status, 0);
+        EXPECT_EQ(Read(file), bom + "  int x;\n");
+    }
 }
 
 TEST_F(CommandLineTest, FailedConversionsExitWithOne) {
@@ -835,7 +1063,7 @@ TEST_F(CommandLineTest, NamesWithBlanksAndJapanese) {
     const Outcome converted = Run({input, output});
     EXPECT_EQ(converted.status, 0);
     EXPECT_EQ(converted.err, "");
-    EXPECT_EQ(Read(output), "a   b\r\n");
+    EXPECT_EQ(Read(output), "a   b\n");
 
     const std::string missing = Path("存在しない ファイル ü.txt");
     const Outcome refused = Run({missing, output});
@@ -865,14 +1093,14 @@ TEST_F(CommandLineTest, DiffShowsWhatWouldChange) {
               "-\tend\n\\ No newline at end of file\n+  end\n\\ No newline at end of file\n");
     EXPECT_EQ(Read(input), text);
 
-    // CR LF lines keep their CR; a 0x1A ends the input where line ends are rewritten, so the
-    // lines behind it go.
+    // CR LF lines keep their CR; a 0x1A is ordinary text where line ends are rewritten, so the
+    // lines behind it stay.
     const std::string crlf = Write("crlf.txt", "a\r\n\tb\r\nc\x1A\r\nd\r\n");
     const Outcome rewritten = Run({"--diff", "--eol=lf", "-"}, crlf);
     EXPECT_EQ(rewritten.status, 1);
     EXPECT_EQ(rewritten.out,
-              "--- a/-\n+++ b/-\n@@ -1,4 +1,3 @@\n-a\r\n-\tb\r\n-c\x1A\r\n-d\r\n"
-              "+a\n+    b\n+c\n\\ No newline at end of file\n");
+              "--- a/-\n+++ b/-\n@@ -1,4 +1,4 @@\n-a\r\n-\tb\r\n-c\x1A\r\n-d\r\n"
+              "+a\n+    b\n+c\x1A\n+d\n");
 
     const std::string unchanged = Write("unchanged.txt", "  a\n");
     const Outcome nothing = Run({"--diff", "-"}, unchanged);

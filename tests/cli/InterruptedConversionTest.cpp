@@ -115,7 +115,7 @@ TEST(InterruptedConversion, KilledProgramLeavesTheOldOutputWhole) {
     const int again = Wait(Start({"--to-spaces", input, output}, nothing));
     ::close(nothing);
     EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << "status " << again;
-    EXPECT_EQ(testsupport::ReadFile(output), "a   b\r\n");
+    EXPECT_EQ(testsupport::ReadFile(output), "a   b\n");
     EXPECT_EQ(Others(scratch.Root(), "out.txt"), (std::vector<std::string>{left[0], "in.txt"}));
 }
 

@@ -28,9 +28,15 @@ std::string Convert(const std::string& input, const ConversionOptions& options,
     return sink.text;
 }
 
+// Kept line ends come with the 0x1A as ordinary text, as the command line pairs them; the other
+// pairs have tests of their own.
 ConversionOptions Options(Direction direction, int width,
                           LineEnding lineEnding = LineEnding::CrLf) {
-    return {direction, width, lineEnding};
+    ConversionOptions options{direction, width, lineEnding};
+    if (lineEnding == LineEnding::Keep) {
+        options.endOfFileMark = EndOfFileMark::Ordinary;
+    }
+    return options;
 }
 
 TEST(ConvertStream, ReadingRulesAndLineEnds) {
@@ -101,6 +107,145 @@ TEST(ConvertStream, KeptLineEndsStayAsTheyWereRead) {
         // Read in pieces of random size, so that a CR LF is also cut between its two bytes.
         for (int cut = 0; cut < 20; ++cut) {
             ASSERT_EQ(Convert(c.input, options, &random), c.output);
+        }
+    }
+}
+
+// Whether a 0x1A ends the input is asked for apart from the line ends: a file can have its line
+// ends rewritten and still be converted to its last byte, or keep them and stop at a 0x1A.
+TEST(ConvertStream, EndOfFileMarkIsApartFromLineEnds) {
+    struct Case {
+        Direction direction;
+        LineEnding lineEnding;
+        EndOfFileMark mark;
+        std::string input;
+        std::string output;
+    };
+    const auto toSpaces = Direction::TabToSpace;
+    const auto toTabs = Direction::SpaceToTab;
+    const auto ordinary = EndOfFileMark::Ordinary;
+    const auto ends = EndOfFileMark::EndsInput;
+    const Case cases[] = {
+        {toSpaces, LineEnding::CrLf, ordinary, "a\tb\x1A\tc\n", "a   b\x1A  c\r\n"},
+        {toSpaces, LineEnding::CrLf, ordinary, "a\r\x1A\n\x1A", "a\r\x1A\r\n\x1A"},
+        {toSpaces, LineEnding::Lf, ordinary, "\x1A\r\n\t\x1A\r\n", "\x1A\n    \x1A\n"},
+        {toTabs, LineEnding::Lf, ordinary, "\x1A   x\r\n\x1A", "\x1A\tx\n\x1A"},
+        {toTabs, LineEnding::CrLf, ordinary, "x\n\x1A   \n", "x\r\n\x1A\t\r\n"},
+        {toSpaces, LineEnding::Keep, ends, "a\tb\r\nc\n\x1A\td\r\n", "a   b\r\nc\n"},
+        {toTabs, LineEnding::Keep, ends, "a   \r\x1A", "a\t\r"},
+    };
+    std::mt19937 random(1217);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.input << '"');
+        ConversionOptions options{c.direction, 4, c.lineEnding};
+        options.endOfFileMark = c.mark;
+        EXPECT_EQ(ConvertTextReference(c.input, options), c.output);
+        for (int cut = 0; cut < 20; ++cut) {
+            ASSERT_EQ(Convert(c.input, options, &random), c.output);
+        }
+    }
+}
+
+// Where a 0x1A ends the input, both streaming conversions tell whether any byte followed it,
+// wherever the reads end: one 0x1A as the last byte is how those editors end a file, and drops
+// nothing.
+TEST(ConvertStream, TellsWhetherBytesAfterTheMarkWereDropped) {
+    const struct {
+        std::string input;
+        EndOfFileMark mark;
+        bool dropped;
+    } cases[] = {
+        {"a\tb\r\n", EndOfFileMark::EndsInput, false},
+        {"a\tb\r\n\x1A", EndOfFileMark::EndsInput, false},
+        {"a\tb\r\n\x1A\n", EndOfFileMark::EndsInput, true},
+        {"a\tb\r\n\x1A\x1A", EndOfFileMark::EndsInput, true},
+        {"\x1A" + std::string(300'000, 'x'), EndOfFileMark::EndsInput, true},
+        {std::string(300'000, 'x') + "\x1A", EndOfFileMark::EndsInput, false},
+        {"a\x1A"
+         "b",
+         EndOfFileMark::Ordinary, false},
+    };
+    std::mt19937 random(1218);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.input.size() << " bytes, dropped " << c.dropped);
+        for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
+            ConversionOptions options{direction, 4, LineEnding::CrLf};
+            options.endOfFileMark = c.mark;
+            for (int cut = 0; cut < 6; ++cut) {
+                // Whole reads first, then reads of random size, down to a byte at a time.
+                const auto reads = [&] {
+                    return cut == 0 ? WholeReads() : RandomReads(random, cut == 1 ? 1 : 9);
+                };
+                ChunkedSource source(c.input, reads());
+                StringSink sink;
+                bool dropped = false;
+                ASSERT_EQ(ConvertStream(source, sink, options, &dropped), StreamOutcome::Done);
+                ASSERT_EQ(dropped, c.dropped);
+                ChunkedSource referenceSource(c.input, reads());
+                StringSink referenceSink;
+                bool referenceDropped = false;
+                ASSERT_EQ(ConvertStreamReference(referenceSource, referenceSink, options,
+                                                 &referenceDropped),
+                          StreamOutcome::Done);
+                ASSERT_EQ(referenceDropped, c.dropped);
+            }
+        }
+    }
+}
+
+// In the UTF-8 column models a byte order mark that begins the input takes no column and leaves
+// the first line's leading blanks going on, as an editor that hides it shows the line. Anywhere
+// else, and in the bytes model, it is a character like others: in the bytes model three bytes of
+// one column each.
+TEST(ConvertStream, ByteOrderMarkAtTheStartNeitherTakesAColumnNorEndsTheIndent) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        Direction direction;
+        Scope scope;
+        ColumnModel columns;
+        std::string input;
+        std::string output;
+    } cases[] = {
+        {Direction::TabToSpace, Scope::Indent, ColumnModel::Utf8, bom + "\tx\n", bom + "    x\n"},
+        {Direction::TabToSpace, Scope::Indent, ColumnModel::Utf8Cjk, bom + " \t\tx\ty",
+         bom + "        x\ty"},
+        {Direction::TabToSpace, Scope::Alignment, ColumnModel::Utf8, bom + "\tx\ty\n",
+         bom + "\tx   y\n"},
+        {Direction::SpaceToTab, Scope::Indent, ColumnModel::Utf8, bom + "    x    y\r\n",
+         bom + "\tx    y\r\n"},
+        {Direction::SpaceToTab, Scope::All, ColumnModel::Utf8, bom + "abc x\n", bom + "abc\tx\n"},
+        {Direction::TabToSpace, Scope::Indent, ColumnModel::Utf8, bom, bom},
+        {Direction::TabToSpace, Scope::Indent, ColumnModel::Utf8, bom + "\t", bom + "    "},
+        // Not at the very start, or not whole: a character that ends the leading blanks.
+        {Direction::TabToSpace, Scope::Indent, ColumnModel::Utf8, "\n" + bom + "\tx",
+         "\n" + bom + "\tx"},
+        {Direction::TabToSpace, Scope::Indent, ColumnModel::Utf8, bom + bom + "\tx",
+         bom + bom + "\tx"},
+        {Direction::TabToSpace, Scope::Indent, ColumnModel::Utf8, "\xEF\xBB\tx", "\xEF\xBB\tx"},
+        {Direction::TabToSpace, Scope::Indent, ColumnModel::Utf8, " " + bom + "\tx",
+         " " + bom + "\tx"},
+        // The bytes model counts the three bytes as text of three columns.
+        {Direction::TabToSpace, Scope::Indent, ColumnModel::Bytes, bom + "\tx", bom + "\tx"},
+        {Direction::TabToSpace, Scope::All, ColumnModel::Bytes, bom + "\tx", bom + " x"},
+    };
+    std::mt19937 random(1219);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.input << '"');
+        ConversionOptions options = Options(c.direction, 4, LineEnding::Keep);
+        options.scope = c.scope;
+        options.columns = c.columns;
+        EXPECT_EQ(ConvertTextReference(c.input, options), c.output);
+        for (int cut = 0; cut < 20; ++cut) {
+            // Down to a byte at a time, so that the reads cut the mark anywhere.
+            ChunkedSource source(c.input, RandomReads(random, 1 + cut % 4));
+            StringSink sink;
+            ASSERT_EQ(ConvertStream(source, sink, options), StreamOutcome::Done);
+            ASSERT_EQ(sink.text, c.output);
+            ChunkedSource referenceSource(c.input, RandomReads(random, 1 + cut % 4));
+            StringSink referenceSink;
+            ASSERT_EQ(ConvertStreamReference(referenceSource, referenceSink, options),
+                      StreamOutcome::Done);
+            ASSERT_EQ(referenceSink.text, c.output);
         }
     }
 }

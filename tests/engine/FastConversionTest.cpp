@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bench/Corpus.h"
@@ -33,20 +34,25 @@ using testsupport::StringSink;
 struct Result {
     StreamOutcome outcome;
     std::string output;
+    bool droppedAfterMark = false;
 };
 
-using StreamFunction = StreamOutcome (*)(ByteSource&, ByteSink&, const ConversionOptions&);
+using StreamFunction = StreamOutcome (*)(ByteSource&, ByteSink&, const ConversionOptions&, bool*);
 
 Result RunConversion(StreamFunction convert, ByteSource& source, const ConversionOptions& options) {
     StringSink sink;
-    const StreamOutcome outcome = convert(source, sink, options);
-    return {outcome, std::move(sink.text)};
+    Result result;
+    result.outcome = convert(source, sink, options, &result.droppedAfterMark);
+    result.output = std::move(sink.text);
+    return result;
 }
 
 Result RunFast(Form form, ByteSource& source, const ConversionOptions& options) {
     StringSink sink;
-    const StreamOutcome outcome = ConvertStreamUsing(form, source, sink, options);
-    return {outcome, std::move(sink.text)};
+    Result result;
+    result.outcome = ConvertStreamUsing(form, source, sink, options, &result.droppedAfterMark);
+    result.output = std::move(sink.text);
+    return result;
 }
 
 // The form against the reference, with the text handed over in reads as large as the converter
@@ -61,31 +67,43 @@ void ExpectFormMatchesTheReference(Form form, std::string_view text,
 }
 
 // Every width, direction and line end, each cut at its own random read boundaries, in the given
-// scope.
+// scope; where the text holds a 0x1A, with it ending the input and as ordinary text, apart from the
+// line ends. Whether bytes after an ending 0x1A were dropped must be told alike too.
 void ExpectSameAsReference(Form form, std::string_view text, std::uint32_t seed,
                            std::size_t failAfter = SIZE_MAX,
                            ColumnModel columns = ColumnModel::Bytes, Scope scope = Scope::All) {
-    for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
-        for (const LineEnding lineEnding : {LineEnding::CrLf, LineEnding::Lf, LineEnding::Keep}) {
-            for (int width = 1; width <= 80; ++width) {
-                const ConversionOptions options{direction, width, lineEnding, scope, columns};
-                SCOPED_TRACE(testing::Message()
-                             << "width " << width
-                             << (direction == Direction::TabToSpace ? ", to spaces" : ", to tabs")
-                             << (lineEnding == LineEnding::CrLf ? ", CR LF"
-                                 : lineEnding == LineEnding::Lf ? ", LF"
-                                                                : ", kept")
-                             << (scope == Scope::All      ? ""
-                                 : scope == Scope::Indent ? ", indent"
-                                                          : ", alignment"));
-                ChunkedSource referenceSource(text, testsupport::WholeReads(), failAfter);
-                const Result expected =
-                    RunConversion(ConvertStreamReference, referenceSource, options);
-                ChunkedSource source(text, testsupport::MostlyTinyReads(seed++), failAfter);
-                const Result actual = RunFast(form, source, options);
-                ASSERT_EQ(actual.outcome, expected.outcome);
-                // Compared as a whole, so that a failure names the first differing byte.
-                ASSERT_EQ(actual.output, expected.output);
+    std::vector<EndOfFileMark> marks = {EndOfFileMark::EndsInput};
+    if (text.find('\x1A') != std::string_view::npos) {
+        marks.push_back(EndOfFileMark::Ordinary);
+    }
+    for (const EndOfFileMark mark : marks) {
+        for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
+            for (const LineEnding lineEnding :
+                 {LineEnding::CrLf, LineEnding::Lf, LineEnding::Keep}) {
+                for (int width = 1; width <= 80; ++width) {
+                    const ConversionOptions options{direction, width,   lineEnding,
+                                                    scope,     columns, mark};
+                    SCOPED_TRACE(
+                        testing::Message()
+                        << "width " << width
+                        << (direction == Direction::TabToSpace ? ", to spaces" : ", to tabs")
+                        << (lineEnding == LineEnding::CrLf ? ", CR LF"
+                            : lineEnding == LineEnding::Lf ? ", LF"
+                                                           : ", kept")
+                        << (scope == Scope::All      ? ""
+                            : scope == Scope::Indent ? ", indent"
+                                                     : ", alignment")
+                        << (mark == EndOfFileMark::Ordinary ? ", 0x1A ordinary" : ""));
+                    ChunkedSource referenceSource(text, testsupport::WholeReads(), failAfter);
+                    const Result expected =
+                        RunConversion(ConvertStreamReference, referenceSource, options);
+                    ChunkedSource source(text, testsupport::MostlyTinyReads(seed++), failAfter);
+                    const Result actual = RunFast(form, source, options);
+                    ASSERT_EQ(actual.outcome, expected.outcome);
+                    // Compared as a whole, so that a failure names the first differing byte.
+                    ASSERT_EQ(actual.output, expected.output);
+                    ASSERT_EQ(actual.droppedAfterMark, expected.droppedAfterMark);
+                }
             }
         }
     }
@@ -150,6 +168,22 @@ TEST_P(FastConversion, MatchesTheReferenceOnRandomTextCutAnywhere) {
         }
         SCOPED_TRACE(testing::Message() << "round " << round);
         ExpectSameAsReference(GetParam(), text, static_cast<std::uint32_t>(random()));
+    }
+}
+
+// 0x1A bytes all through the text, which the kernels hand to the steps wherever they are ordinary
+// text, also where line ends are rewritten; and with them ending the input at the first one.
+TEST_P(FastConversion, MatchesTheReferenceWithManyMarks) {
+    std::mt19937 random(20270103);
+    for (int round = 0; round < 4; ++round) {
+        std::string text = RandomText(random, 1 + random() % 3000);
+        for (int mark = 0; mark < 1 + round * 8; ++mark) {
+            text.insert(random() % text.size(), round % 2 == 0 ? "\x1A" : "\r\x1A\t");
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ExpectSameAsReference(GetParam(), text, static_cast<std::uint32_t>(random()), SIZE_MAX,
+                              round < 2 ? ColumnModel::Bytes : ColumnModel::Utf8,
+                              round == 3 ? Scope::Indent : Scope::All);
     }
 }
 
@@ -248,6 +282,21 @@ TEST_P(FastConversion, MatchesTheReferenceOnUtf8TextCutAnywhere) {
     }
 }
 
+// A byte order mark that begins the input, cut by the reads anywhere, in front of text of every
+// kind: in the UTF-8 models the first line's leading blanks go on behind it.
+TEST_P(FastConversion, MatchesTheReferenceBehindAByteOrderMark) {
+    std::mt19937 random(20270104);
+    const Scope scopes[] = {Scope::Indent, Scope::Alignment, Scope::All};
+    for (int round = 0; round < 3; ++round) {
+        const std::string text = "\xEF\xBB\xBF" +
+                                 std::string(1 + random() % 5, round ? ' ' : '\t') +
+                                 RandomUtf8Text(random, 1 + random() % 1000);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ExpectSameAsReference(GetParam(), text, static_cast<std::uint32_t>(random()), SIZE_MAX,
+                              round == 1 ? ColumnModel::Utf8Cjk : ColumnModel::Utf8, scopes[round]);
+    }
+}
+
 // Only the leading blanks of each line, or only the rest: the vector loops and the steps must tell
 // the one from the other as the reference does, wherever a group, a read or a block cuts a line.
 TEST_P(FastConversion, MatchesTheReferenceInEachScope) {
@@ -326,12 +375,18 @@ TEST_P(FastConversion, MatchesTheReferenceAtTheEdgesOfAReadBlock) {
                 std::string text(size - before, 'x');
                 text += tail;
                 for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
-                    // Where line ends are kept, the 0x1A is ordinary text.
-                    for (const LineEnding lineEnding : {LineEnding::Lf, LineEnding::Keep}) {
-                        const ConversionOptions options{direction, 4, lineEnding};
+                    // The 0x1A ends the input, or is ordinary text with line ends kept or
+                    // rewritten.
+                    for (const auto& [lineEnding, mark] :
+                         {std::pair{LineEnding::Lf, EndOfFileMark::EndsInput},
+                          std::pair{LineEnding::Keep, EndOfFileMark::Ordinary},
+                          std::pair{LineEnding::Lf, EndOfFileMark::Ordinary}}) {
+                        const ConversionOptions options{
+                            direction, 4, lineEnding, Scope::All, ColumnModel::Bytes, mark};
                         SCOPED_TRACE(testing::Message()
                                      << "size " << size << ", before " << before
-                                     << (lineEnding == LineEnding::Keep ? ", kept" : ""));
+                                     << (lineEnding == LineEnding::Keep ? ", kept" : "")
+                                     << (mark == EndOfFileMark::Ordinary ? ", ordinary" : ""));
                         ExpectFormMatchesTheReference(GetParam(), text, options);
                     }
                 }
