@@ -60,7 +60,7 @@ struct FileStatus {
     std::int64_t changed = 0;
 };
 
-// Whether a file looks as it did when first was taken: the same file, size and times.
+// Whether a file still looks as first showed it: the same file, with the same size and times.
 inline bool Untouched(const FileStatus& first, const FileStatus& now) {
     return first.kind == now.kind && SameFile(first.identity, now.identity) &&
            first.size == now.size && first.modified == now.modified && first.changed == now.changed;
@@ -84,7 +84,9 @@ public:
     // Opens a file for writing, creating it when it is missing and keeping the contents of one that
     // exists, so that it can be compared with the input before anything is lost. Sets created to
     // whether this call made the file. Fails for a folder, a file the user may not write, and on
-    // Windows a file that another program holds open without letting others write it.
+    // Windows a file that another program holds open without letting others write it. On POSIX a
+    // symbolic link to a missing file has that file made, as a shell's > would; a link into a
+    // missing folder, or a loop of links, fails.
     static File OpenForWriting(const std::string& path, bool& created);
 
     // Opens a file that exists for writing, keeping its contents; fails where OpenForWriting
@@ -275,7 +277,8 @@ private:
 // Makes SIGTERM, SIGINT and SIGHUP remove the temporary files of every replacement not yet
 // committed (see Replacement) and then end the process by the same signal, so that its caller
 // sees how it ended. A signal that the process was started ignoring stays ignored. For a
-// program's start-up; does nothing on Windows.
+// program's start-up. Does nothing on Windows, where Ctrl+C ends a program from a thread of its
+// own while the conversion goes on, and a temporary file left there keeps its recognisable name.
 void SignalsRemoveTemporaryFiles();
 
 }  // namespace morvantel
