@@ -6,18 +6,24 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pwd.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -282,42 +288,80 @@ TEST_F(OutputReplacementTest, LinkToAMissingFileGetsItsTargetMade) {
                               "relative.txt", "sub", "sub/up.txt"}));
 }
 
-TEST_F(OutputReplacementTest, OutputWrittenInPlaceKeepsItsContentsWithoutRoom) {
-    // A file system of 1 MiB that holds one file and no other (two inodes: its root and the
-    // output) takes no temporary file beside the output, so the output is written over in place;
-    // the new contents are made in the system's temporary folder first. An input whose
-    // conversion does not fit must leave every byte of the old output as it was.
-    const std::string small = Path("small");
-    fs::create_directories(small);
-    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m,nr_inodes=2") != 0) {
-        GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
+// A file system of 1 MiB that holds one file and no other (two inodes: its root and the output),
+// mounted in the scratch folder: it takes no temporary file beside the output, so the output is
+// written over in place, with its new contents made first in the system's temporary folder, which
+// is the scratch folder meanwhile. Mounting needs root.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& path, const std::string& temporaryFolder) : m_path(path) {
+        fs::create_directories(path);
+        m_mounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=1m,nr_inodes=2") == 0;
+        m_error = m_mounted ? "" : std::strerror(errno);
+        const char* saved = std::getenv("TMPDIR");
+        m_savedTemporary = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+        ::setenv("TMPDIR", temporaryFolder.c_str(), 1);
     }
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount(path.c_str()); }
-    } unmount{small};
-    const char* savedTemporary = std::getenv("TMPDIR");
-    const std::string keptTemporary = savedTemporary != nullptr ? savedTemporary : "";
-    ::setenv("TMPDIR", ScratchRoot().c_str(), 1);
+    ~SmallDisk() {
+        if (m_mounted) {
+            ::umount(m_path.c_str());
+        }
+        if (m_savedTemporary) {
+            ::setenv("TMPDIR", m_savedTemporary->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
 
+    bool Mounted() const { return m_mounted; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    std::string m_path;
+    bool m_mounted = false;
+    std::string m_error;
+    std::optional<std::string> m_savedTemporary;
+};
+
+// An output of 300 KB, and inputs whose conversion fits the small disk beside it or does not.
+struct RoomRow {
+    std::size_t tabLines;  // each "\t\n" becomes six bytes
+    bool fits;
+};
+constexpr RoomRow kRoomRows[] = {{100u << 10, true}, {200u << 10, false}};
+
+std::string OldOutput() {
     std::string old;
     while (old.size() < (300u << 10)) {
         old += "old line\n";
     }
+    return old;
+}
+
+std::string TabLines(std::size_t count) {
+    std::string tabs;
+    for (std::size_t i = 0; i < count; ++i) {
+        tabs += "\t\n";
+    }
+    return tabs;
+}
+
+TEST_F(OutputReplacementTest, OutputWrittenInPlaceKeepsItsContentsWithoutRoom) {
+    // An input whose conversion does not fit must leave every byte of the old output as it was.
+    const std::string small = Path("small");
+    const SmallDisk disk(small, ScratchRoot());
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disk.Error();
+    }
+    const std::string old = OldOutput();
     const std::string output = small + "/out.txt";
-    struct Row {
-        std::size_t tabLines;  // each "\t\n" becomes six bytes
-        bool fits;
-    };
-    for (const Row row : {Row{100u << 10, true}, Row{200u << 10, false}}) {
+    for (const RoomRow row : kRoomRows) {
         SCOPED_TRACE(row.tabLines);
         messages.shown.clear();
         testsupport::WriteFile(output, old);
-        std::string tabs;
-        for (std::size_t i = 0; i < row.tabLines; ++i) {
-            tabs += "\t\n";
-        }
-        const std::string input = Write("in.txt", tabs);
+        const std::string input = Write("in.txt", TabLines(row.tabLines));
         const ino_t before = Stat(output).st_ino;
         EXPECT_EQ(ConvertFile(input, output, kToSpaces, messages), row.fits);
         EXPECT_EQ(Stat(output).st_ino, before);
@@ -330,10 +374,62 @@ TEST_F(OutputReplacementTest, OutputWrittenInPlaceKeepsItsContentsWithoutRoom) {
                       std::vector<std::string>{output + std::string(texts::kNoRoomSuffix.Get())});
         }
     }
-    if (savedTemporary != nullptr) {
-        ::setenv("TMPDIR", keptTemporary.c_str(), 1);
-    } else {
-        ::unsetenv("TMPDIR");
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"in.txt", "small", "small/out.txt"}));
+}
+
+TEST_F(OutputReplacementTest, OutputWrittenInPlaceWithoutFallocateClaimsTheRoomFirst) {
+    // Where the file system cannot reserve room, the part of the new contents beyond the old end
+    // is written first, and a failure there cuts the file back: the old contents stay all the
+    // same. A child process whose fallocate the kernel refuses (a seccomp filter) stands for such
+    // a file system. It answers 0 when converted, 1 when refused for want of room, 2 otherwise,
+    // 3 when the filter cannot be had.
+    const std::string small = Path("small");
+    const SmallDisk disk(small, ScratchRoot());
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disk.Error();
+    }
+    const std::string old = OldOutput();
+    const std::string output = small + "/out.txt";
+    for (const RoomRow row : kRoomRows) {
+        SCOPED_TRACE(row.tabLines);
+        testsupport::WriteFile(output, old);
+        const std::string input = Write("in.txt", TabLines(row.tabLines));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            sock_filter filter[] = {
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fallocate, 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+            if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+                ::_exit(3);
+            }
+            testsupport::RecordingMessages childMessages;
+            if (ConvertFile(input, output, kToSpaces, childMessages)) {
+                ::_exit(0);
+            }
+            const std::string expected = output + std::string(texts::kNoRoomSuffix.Get());
+            ::_exit(childMessages.shown == std::vector<std::string>{expected} ? 1 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        if (WEXITSTATUS(status) == 3) {
+            GTEST_SKIP() << "no seccomp filter can be set here";
+        }
+        EXPECT_EQ(WEXITSTATUS(status), row.fits ? 0 : 1);
+        if (row.fits) {
+            std::string converted;
+            for (std::size_t i = 0; i < row.tabLines; ++i) {
+                converted += "    \r\n";
+            }
+            EXPECT_TRUE(ReadFile(output) == converted) << "not the converted text";
+        } else {
+            EXPECT_TRUE(ReadFile(output) == old) << "the old contents are lost";
+        }
     }
     EXPECT_EQ(Contents(), (std::vector<std::string>{"in.txt", "small", "small/out.txt"}));
 }
