@@ -148,6 +148,21 @@ inline constexpr Text kMakefileSuffix{
     " is a makefile, whose recipe lines must begin with a TAB, so its TABs are not turned into "
     "spaces. Use --force to convert it."};
 
+// Replacing a file: why a file kept its old contents although its conversion was complete. The
+// path comes first, as above.
+inline constexpr Text kAccessNotCarriedSuffix{
+    " のアクセス制御リスト (ACL) を新しい内容に引き継げないので、置き換えません。",
+    " keeps its old contents: its access control list cannot be carried over to the new ones."};
+inline constexpr Text kAttributesNotCarriedSuffix{
+    " の拡張属性を新しい内容に引き継げないので、置き換えません。",
+    " keeps its old contents: its extended attributes cannot be carried over to the new ones."};
+inline constexpr Text kChangedMeanwhileSuffix{
+    " は変換中にほかのプログラムに変更されたので、置き換えずにそのまま残します。",
+    " was changed by another program while it was being converted, so it is left as it now is."};
+inline constexpr Text kNoRoomSuffix{
+    " の新しい内容を書き込む空きがディスクにないので、元の内容のまま残します。",
+    " keeps its old contents: the disk has no room for the new ones."};
+
 // How messages name the standard streams when the command line converts from or to them.
 inline constexpr Text kStandardInput{"標準入力", "standard input"};
 inline constexpr Text kStandardOutput{"標準出力", "standard output"};
@@ -362,6 +377,9 @@ INPUT OUTPUT に --eol=crlf か --eol=lf を指定したときだけで、その
 失敗しても元の内容が残ります。--in-place は、ハード リンクが複数あるファイルと
 通常のファイルでないもの (FIFO、デバイス、フォルダー) を変換しません。
 シンボリック リンクはリンク先を変換します。
+一時ファイルをそばに作れない出力ファイルは、新しい内容がすべてできて
+必要な領域を確保してから上書きします。この上書きの途中で強制終了されると、
+元の内容と新しい内容が混ざることがあります。
 
 例:
   morvantel-cli --to-spaces --eol=keep in.c out.c
@@ -464,6 +482,9 @@ output file is written to a temporary file first and then put in place, so a
 failure leaves its old contents whole. --in-place does not convert files with
 more than one hard link, nor what is not a regular file (a FIFO, a device, a
 folder). A symbolic link has its target converted.
+An output file beside which no temporary file can be made is written over once
+its new contents are complete and the room for them is reserved; a kill during
+that overwrite can still leave a mix of old and new contents.
 
 Examples:
   morvantel-cli --to-spaces --eol=keep in.c out.c

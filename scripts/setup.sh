@@ -5,7 +5,9 @@
 # the table again from them and compare it with the engine's widths.
 #   scripts/setup.sh [PRESET]    (default: release)
 # Every preset also gets what makes and checks the Debian package, its manual pages and its
-# completions, and the EditorConfig library that morvantel-cli reads .editorconfig files with.
+# completions, the EditorConfig library that morvantel-cli reads .editorconfig files with, libacl
+# and libattr, through which a replaced file keeps its ACL and extended attributes, and the acl and
+# attr tools that the tests set them with.
 # The preset windows also installs the MinGW-w64 cross compiler, wine to run the tests, the
 # Japanese locale sources that scripts/wine.sh builds its locale from, GoogleTest's sources to
 # build for Windows, and the tools that make the help file and the installer; then
@@ -24,7 +26,7 @@ packages=(
     xvfb xdotool xauth x11-utils imagemagick desktop-file-utils appstream
     clang-14 lld-14 libfuzzer-14-dev libclang-rt-14-dev clang-format
     python3 dpkg-dev file lintian man-db bash-completion zsh strace unicode-data
-    libeditorconfig-dev
+    libeditorconfig-dev libacl1-dev libattr1-dev acl attr
 )
 if [ "$preset" = windows ]; then
     packages+=(

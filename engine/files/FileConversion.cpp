@@ -48,6 +48,24 @@ std::string WithSuffix(const std::string& name, std::string_view suffix) {
     return text;
 }
 
+// The message's tail for a replacement that failed: why, where the replacement knows.
+std::string_view ReplacementFailureSuffix(const Replacement& replacement) {
+    switch (replacement.Problem()) {
+        case ReplacementProblem::AccessNotCarried:
+            return texts::kAccessNotCarriedSuffix.Get();
+        case ReplacementProblem::AttributesNotCarried:
+            return texts::kAttributesNotCarriedSuffix.Get();
+        case ReplacementProblem::ChangedMeanwhile:
+            return texts::kChangedMeanwhileSuffix.Get();
+        case ReplacementProblem::NoRoom:
+            return texts::kNoRoomSuffix.Get();
+        case ReplacementProblem::None:
+        case ReplacementProblem::Failed:
+            break;
+    }
+    return texts::kCannotWriteSuffix.Get();
+}
+
 // Whether a replacement is committed as soon as its contents are complete, or later, by the
 // caller, together with others.
 enum class Completion { Now, Deferred };
@@ -69,7 +87,8 @@ bool ConvertOpened(File& in, const std::string& inputName, File& out, Replacemen
     // Windows lets another file take its place.
     in.Close();
     bool closed = out.Close();
-    if (replacement.IsOpen()) {
+    const bool replaced = replacement.IsOpen();
+    if (replaced) {
         if (outcome != StreamOutcome::Done) {
             replacement.Abandon();
         } else if (completion == Completion::Now) {
@@ -87,7 +106,8 @@ bool ConvertOpened(File& in, const std::string& inputName, File& out, Replacemen
             break;
     }
     if (!closed) {
-        messages.ShowError(WithSuffix(outputName, texts::kCannotWriteSuffix.Get()));
+        messages.ShowError(WithSuffix(outputName, replaced ? ReplacementFailureSuffix(replacement)
+                                                           : texts::kCannotWriteSuffix.Get()));
         return false;
     }
     return true;
@@ -280,14 +300,21 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
         return false;
     }
     // A regular file gets its new contents beside it and keeps its old ones until they are
-    // complete. What cannot be replaced that way is written in place, as a device or pipe is.
+    // complete. One that cannot be replaced that way is written over in place, but only once its
+    // new contents are complete elsewhere and the room for them is had; a device or a pipe is
+    // written directly. Either way the file must still be as it was opened when its new contents
+    // arrive: what another program wrote to it meanwhile is not thrown away.
     Replacement replacement;
     if (output.IsPath() && outStatus->kind == FileKind::Regular) {
         replacement = Replacement::Begin(output.Name(), out, created);
-        if (!replacement.IsOpen() && !out.Truncate()) {
-            messages.ShowError(WithSuffix(output.Name(), texts::kCannotWriteSuffix.Get()));
+        if (!replacement.IsOpen() && replacement.Problem() == ReplacementProblem::None) {
+            replacement = Replacement::Overwrite(output.Name(), std::move(out), created);
+        }
+        if (!replacement.IsOpen()) {
+            messages.ShowError(WithSuffix(output.Name(), ReplacementFailureSuffix(replacement)));
             return false;
         }
+        replacement.ExpectUnchanged(*outStatus);
     }
 
     return ConvertOpened(in, input.Name(), out, replacement, output.Name(), options, messages,
@@ -339,7 +366,10 @@ FileVerdict InPlaceConversions::Convert(const std::string& path, const Conversio
     }
 
     File in = File::OpenForReading(path);
-    if (!in.IsOpen()) {
+    // How the file looks before anything of it is read: it is put in place only if it still
+    // looks so, since whatever another program writes to it from now on is not in what is read.
+    const std::optional<FileStatus> snapshot = in.IsOpen() ? in.Status() : std::nullopt;
+    if (!snapshot) {
         m_messages.ShowOpenError(WithSuffix(path, texts::kCannotOpenSuffix.Get()), in.WhyNotOpen());
         return FileVerdict::Failed;
     }
@@ -366,10 +396,15 @@ FileVerdict InPlaceConversions::Convert(const std::string& path, const Conversio
         replacement = Replacement::Begin(path, out, false);
     }
     if (!replacement.IsOpen()) {
-        m_messages.ShowOpenError(WithSuffix(path, texts::kCannotWriteSuffix.Get()),
-                                 out.WhyNotOpen());
+        if (replacement.Problem() != ReplacementProblem::None) {
+            m_messages.ShowError(WithSuffix(path, ReplacementFailureSuffix(replacement)));
+        } else {
+            m_messages.ShowOpenError(WithSuffix(path, texts::kCannotWriteSuffix.Get()),
+                                     out.WhyNotOpen());
+        }
         return FileVerdict::Failed;
     }
+    replacement.ExpectUnchanged(*snapshot);
     if (!ConvertOpened(in, path, out, replacement, path, options, m_messages,
                        Completion::Deferred)) {
         return FileVerdict::Failed;
@@ -395,7 +430,8 @@ void InPlaceConversions::CommitPending() {
     const std::vector<bool> committed = Replacement::CommitAll(m_pending);
     for (std::size_t i = 0; i < committed.size(); ++i) {
         if (!committed[i]) {
-            m_messages.ShowError(WithSuffix(m_pendingPaths[i], texts::kCannotWriteSuffix.Get()));
+            m_messages.ShowError(
+                WithSuffix(m_pendingPaths[i], ReplacementFailureSuffix(m_pending[i])));
             m_failed = true;
         }
     }

@@ -42,10 +42,14 @@ private:
 // output has been written.
 //
 // An output that is a regular file, existing or new, is replaced whole (see Replacement in
-// FileSystem.h): after any failure it holds its old contents, and a new one does not exist. An
-// output that cannot be replaced (a device, a pipe, standard output, a file with more than one
-// hard link, one in a folder where no temporary file can be made) is written in place, and after
-// a failure holds what was written up to it.
+// FileSystem.h): after any failure it holds its old contents, and a new one does not exist. A
+// regular file that cannot be replaced so (one with more than one hard link, one in a folder where
+// no temporary file can be made) is written over in place once its new contents are complete
+// elsewhere and the room for them is reserved; without that room it keeps its old contents, and
+// only a kill during that overwrite can leave a mix. Either kind is refused, with a message, when
+// another program changed it since it was opened, or when it has an access control list or
+// extended attribute that cannot be carried over. A device, a pipe or standard output is written
+// directly, and after a failure holds what was written up to it.
 //
 // Where a 0x1A ends the input and droppedAfterMark is given, it is set to whether bytes followed
 // that 0x1A (see ConvertStream), for a caller that tells the user; nothing is shown for it here.

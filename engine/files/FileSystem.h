@@ -53,7 +53,18 @@ struct FileStatus {
     FileIdentity identity;    // for Regular and Directory only; zero for Other
     std::uint64_t links = 0;  // the number of names (hard links); for Regular and Directory only
     std::uint64_t size = 0;   // in bytes; for Regular only
+    // When the contents last changed, and when anything about the file did (its contents, names,
+    // owner or permissions), in the system's own units; for Regular only. With the identity and
+    // the size they tell whether another program touched a file since it was looked at.
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
 };
+
+// Whether a file still looks as first showed it: the same file, with the same size and times.
+inline bool Untouched(const FileStatus& first, const FileStatus& now) {
+    return first.kind == now.kind && SameFile(first.identity, now.identity) &&
+           first.size == now.size && first.modified == now.modified && first.changed == now.changed;
+}
 
 // Owns one open file, or nothing, and closes it on every path. Standard input and output are
 // owned too once taken: closing them is how a failed final write to them comes to light.
@@ -73,7 +84,9 @@ public:
     // Opens a file for writing, creating it when it is missing and keeping the contents of one that
     // exists, so that it can be compared with the input before anything is lost. Sets created to
     // whether this call made the file. Fails for a folder, a file the user may not write, and on
-    // Windows a file that another program holds open without letting others write it.
+    // Windows a file that another program holds open without letting others write it. On POSIX a
+    // symbolic link to a missing file has that file made, as a shell's > would; a link into a
+    // missing folder, or a loop of links, fails.
     static File OpenForWriting(const std::string& path, bool& created);
 
     // Opens a file that exists for writing, keeping its contents; fails where OpenForWriting
@@ -148,24 +161,56 @@ private:
     OpenFailure m_openFailure = OpenFailure::None;
 };
 
+// Why a replacement could not be begun or committed, for the message that tells the user.
+enum class ReplacementProblem {
+    None,
+    AccessNotCarried,      // the file's access control list could not be given to the new file
+    AttributesNotCarried,  // nor one of its extended attributes (a file system that takes none,
+                           // a security.* or trusted.* one that this user may not set)
+    ChangedMeanwhile,      // another program changed or replaced the file since it was read
+    NoRoom,                // written in place: the room for the new contents could not be had
+    Failed,                // a flush, a rename or a write failed
+};
+
 // New contents for a regular file, written to a temporary file beside it and put in its place
 // only when complete, so that a conversion that fails part-way (a full disk, a read error, the
 // process killed) leaves the old file whole. The temporary file is named ".<name>.morvantel-"
 // and six random characters, created exclusively, so that it never takes the place of another
-// file; the one that a killed process leaves behind is never opened again.
+// file; the one that a killed process leaves behind is never opened again. A name so long that
+// this would not fit the file system's limit of 255 is shortened first, so such a file is
+// replaced the same way.
 //
-// The replacement keeps what people rely on: the permission bits, owner and group on POSIX, and
-// the attributes and access control list on Windows. A symbolic link (a reparse point) keeps
-// being a link: its target is replaced. Where the file cannot be replaced that way Begin returns
-// a replacement that is not open, and the caller writes the file in place: a file with more than
-// one hard link (the other names would keep the old contents), a folder where no temporary file
-// can be made, a file whose owner or group this user may not give to a new file, and on Windows a
-// file that another program holds open without letting it be renamed.
+// The replacement keeps what people rely on: the permission bits, owner and group, access control
+// list and the extended attributes this user may set on POSIX, and the attributes and access
+// control list on Windows; where the file has one that cannot be carried over, Begin says so in
+// Problem and the file must not be replaced at all. A symbolic link (a reparse point) keeps being
+// a link: its target is replaced. Where the file cannot be replaced that way Begin returns a
+// replacement that is not open with no problem, and the caller may use Overwrite instead: a file
+// with more than one hard link (the other names would keep the old contents), a folder where no
+// temporary file can be made, a file whose owner or group this user may not give to a new file,
+// and on Windows a file that another program holds open without letting it be renamed.
+//
+// On POSIX systems, once SignalsRemoveTemporaryFiles has been called, SIGTERM, SIGINT and SIGHUP
+// remove every temporary file not yet committed, and a target that Begin was told was just
+// created, before the process dies of the signal.
 class Replacement {
 public:
     // Prepares to replace the regular file that target holds open, which File::OpenForWriting
     // opened from path; created tells whether that call made the file.
     static Replacement Begin(const std::string& path, const File& target, bool created);
+
+    // Prepares to write new contents over the regular file that target holds open, keeping its
+    // identity, for a file that Begin cannot replace. The new contents go first to an unnamed
+    // temporary file in the system's temporary folder (TMPDIR, or /tmp), so that the target is
+    // touched only once they are complete; Commit then reserves the room they need without
+    // changing the target, and only when it has it overwrites and truncates the target. A kill
+    // during that last overwrite can still leave a mix of old and new contents. Not open when no
+    // temporary file can be made.
+    static Replacement Overwrite(const std::string& path, File&& target, bool created);
+
+    // Makes Commit refuse, with ChangedMeanwhile, to replace a target that no longer looks as in
+    // snapshot, taken when the file was opened, before anything read it.
+    void ExpectUnchanged(const FileStatus& snapshot) { m_snapshot = snapshot; }
 
     Replacement() = default;
     Replacement(Replacement&& other) noexcept;
@@ -177,12 +222,15 @@ public:
 
     bool IsOpen() const { return m_temporary.IsOpen(); }
 
+    // Why Begin or the last Commit failed; None when nothing has.
+    ReplacementProblem Problem() const { return m_problem; }
+
     // The temporary file, for the new contents.
     File& Output() { return m_temporary; }
 
     // Flushes the temporary file to the disk and puts it in place of the target, which the caller
-    // has closed. False when any step fails; the target then stays as it was and the temporary
-    // file is gone.
+    // has closed (or, for Overwrite, writes them over the target). False when any step fails,
+    // with Problem telling why; the target then stays as it was and the temporary file is gone.
     bool Commit();
 
     // Commits many replacements, as Commit does each, for far less than the cost of committing
@@ -207,11 +255,30 @@ private:
     // Closes the temporary file, whose contents are on the disk, and renames it over the target.
     bool Rename();
 #endif
+    // For Overwrite: reserves the room and copies the temporary file over the target.
+    bool WriteOver();
+    // Whether the target still looks as in the snapshot, if one was given; sets the problem.
+    bool TargetUntouched();
+    void Forget();  // drops the temporary file and the target from the signal handler's list
 
     File m_temporary;
-    NativePath m_temporaryPath;
-    NativePath m_targetPath;  // the file itself, with any link followed
+    NativePath m_temporaryPath;  // empty for the unnamed file of Overwrite
+    NativePath m_targetPath;     // the file itself, with any link followed
     bool m_targetCreated = false;
+    File m_target;  // for Overwrite only: the file written over
+    std::optional<FileStatus> m_snapshot;
+    ReplacementProblem m_problem = ReplacementProblem::None;
+    // Where the temporary file and a created target are listed for the signal handler; -1 when
+    // they are not.
+    int m_temporarySlot = -1;
+    int m_targetSlot = -1;
 };
+
+// Makes SIGTERM, SIGINT and SIGHUP remove the temporary files of every replacement not yet
+// committed (see Replacement) and then end the process by the same signal, so that its caller
+// sees how it ended. A signal that the process was started ignoring stays ignored. For a
+// program's start-up. Does nothing on Windows, where Ctrl+C ends a program from a thread of its
+// own while the conversion goes on, and a temporary file left there keeps its recognisable name.
+void SignalsRemoveTemporaryFiles();
 
 }  // namespace morvantel

@@ -1,6 +1,7 @@
 // The real program killed in the middle of a conversion: nothing it can do about SIGKILL, so the
 // old output must be whole because it was never touched, and the temporary file that remains must
-// be recognisable and harmless to the next run.
+// be recognisable and harmless to the next run. The signals that ask a program to stop (SIGTERM,
+// SIGINT, SIGHUP) must leave nothing behind, and still end it by the same signal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -163,6 +164,122 @@ TEST(InterruptedConversion, KilledConversionInPlaceLeavesTheFileWhole) {
     const int check = Wait(Start({"--check", path}, nothing));
     EXPECT_TRUE(WIFEXITED(check) && WEXITSTATUS(check) == 0) << "status " << check;
     ::close(nothing);
+}
+
+// Each row stops a conversion of standard input into a file, once its temporary file holds
+// converted bytes, with a signal that asks it to stop.
+TEST(InterruptedConversion, StoppedProgramRemovesItsTemporaryFiles) {
+    struct Row {
+        int signal;
+        bool outputExists;
+    };
+    const Row rows[] = {
+        {SIGTERM, true},  {SIGINT, true},  {SIGHUP, true},
+        {SIGTERM, false}, {SIGINT, false}, {SIGHUP, false},
+    };
+    const auto previousPipeHandler = std::signal(SIGPIPE, SIG_IGN);
+    std::string chunk;
+    while (chunk.size() < (64u << 10)) {
+        chunk += "x\ty \t z\n";
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << "signal " << row.signal << ", output exists " << row.outputExists);
+        const testsupport::ScratchDir scratch("morvantel-stopped");
+        const std::string old = "old\tcontents\r\n";
+        const std::string output =
+            row.outputExists ? scratch.Write("out.txt", old) : scratch.Path("out.txt");
+        int feed[2];
+        ASSERT_EQ(::pipe(feed), 0);
+        const pid_t child = Start({"--to-spaces", "-", output}, feed[0]);
+        ::close(feed[0]);
+        bool midway = false;
+        for (int round = 0; round < 256 && !midway; ++round) {
+            if (::write(feed[1], chunk.data(), chunk.size()) != ssize_t(chunk.size())) {
+                break;
+            }
+            for (const std::string& name : Others(scratch.Root(), "out.txt")) {
+                std::error_code error;
+                midway = midway || fs::file_size(scratch.Root() / name, error) > 0;
+            }
+        }
+        ::kill(child, row.signal);
+        const int status = Wait(child);
+        ::close(feed[1]);
+        ASSERT_TRUE(midway) << "no temporary file was seen";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << "status " << status;
+        // The new output that the program made and never filled goes with its temporary file.
+        EXPECT_EQ(Others(scratch.Root(), "out.txt"), std::vector<std::string>{});
+        EXPECT_EQ(fs::exists(output), row.outputExists);
+        if (row.outputExists) {
+            EXPECT_EQ(testsupport::ReadFile(output), old);
+        }
+    }
+    std::signal(SIGPIPE, previousPipeHandler);
+}
+
+TEST(InterruptedConversion, StoppedConversionInPlaceRemovesItsTemporaryFile) {
+    const testsupport::ScratchDir scratch("morvantel-stopped-in-place");
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(nothing, 0);
+    // As above: stopped once its temporary file has grown, with a larger file where the program
+    // finished before that was seen.
+    std::string text;
+    std::string path;
+    bool stopped = false;
+    for (std::size_t size = 32u << 20; size <= (256u << 20) && !stopped; size *= 2) {
+        while (text.size() < size) {
+            text += "x\ty \t z\n";
+        }
+        path = scratch.Write("file.txt", text);
+        const pid_t child = Start({"--in-place", path}, nothing);
+        int status = 0;
+        while (!stopped && ::waitpid(child, &status, WNOHANG) == 0) {
+            for (const std::string& name : Others(scratch.Root(), "file.txt")) {
+                std::error_code error;
+                stopped = stopped || fs::file_size(scratch.Root() / name, error) > 0;
+            }
+        }
+        if (stopped) {
+            ::kill(child, SIGTERM);
+            status = Wait(child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+        } else {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        }
+    }
+    ::close(nothing);
+    ASSERT_TRUE(stopped) << "the program always finished before it could be stopped";
+    EXPECT_TRUE(testsupport::ReadFile(path) == text) << "the file has changed";
+    EXPECT_EQ(Others(scratch.Root(), "file.txt"), std::vector<std::string>{});
+}
+
+TEST(InterruptedConversion, OutputChangedDuringTheConversionIsLeftAsItNowIs) {
+    // Another program appends to the output while the program still reads its input: the
+    // output must keep what was appended, and the program must say so and fail.
+    const testsupport::ScratchDir scratch("morvantel-changed-output");
+    const std::string output = scratch.Write("out.txt", "old\n");
+    // The program must not hold the writing end itself, or its input would never end.
+    int feed[2];
+    ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
+    const pid_t child = Start({"--to-spaces", "-", output}, feed[0]);
+    ::close(feed[0]);
+    const std::string line = "a\tb\n";
+    ASSERT_EQ(::write(feed[1], line.data(), line.size()), ssize_t(line.size()));
+    // The program has opened the output once its temporary file is there.
+    for (int round = 0; round < 5000 && Others(scratch.Root(), "out.txt").empty(); ++round) {
+        ::usleep(1000);
+    }
+    ASSERT_FALSE(Others(scratch.Root(), "out.txt").empty()) << "no temporary file was seen";
+    const int appender = ::open(output.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(appender, 0);
+    ASSERT_EQ(::write(appender, "appended\n", 9), 9);
+    ::close(appender);
+    ::close(feed[1]);
+    const int status = Wait(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_EQ(testsupport::ReadFile(output), "old\nappended\n");
+    EXPECT_EQ(Others(scratch.Root(), "out.txt"), std::vector<std::string>{});
 }
 
 }  // namespace

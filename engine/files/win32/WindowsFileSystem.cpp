@@ -1,6 +1,7 @@
 // FileSystem.h on Windows: handles from CreateFileW, read and written with ReadFile and WriteFile,
 // so that bytes pass exactly, whatever the C run time would do to text. A replacement is written
-// with CREATE_NEW and FlushFileBuffers and put in place with ReplaceFileW or MoveFileExW.
+// with CREATE_NEW and FlushFileBuffers and put in place with ReplaceFileW or MoveFileExW; a file
+// written over in place gets its room first through its allocation size.
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -52,6 +53,84 @@ std::wstring SystemPath(const std::string& path) {
 }
 
 File::Native Adopt(HANDLE handle) { return handle == INVALID_HANDLE_VALUE ? nullptr : handle; }
+
+// The start of a temporary file's name beside target: a dot, target's name and ".morvantel-",
+// before six random characters. A name takes at most 255 UTF-16 units, so from a name of 238 on
+// only its first units are kept, never half of a surrogate pair: the temporary file still shows
+// whose it is.
+std::wstring TemporaryPrefixBeside(const std::wstring& target, std::size_t slash) {
+    constexpr std::wstring_view kSuffix = L".morvantel-";
+    constexpr std::size_t kKept = 255 - 1 - kSuffix.size() - 6;
+    std::wstring_view name = std::wstring_view(target).substr(slash + 1);
+    if (name.size() > kKept) {
+        std::size_t cut = kKept;
+        if (cut > 0 && name[cut] >= 0xDC00 && name[cut] <= 0xDFFF) {
+            --cut;
+        }
+        name = name.substr(0, cut);
+    }
+    std::wstring prefix = target.substr(0, slash + 1);
+    prefix += L'.';
+    prefix += name;
+    prefix += kSuffix;
+    return prefix;
+}
+
+// The full path of the file that path names, where it is that very file (info) and no link: wine
+// cannot give the name of a file whose path passes 260 units the usual way. Empty otherwise.
+std::wstring UnlinkedPathOf(const std::string& path, const BY_HANDLE_FILE_INFORMATION& info) {
+    std::wstring full = SystemPath(path);
+    if (!full.starts_with(L"\\\\?\\")) {
+        const DWORD needed = ::GetFullPathNameW(full.c_str(), 0, nullptr, nullptr);
+        std::wstring absolute(needed, L'\0');
+        const DWORD length = ::GetFullPathNameW(full.c_str(), needed, absolute.data(), nullptr);
+        if (needed == 0 || length == 0 || length >= needed) {
+            return {};
+        }
+        absolute.resize(length);
+        full = std::move(absolute);
+    }
+    const win32::UniqueHandle named(
+        ::CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION namedInfo{};
+    if (!named || !::GetFileInformationByHandle(named.Get(), &namedInfo) ||
+        (namedInfo.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        namedInfo.dwVolumeSerialNumber != info.dwVolumeSerialNumber ||
+        namedInfo.nFileIndexHigh != info.nFileIndexHigh ||
+        namedInfo.nFileIndexLow != info.nFileIndexLow) {
+        return {};
+    }
+    return full;
+}
+
+bool MoveTo(HANDLE file, std::uint64_t offset) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    return ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+}
+
+// Copies the bytes from begin to end of one file to the same places in another.
+bool CopyRange(HANDLE from, HANDLE to, std::uint64_t begin, std::uint64_t end) {
+    if (!MoveTo(from, begin) || !MoveTo(to, begin)) {
+        return false;
+    }
+    std::string buffer(std::size_t{1} << 20, '\0');
+    while (begin < end) {
+        const DWORD wanted =
+            static_cast<DWORD>(std::min<std::uint64_t>(end - begin, buffer.size()));
+        DWORD got = 0;
+        if (!::ReadFile(from, buffer.data(), wanted, &got, nullptr) || got == 0) {
+            return false;
+        }
+        DWORD put = 0;
+        if (!::WriteFile(to, buffer.data(), got, &put, nullptr) || put != got) {
+            return false;
+        }
+        begin += got;
+    }
+    return true;
+}
 
 // What the error of a failed call on path tells the user. A folder opened as a file is refused
 // as access denied, so that error is told apart by what the path names.
@@ -183,6 +262,8 @@ std::optional<FileStatus> File::Status() const {
         status.identity.volumeKnown = id.VolumeSerialNumber != 0;
         status.kind = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory
                                                                              : FileKind::Regular;
+        status.modified = basic.LastWriteTime.QuadPart;
+        status.changed = basic.ChangeTime.QuadPart;
         FILE_STANDARD_INFO standard{};
         if (::GetFileInformationByHandleEx(m_native, FileStandardInfo, &standard,
                                            sizeof standard)) {
@@ -201,6 +282,11 @@ std::optional<FileStatus> File::Status() const {
                                                                           : FileKind::Regular;
     status.links = info.nNumberOfLinks;
     status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    // This way knows no time of the last change of any kind; the last write stands for it.
+    status.modified =
+        static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                  info.ftLastWriteTime.dwLowDateTime);
+    status.changed = status.modified;
     return status;
 }
 
@@ -245,7 +331,7 @@ bool File::Close() {
 
 bool File::Flush() { return ::FlushFileBuffers(m_native); }
 
-Replacement Replacement::Begin(const std::string& /*path*/, const File& target, bool created) {
+Replacement Replacement::Begin(const std::string& path, const File& target, bool created) {
     Replacement replacement;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(target.m_native, &info) || info.nNumberOfLinks != 1) {
@@ -253,13 +339,19 @@ Replacement Replacement::Begin(const std::string& /*path*/, const File& target, 
     }
     // The name of the file itself, with any symbolic link or junction followed, so that the link
     // stays a link and its target is replaced, in the target's folder.
-    std::wstring targetPath(MAX_PATH, L'\0');
+    // Room for the longest path Windows has spares a second call; it is also what makes a long
+    // path work under wine, which fails on a buffer too short instead of telling the size needed.
+    std::wstring targetPath(32768, L'\0');
     for (;;) {
         const DWORD length = ::GetFinalPathNameByHandleW(target.m_native, targetPath.data(),
                                                          static_cast<DWORD>(targetPath.size()),
                                                          FILE_NAME_NORMALIZED);
         if (length == 0) {
-            return replacement;
+            targetPath = UnlinkedPathOf(path, info);
+            if (targetPath.empty()) {
+                return replacement;
+            }
+            break;
         }
         if (length < targetPath.size()) {
             targetPath.resize(length);
@@ -277,8 +369,7 @@ Replacement Replacement::Begin(const std::string& /*path*/, const File& target, 
     if (slash == std::wstring::npos) {
         return replacement;
     }
-    const std::wstring prefix =
-        targetPath.substr(0, slash + 1) + L'.' + targetPath.substr(slash + 1) + L".morvantel-";
+    const std::wstring prefix = TemporaryPrefixBeside(targetPath, slash);
     constexpr wchar_t kLetters[] =
         L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device random;
@@ -335,11 +426,21 @@ std::vector<bool> Replacement::CommitAll(std::span<Replacement> replacements) {
 }
 
 bool Replacement::Commit() {
+    if (m_target.IsOpen()) {
+        return WriteOver();
+    }
     // The contents must be on the disk before the new name is: otherwise a crash soon after the
     // rename can leave an empty or partly written file under the output's name. A file that
     // existed is replaced with ReplaceFileW, which gives the new file the old one's attributes,
     // access control list and creation time; one that this conversion made has nothing to keep.
     if (!m_temporary.Flush() || !m_temporary.Close()) {
+        m_problem = ReplacementProblem::Failed;
+        Abandon();
+        return false;
+    }
+    // Checked last of all, so that only what another program does between here and the rename
+    // can still be lost.
+    if (!TargetUntouched()) {
         Abandon();
         return false;
     }
@@ -349,6 +450,7 @@ bool Replacement::Commit() {
                            : ::ReplaceFileW(m_targetPath.c_str(), m_temporaryPath.c_str(), nullptr,
                                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
     if (!moved) {
+        m_problem = ReplacementProblem::Failed;
         Abandon();
         return false;
     }
@@ -357,8 +459,91 @@ bool Replacement::Commit() {
     return true;
 }
 
+Replacement Replacement::Overwrite(const std::string& path, File&& target, bool created) {
+    Replacement replacement;
+    // The system's temporary folder, where the file is made under a name of its own and removed
+    // when its handle closes, whatever ends the process.
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    wchar_t name[MAX_PATH];
+    if (length == 0 || length > MAX_PATH || ::GetTempFileNameW(folder, L"mor", 0, name) == 0) {
+        return replacement;
+    }
+    File temporary(
+        Adopt(::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr)));
+    if (!temporary.IsOpen()) {
+        ::DeleteFileW(name);  // a file that cannot be removed stays in the temporary folder
+        return replacement;
+    }
+    replacement.m_temporary = std::move(temporary);
+    replacement.m_target = std::move(target);
+    if (created) {
+        replacement.m_targetPath = SystemPath(path);
+        replacement.m_targetCreated = true;
+    }
+    return replacement;
+}
+
+bool Replacement::WriteOver() {
+    const HANDLE from = m_temporary.m_native;
+    const HANDLE to = m_target.m_native;
+    LARGE_INTEGER written{};
+    LARGE_INTEGER old{};
+    if (!::GetFileSizeEx(from, &written) || !::GetFileSizeEx(to, &old)) {
+        m_problem = ReplacementProblem::Failed;
+        Abandon();
+        return false;
+    }
+    if (!TargetUntouched()) {
+        Abandon();
+        return false;
+    }
+    const auto newSize = static_cast<std::uint64_t>(written.QuadPart);
+    const auto oldSize = static_cast<std::uint64_t>(old.QuadPart);
+    // Only a file that grows needs more room: its allocation size is raised to the new size,
+    // which leaves its end and every byte as they are (a smaller one would cut the file). Where
+    // the file system refuses that, writing the part beyond the old end first claims the room as
+    // well, and a failure there cuts the file back to its old size.
+    std::uint64_t copied = newSize;
+    if (newSize > oldSize) {
+        FILE_ALLOCATION_INFO allocation{};
+        allocation.AllocationSize = written;
+        if (!::SetFileInformationByHandle(to, FileAllocationInfo, &allocation, sizeof allocation)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
+                m_problem = ReplacementProblem::NoRoom;
+                Abandon();
+                return false;
+            }
+            if (!CopyRange(from, to, oldSize, newSize) || !::FlushFileBuffers(to)) {
+                (void)(MoveTo(to, oldSize) && ::SetEndOfFile(to));
+                m_problem = ReplacementProblem::NoRoom;
+                Abandon();
+                return false;
+            }
+            copied = oldSize;
+        }
+    }
+    if (!CopyRange(from, to, 0, copied) || !MoveTo(to, newSize) || !::SetEndOfFile(to) ||
+        !::FlushFileBuffers(to) || !m_target.Close()) {
+        m_problem = ReplacementProblem::Failed;
+        Abandon();
+        return false;
+    }
+    m_temporary.Close();
+    m_targetCreated = false;
+    return true;
+}
+
+// Windows has no signals that end a program politely; see SignalsRemoveTemporaryFiles.
+void Replacement::Forget() {}
+
+void SignalsRemoveTemporaryFiles() {}
+
 void Replacement::Abandon() {
     m_temporary = File();
+    m_target = File();
     if (!m_temporaryPath.empty()) {
         // A file that cannot be removed is left behind under its recognisable name; the failure
         // being reported already is the one that matters.

@@ -3,14 +3,18 @@
 // and nothing at all when they are the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/files/FileConversion.h"
 #include "engine/plain/Reference.h"
+#include "res/Texts.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ScratchDir.h"
 
@@ -180,6 +184,110 @@ TEST_F(InPlaceConversionTest, LeavesBinaryFilesAndMakefilesAloneUnlessForced) {
     }
     EXPECT_TRUE(IsMakefileName("src/Makefile"));
     EXPECT_FALSE(IsMakefileName("Makefile/notes.txt"));
+}
+
+// The names in a folder, in order.
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(testsupport::Utf8Path(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+    const std::optional<FileStatus> status = File::StatusOfPath(path);
+    EXPECT_TRUE(status.has_value()) << path;
+    return status ? status->identity : FileIdentity{};
+}
+
+TEST(InPlaceConversion, LongNamesAreReplacedWhole) {
+    // The temporary name adds 17 bytes (or UTF-16 units) to the file's name, which from 238 on
+    // passes the file systems' limit of 255: such a name must get a shorter temporary name, not
+    // be refused in place nor written over as an output. A name of several-byte characters is cut
+    // between characters.
+    const testsupport::ScratchDir scratch("morvantel-long-names");
+    std::vector<std::string> names{std::string(237, 'a'), std::string(238, 'b'),
+                                   std::string(255, 'c')};
+#if !defined(_WIN32)
+    std::string kana;
+    while (kana.size() < 255) {
+        kana += "\xe3\x81\x82";  // あ
+    }
+    names.push_back(kana);
+#endif
+    const ConversionOptions options{Direction::TabToSpace, 4, LineEnding::Keep};
+    const std::string input = scratch.Write("in.txt", "a\tb\n");
+    for (const bool inPlace : {true, false}) {
+        for (const std::string& name : names) {
+            SCOPED_TRACE(testing::Message()
+                         << (inPlace ? "in place, " : "as output, ") << name.size() << " bytes");
+            RecordingMessages messages;
+            const std::string file = scratch.Write(name, "a\tb\n");
+            const FileIdentity before = IdentityOf(file);
+            EXPECT_TRUE(inPlace ? ConvertInPlace(file, options, Safeguards::On, messages) ==
+                                      FileVerdict::Changed
+                                : ConvertFile(input, file, options, messages));
+            EXPECT_EQ(ReadFile(file), "a   b\n");
+            EXPECT_FALSE(SameFile(IdentityOf(file), before)) << "written over in place";
+            std::vector<std::string> expected{name, "in.txt"};
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(NamesIn(scratch.Root()), expected);
+            EXPECT_TRUE(messages.shown.empty());
+            fs::remove(FsPath(file));
+        }
+    }
+}
+
+TEST(InPlaceConversion, FileChangedBeforeItsBatchIsCommittedIsLeftAsItNowIs) {
+    // Each row changes the file after it was read and before its batch is put in place, as
+    // another program writing a log would; the file keeps that change and fails, and the other
+    // file of the batch is still converted. The times that show a change of the same size come
+    // from a clock that may tick only every few milliseconds, hence the pause before a change.
+    struct Row {
+        const char* change;
+        std::function<void(const std::string&)> make;
+        std::string after;
+    };
+    const Row rows[] = {
+        {"appended", [](const std::string& path) { testsupport::WriteFile(path, "x\ty\nz\n"); },
+         "x\ty\nz\n"},
+        {"rewritten, same size",
+         [](const std::string& path) { testsupport::WriteFile(path, "x\tz\n"); }, "x\tz\n"},
+        {"replaced by another file",
+         [](const std::string& path) {
+             testsupport::WriteFile(path + ".new", "new\n");
+             fs::rename(FsPath(path + ".new"), FsPath(path));
+         },
+         "new\n"},
+#if !defined(_WIN32)
+        {"permissions changed",
+         [](const std::string& path) {
+             fs::permissions(FsPath(path), fs::perms::group_write, fs::perm_options::add);
+         },
+         "x\ty\n"},
+#endif
+    };
+    const ConversionOptions options{Direction::TabToSpace, 4, LineEnding::Keep};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.change);
+        const testsupport::ScratchDir scratch("morvantel-changed");
+        const std::string file = scratch.Write("file.txt", "x\ty\n");
+        const std::string other = scratch.Write("other.txt", "o\tk\n");
+        RecordingMessages messages;
+        InPlaceConversions conversions(options, Safeguards::On, messages);
+        EXPECT_EQ(conversions.Convert(file), FileVerdict::Changed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        row.make(file);
+        EXPECT_EQ(conversions.Convert(other), FileVerdict::Changed);
+        EXPECT_FALSE(conversions.Finish());
+        EXPECT_EQ(ReadFile(file), row.after);
+        EXPECT_EQ(ReadFile(other), "o   k\n");
+        EXPECT_EQ(messages.shown, std::vector<std::string>{
+                                      file + std::string(texts::kChangedMeanwhileSuffix.Get())});
+        EXPECT_EQ(NamesIn(scratch.Root()), (std::vector<std::string>{"file.txt", "other.txt"}));
+    }
 }
 
 }  // namespace
