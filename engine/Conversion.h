@@ -69,6 +69,19 @@ enum class Scope {
     Alignment,  // only what follows the leading blanks
 };
 
+// How SPACEs and TABs become TABs when the direction is SpaceToTab. Which bytes are blanks, how
+// columns are counted, the scope and the line ends are the same under both rules.
+enum class SpaceToTabRule {
+    // The dialog's own rule: a run starts at a SPACE and ends at the first tab stop it reaches,
+    // becoming one TAB, and the byte right behind it is copied without being examined, so at width
+    // 4 eight SPACEs before "x" become TAB, SPACE, TAB, x.
+    Dialog,
+    // Each maximal run of blanks that reaches at least one tab stop becomes one TAB for each stop
+    // it reaches, followed by the SPACEs from the last of those stops to its end; a single SPACE
+    // that does not begin the line stays a SPACE. This is what GNU unexpand -a does.
+    EveryStop,
+};
+
 struct ConversionOptions {
     Direction direction = Direction::TabToSpace;
     int tabWidth = 4;  // kMinTabWidth to kMaxTabWidth, as the front ends accept it
@@ -82,6 +95,8 @@ struct ConversionOptions {
     // Independent of the line ends: the defaults are the dialog's text mode, which stops at a
     // 0x1A; a caller that converts a file into itself or compares it wants Ordinary.
     EndOfFileMark endOfFileMark = EndOfFileMark::EndsInput;
+    // Only read when the direction is SpaceToTab; the dialog always keeps its own rule.
+    SpaceToTabRule spaceToTabRule = SpaceToTabRule::Dialog;
 };
 
 enum class StreamOutcome {
