@@ -87,4 +87,37 @@ void CompressSpaces(std::string& line, int tabWidth, ColumnModel columns) {
     line.swap(result);
 }
 
+void CompressBlanks(std::string& line, int tabWidth, ColumnModel columns) {
+    assert(tabWidth >= 1);
+    const auto width = static_cast<std::size_t>(tabWidth);
+    const std::string_view text = line;
+    std::string result;
+    result.reserve(line.size());
+    std::size_t column = 0;
+    std::size_t read = 0;
+    while (read < text.size()) {
+        if (IsBlank(text[read])) {
+            const std::size_t start = read;
+            std::size_t stops = 0;
+            for (; read < text.size() && IsBlank(text[read]); ++read) {
+                column = text[read] == kSpace ? column + 1 : NextTabStop(column, width);
+                stops += column % width == 0 ? 1 : 0;
+            }
+            const bool lonePastStart = read - start == 1 && text[start] == kSpace && start != 0;
+            if (stops == 0 || lonePastStart) {
+                result.append(text.substr(start, read - start));
+            } else {
+                result.append(stops, kTab);
+                result.append(column % width, kSpace);
+            }
+        } else {
+            const MeasuredCharacter character = MeasureCharacter(text.substr(read), columns);
+            result.append(text.substr(read, character.length));
+            column += static_cast<std::size_t>(character.width);
+            read += character.length;
+        }
+    }
+    line.swap(result);
+}
+
 }  // namespace morvantel

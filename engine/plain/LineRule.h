@@ -26,4 +26,13 @@ void ExpandTabs(std::string& line, int tabWidth, ColumnModel columns = ColumnMod
 // The result is never longer than the line. tabWidth must be at least 1.
 void CompressSpaces(std::string& line, int tabWidth, ColumnModel columns = ColumnModel::Bytes);
 
+// Replaces every maximal run of blanks (SPACEs and TABs) that reaches at least one tab stop by one
+// TAB for each stop it reaches, followed by the SPACEs from the last of those stops to the run's
+// end; a run that reaches no stop is copied unchanged. A run of a single SPACE that does not begin
+// the line stays a SPACE too: a TAB in its place saves nothing and hides the alignment. Every byte
+// keeps its column, so expanding the result gives what expanding the line gives, and converting
+// the result again changes nothing. The result is never longer than the line. tabWidth must be at
+// least 1.
+void CompressBlanks(std::string& line, int tabWidth, ColumnModel columns = ColumnModel::Bytes);
+
 }  // namespace morvantel

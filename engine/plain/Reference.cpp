@@ -85,6 +85,8 @@ public:
           m_markEndsInput(options.endOfFileMark == EndOfFileMark::EndsInput),
           m_scope(options.scope),
           m_columns(options.columns),
+          m_everyStop(options.direction == Direction::SpaceToTab &&
+                      options.spaceToTabRule == SpaceToTabRule::EveryStop),
           m_width(static_cast<std::size_t>(options.tabWidth)),
           m_out(out) {
         assert(options.tabWidth >= 1);
@@ -136,6 +138,10 @@ public:
         }
         if constexpr (byCharacter) {
             SettleCharacter();
+        }
+        if (m_loneAtStop) {
+            m_out.Put(kSpace);
+            m_loneAtStop = false;
         }
         if (m_runSpaces > 0) {
             m_out.PutRepeated(kSpace, m_runSpaces);
@@ -206,6 +212,10 @@ private:
             }
             return;
         }
+        if (m_everyStop) {
+            DecodedEveryStop(byte);
+            return;
+        }
 
         if (m_runSpaces > 0) {
             if (byte == kSpace) {
@@ -242,6 +252,42 @@ private:
         Copy(byte);
     }
 
+    // SPACEs into TABs by the rule that writes a TAB for every stop a run of blanks reaches. The
+    // TABs are written as soon as the run reaches each stop; the SPACEs since the last stop wait
+    // for the run's end, and so does a SPACE that reaches a stop on its own, which stays a SPACE
+    // unless another blank follows it or it begins the line.
+    void DecodedEveryStop(char byte) {
+        if (byte != kTab && byte != kSpace) {
+            if (m_loneAtStop) {
+                m_out.Put(kSpace);
+                m_loneAtStop = false;
+            }
+            m_out.PutRepeated(kSpace, m_runSpaces);
+            m_runSpaces = 0;
+            m_runLength = 0;
+            Copy(byte);
+            return;
+        }
+        if (m_loneAtStop) {
+            m_out.Put(kTab);  // the SPACE was not alone after all
+            m_loneAtStop = false;
+        }
+        ++m_runLength;
+        m_column = byte == kSpace ? m_column + 1 : m_width;
+        if (m_column == m_width) {
+            m_column = 0;
+            if (m_runLength == 1 && byte == kSpace && !m_lineStart) {
+                m_loneAtStop = true;
+            } else {
+                m_out.Put(kTab);
+                m_runSpaces = 0;
+            }
+        } else if (byte == kSpace) {
+            ++m_runSpaces;
+        }
+        m_lineStart = false;
+    }
+
     void ReplaceRun() {
         m_out.Put(kTab);
         m_runSpaces = 0;
@@ -261,7 +307,11 @@ private:
             m_out.Put(kLf);
             m_column = 0;
             m_inIndent = true;
-        } else if (!byCharacter || byte == kTab) {
+            m_lineStart = true;
+            return;
+        }
+        m_lineStart = false;
+        if (!byCharacter || byte == kTab) {
             m_out.Put(byte);
             m_column = byte == kTab || m_column + 1 == m_width ? 0 : m_column + 1;
         } else {
@@ -307,6 +357,7 @@ private:
     const bool m_markEndsInput;
     const Scope m_scope;
     const ColumnModel m_columns;
+    const bool m_everyStop;
     const std::size_t m_width;
     OutputBuffer& m_out;
 
@@ -323,6 +374,12 @@ private:
     std::size_t m_runSpaces = 0;
     std::size_t m_runEnd = 0;
     bool m_copyNext = false;
+    // The rule of a TAB for every stop: the blanks of the current run so far, whether a SPACE
+    // that reached a stop alone waits for the next byte, and whether no byte of the line has come
+    // yet.
+    std::size_t m_runLength = 0;
+    bool m_loneAtStop = false;
+    bool m_lineStart = true;
     // The first bytes of a UTF-8 character, copied already, whose width is not known yet: at most
     // three, since a fourth would complete or break it.
     std::string m_character;
@@ -337,6 +394,8 @@ std::string ConvertLine(std::string line, const ConversionOptions& options) {
     const auto convert = [&](std::string& part) {
         if (options.direction == Direction::TabToSpace) {
             ExpandTabs(part, options.tabWidth, options.columns);
+        } else if (options.spaceToTabRule == SpaceToTabRule::EveryStop) {
+            CompressBlanks(part, options.tabWidth, options.columns);
         } else {
             CompressSpaces(part, options.tabWidth, options.columns);
         }

@@ -19,8 +19,8 @@ StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
                                      bool* droppedAfterMark = nullptr);
 
 // The same conversion in the plainest possible form: the input is decoded whole, cut into lines,
-// and each line, or the part of it that the scope names, goes through ExpandTabs or
-// CompressSpaces. It holds everything in memory and is
+// and each line, or the part of it that the scope names, goes through ExpandTabs, or
+// CompressSpaces or CompressBlanks as the rule asks. It holds everything in memory and is
 // meant for checking the streaming conversion, not for real files.
 std::string ConvertTextReference(std::string_view fileBytes, const ConversionOptions& options);
 

@@ -97,6 +97,52 @@ TEST(LineRule, LongLinesKeepTheirColumnsThroughout) {
     EXPECT_EQ(tabs, Sp(1023 * 80));
 }
 
+// The rule of a TAB for every stop that a run of blanks reaches: these lines differ from the
+// dialog's rule, or mark where the two rules part.
+TEST(LineRule, EveryStopRuleOnKnownLines) {
+    struct Case {
+        int width;
+        std::string line;
+        std::string compressed;  // what CompressBlanks gives
+    };
+    const Case cases[] = {
+        {4, "", ""},
+        {4, Sp(8) + "x\n", Tb(2) + "x\n"},   // the dialog's rule gives TAB, SPACE, TAB
+        {4, Sp(9) + "x\n", Tb(2) + " x\n"},  // the SPACEs behind the last stop stay
+        {4, "a \tx\n", "a\tx\n"},            // SPACE and TAB reach one stop: one TAB
+        {4, "abc \tx\n", "abc\t\tx\n"},      // two stops, two TABs
+        {4, "abc d\n", "abc d\n"},           // a single SPACE at a stop stays a SPACE
+        {4, "abc  d\n", "abc\t d\n"},        // ... but not when another blank follows
+        {4, "abc \n", "abc \n"},             // ... nor where the line end follows
+        {4, "abc ", "abc "},                 // ... nor the end of the text
+        {1, " x\n", "\tx\n"},                // at width 1, a lone SPACE that begins the line
+        {1, "a b\n", "a b\n"},               // ... and one that does not
+        {1, "a  b\n", "a\t\tb\n"},
+        {1, "a\t b\n", "a\t\tb\n"},
+        {1, "a \tb\n", "a\t\tb\n"},
+        {4, "\t\n", "\t\n"},  // a lone TAB stays a TAB
+        {4, "a\t\tb\n", "a\t\tb\n"},
+        {4, "\t x\n", "\t x\n"},
+        {4, "\t" + Sp(4) + "x\n", Tb(2) + "x\n"},
+        {4, Sp(2) + "\tx\n", "\tx\n"},
+        {4, "a" + Sp(2) + "x\n", "a" + Sp(2) + "x\n"},  // a run that reaches no stop
+        {4, "a" + Sp(3) + "x\n", "a\tx\n"},
+        {4, Sp(3) + "x\n", Sp(3) + "x\n"},
+        {2, "a" + Sp(3) + "x\n", "a\t\tx\n"},
+        {80, Sp(160) + "x", Tb(2) + "x"},
+        {4, "a" + Sp(3) + "\r\n", "a\t\r\n"},  // a CR is an ordinary byte of the line
+        {4, "ab \r" + Sp(4) + "x", "ab \r\tx"},
+        {4, "\x82\xA0" + Sp(2) + "x\n", "\x82\xA0\tx\n"},
+        {4, std::string("a\0  b", 5), std::string("a\0\tb", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << ", line \"" << c.line << '"');
+        std::string compressed = c.line;
+        CompressBlanks(compressed, c.width);
+        EXPECT_EQ(compressed, c.compressed);
+    }
+}
+
 // Random lines rich in blanks, so that runs of every shape occur.
 std::string RandomLine(std::mt19937& random) {
     static const char kAlphabet[] = {' ', ' ', ' ', ' ', '\t', 'a', '\0', '\x82', '\r'};
@@ -125,6 +171,22 @@ TEST(LineRule, PropertiesHoldForRandomLines) {
         std::string compressedExpanded = compressed;
         ExpandTabs(compressedExpanded, width);
         ASSERT_EQ(compressedExpanded, expanded);
+
+        // The rule of a TAB for every stop keeps every column as well, and a second run leaves
+        // its result as it is.
+        for (const ColumnModel model : {ColumnModel::Bytes, ColumnModel::Utf8}) {
+            std::string everyStop = line;
+            CompressBlanks(everyStop, width, model);
+            ASSERT_LE(everyStop.size(), line.size());
+            std::string again = everyStop;
+            CompressBlanks(again, width, model);
+            ASSERT_EQ(again, everyStop);
+            std::string everyStopExpanded = everyStop;
+            ExpandTabs(everyStopExpanded, width, model);
+            std::string lineExpanded = line;
+            ExpandTabs(lineExpanded, width, model);
+            ASSERT_EQ(everyStopExpanded, lineExpanded);
+        }
     }
 }
 

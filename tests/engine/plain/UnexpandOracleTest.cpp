@@ -1,0 +1,92 @@
+// The rule of a TAB for every stop against GNU unexpand, which converts the same way: with -a (all
+// blanks) and --first-only (the leading blanks), on LF text without backspaces, at every width.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "engine/ConvertStream.h"
+#include "engine/plain/Reference.h"
+#include "tests/support/StringStreams.h"
+
+namespace morvantel {
+namespace {
+
+using testsupport::ChunkedSource;
+using testsupport::RandomReads;
+using testsupport::StringSink;
+
+// What the command prints, or nothing when it cannot be run.
+std::optional<std::string> RunCommand(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return std::nullopt;
+    }
+    std::string output;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        output.append(buffer, got);
+    }
+    return pclose(pipe) == 0 ? std::optional(output) : std::nullopt;
+}
+
+// Lines of words and blanks of every shape: lone SPACEs, runs that fall short of a stop, runs
+// over several stops, TABs alone and among SPACEs, and lines of blanks alone.
+std::string RandomText(std::mt19937& random) {
+    static const char kAlphabet[] = {' ', ' ', ' ', ' ', ' ', '\t', 'a', 'b', '\n'};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 1);
+    std::uniform_int_distribution<std::size_t> length(0, 3000);
+    std::string text(length(random), ' ');
+    for (char& byte : text) byte = kAlphabet[pick(random)];
+    return text;
+}
+
+TEST(EveryStopRule, MatchesGnuUnexpand) {
+#ifdef _WIN32
+    GTEST_SKIP() << "GNU unexpand is a program of the Linux build machine";
+#else
+    if (!RunCommand("unexpand --version >/dev/null 2>&1")) {
+        GTEST_SKIP() << "GNU unexpand is not installed";
+    }
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("morvantel-unexpand-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + std::to_string(getpid()) + ".txt");
+    std::mt19937 random(20270103);
+    for (int width = 1; width <= 80; ++width) {
+        for (const Scope scope : {Scope::All, Scope::Indent}) {
+            const std::string text = RandomText(random);
+            std::ofstream(path, std::ios::binary) << text;
+            const std::optional<std::string> expected = RunCommand(
+                std::string("LC_ALL=C unexpand ") + (scope == Scope::All ? "-a" : "--first-only") +
+                " -t " + std::to_string(width) + " '" + path.string() + "'");
+            ASSERT_TRUE(expected.has_value());
+            SCOPED_TRACE(testing::Message()
+                         << "width " << width << ", scope " << static_cast<int>(scope)
+                         << ", text \"" << text << '"');
+            ConversionOptions options{Direction::SpaceToTab, width, LineEnding::Keep, scope};
+            options.endOfFileMark = EndOfFileMark::Ordinary;
+            options.spaceToTabRule = SpaceToTabRule::EveryStop;
+            EXPECT_EQ(ConvertTextReference(text, options), *expected);
+            for (const bool oneByOne : {true, false}) {
+                ChunkedSource source(text, RandomReads(random, 70));
+                StringSink sink;
+                const StreamOutcome outcome = oneByOne
+                                                  ? ConvertStreamReference(source, sink, options)
+                                                  : ConvertStream(source, sink, options);
+                EXPECT_EQ(outcome, StreamOutcome::Done);
+                EXPECT_EQ(sink.text, *expected) << (oneByOne ? "byte at a time" : "fast path");
+            }
+        }
+    }
+    std::filesystem::remove(path);
+#endif
+}
+
+}  // namespace
+}  // namespace morvantel
