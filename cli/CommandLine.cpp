@@ -47,6 +47,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     // for the dialog's text mode, and INPUT OUTPUT then stops at a 0x1A as the dialog does.
     request.options.lineEnding = LineEnding::Keep;
     request.options.endOfFileMark = EndOfFileMark::Ordinary;
+    // The dialog's rule leaves TAB, SPACE, TAB where a second run writes TAB, TAB; a command line
+    // that fixes files and then checks them needs a result that the same options leave alone, so
+    // it compresses by every stop a run reaches unless --dialog-rule asks for the dialog's bytes.
+    request.options.spaceToTabRule = SpaceToTabRule::EveryStop;
     std::vector<std::string> operands;
     bool optionsEnded = false;
     bool inPlace = false;
@@ -94,6 +98,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (arg == "--to-tabs") {
             request.options.direction = Direction::SpaceToTab;
             given.direction = true;
+        } else if (arg == "--dialog-rule") {
+            request.options.spaceToTabRule = SpaceToTabRule::Dialog;
         } else if (arg == "--eol=crlf") {
             request.options.lineEnding = LineEnding::CrLf;
             request.options.endOfFileMark = EndOfFileMark::EndsInput;

@@ -315,7 +315,15 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
 テキスト ファイルの TAB とスペースを相互に変換します。
 
   --to-spaces         TAB を次のタブ位置までのスペースに変換する (既定)
-  --to-tabs           タブ位置に達するスペースの並びを TAB に変換する
+  --to-tabs           タブ位置に達する空白 (スペースと TAB) の並びを、達する
+                      タブ位置ごとに 1 つの TAB と、最後のタブ位置から並びの
+                      終わりまでのスペースに変換する。行頭でない 1 つだけの
+                      スペースはそのまま残す。タブ幅 4 では 8 つのスペースが
+                      TAB 2 つになり、もう一度変換しても変わらない
+  --dialog-rule       --to-tabs でダイアログと同じ規則を使う。置き換えた並びの
+                      すぐ後ろの 1 バイトは調べずに写すので、タブ幅 4 では
+                      8 つのスペースが TAB、スペース、TAB になる。--to-spaces
+                      では何も変えない
   -w, --tab-width=N   タブ幅 (1 から 80、既定 4)
   --eol=crlf          行末を CR LF で書く。INPUT OUTPUT では、ダイアログと
                       同じく 0x1A で入力が終わる
@@ -388,6 +396,8 @@ INPUT OUTPUT に --eol=crlf か --eol=lf を指定したときだけで、その
       行頭の TAB (インデント) は残し、途中の桁そろえの TAB をスペースにする
   morvantel-cli --to-tabs --scope=indent in.c out.c
       行頭のスペースのインデントを TAB にし、途中の桁そろえは変えない
+  morvantel-cli --to-tabs --dialog-rule --eol=crlf in.txt out.txt
+      ダイアログと同じバイトを書く
   git ls-files -z '*.c' | xargs -0 morvantel-cli --in-place --to-tabs -w 8
       リポジトリの C ソースすべてで、スペースを幅 8 の TAB にする
   morvantel-cli --to-spaces --columns=utf-8 main.c main-spaces.c
@@ -414,7 +424,16 @@ Converts TABs to spaces and spaces to TABs in text files.
 
   --to-spaces         turn each TAB into the spaces that reach the next tab stop
                       (the default)
-  --to-tabs           turn each run of spaces that reaches a tab stop into a TAB
+  --to-tabs           turn each run of blanks (spaces and TABs) that reaches a
+                      tab stop into one TAB for each stop it reaches, then the
+                      spaces from the last of them to the run's end; a single
+                      space that does not begin a line stays a space. At width
+                      4 eight spaces become two TABs, which a second run leaves
+                      as they are
+  --dialog-rule       with --to-tabs, use the dialog's rule: the byte right
+                      behind a replaced run is copied without a look, so at
+                      width 4 eight spaces become TAB, space, TAB; with
+                      --to-spaces it changes nothing
   -w, --tab-width=N   the tab width (1 to 80, default 4)
   --eol=crlf          write line ends as CR LF; with INPUT OUTPUT a 0x1A ends
                       the input, as in the dialog
@@ -493,6 +512,8 @@ Examples:
       keep leading TABs (indentation), turn aligning TABs into spaces
   morvantel-cli --to-tabs --scope=indent in.c out.c
       indent with TABs instead of spaces, leave the alignment as it is
+  morvantel-cli --to-tabs --dialog-rule --eol=crlf in.txt out.txt
+      write exactly the bytes that the dialog writes
   git ls-files -z '*.c' | xargs -0 morvantel-cli --in-place --to-tabs -w 8
       turn spaces into TABs of width 8 in every C source of a repository
   morvantel-cli --to-spaces --columns=utf-8 main.c main-spaces.c

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/Forms.h"
+#include "engine/plain/Reference.h"
 #include "engine/unicode/CharacterWidth.h"
 #include "res/Language.h"
 #include "tests/support/ScratchDir.h"
@@ -215,7 +216,11 @@ TEST_F(CommandLineTest, ConvertsFilesAndStreams) {
         // Line ends are kept unless --eol asks otherwise.
         {{}, "a   b\r\n    x\n"},
         {{"--to-tabs"}, "a\tb\r\n\tx\n"},
-        {{"--to-tabs", "-w", "2"}, "a\tb\r\n\t \tx\n"},
+        {{"--to-tabs", "-w", "2"}, "a\tb\r\n\t\tx\n"},
+        {{"--to-tabs", "--dialog-rule", "-w", "2"}, "a\tb\r\n\t \tx\n"},
+        // The dialog's rule is one of SPACEs to TABs; TABs become SPACEs alike by either.
+        {{"--dialog-rule"}, "a   b\r\n    x\n"},
+        {{"--to-spaces", "--dialog-rule", "-w", "2"}, "a b\r\n    x\n"},
         {{"-w8", "--eol=lf"}, "a       b\n    x\n"},
         {{"--eol=crlf"}, "a   b\r\n    x\r\n"},
         {{"--tab-width= 3 ", "--to-tabs", "--to-spaces"}, "a  b\r\n    x\n"},
@@ -633,14 +638,15 @@ TEST_F(CommandLineTest, ForcedFormsConvertAlikeAndOthersAreRefused) {
                 std::string(static_cast<std::size_t>(line % 5), '\t') + "z   w\n";
     }
     const std::string input = Write("in.txt", text);
-    for (const char* direction : {"--to-tabs", "--to-spaces"}) {
-        const Outcome usual = Run({direction, input, "-"});
+    const Arguments directions[] = {{"--to-tabs"}, {"--to-tabs", "--dialog-rule"}, {"--to-spaces"}};
+    for (const Arguments& direction : directions) {
+        const Outcome usual = Run(direction + Arguments{input, "-"});
         ASSERT_EQ(usual.status, 0);
         for (const morvantel::Form form : morvantel::kForms) {
             const std::string name(morvantel::NameOf(form));
-            SCOPED_TRACE(std::string(direction) + " " + name);
+            SCOPED_TRACE(::testing::PrintToString(direction) + " " + name);
             const ScopedVariable forced("MORVANTEL_ISA", name);
-            const Outcome outcome = Run({direction, input, "-"});
+            const Outcome outcome = Run(direction + Arguments{input, "-"});
             if (morvantel::CanRun(form)) {
                 EXPECT_EQ(outcome.status, 0);
                 EXPECT_EQ(outcome.out, usual.out);
@@ -661,6 +667,269 @@ TEST_F(CommandLineTest, ForcedFormsConvertAlikeAndOthersAreRefused) {
     EXPECT_EQ(outcome.err,
               "morvantel-cli: 環境変数 MORVANTEL_ISA には avx512、avx2、sse2、portable のどれかを"
               "指定してください: AVX2\n");
+}
+
+// --to-tabs by the command line's rule: each longest run of blanks that reaches a tab stop becomes
+// one TAB for each stop it reaches, then the SPACEs from the last of them to the run's end, and a
+// run of a single SPACE that does not begin the line stays. --dialog-rule asks for the dialog's
+// rule instead, which copies the byte behind a replaced run without a look, so that its TAB,
+// SPACE, TAB is the clearest difference. Every mode takes the rule it is given.
+TEST_F(CommandLineTest, ToTabsRuleInEveryMode) {
+    const struct {
+        Arguments options;
+        std::string input;
+        std::string everyStop;  // by default
+        std::string dialog;     // with --dialog-rule
+    } cases[] = {
+        {{"-w", "4"}, "        x\n", "\t\tx\n", "\t \tx\n"},
+        {{"-w", "8"}, "                z\r\n", "\t\tz\r\n", "\t \tz\r\n"},
+        // A SPACE before a TAB is taken into the run, by both rules.
+        {{"-w", "4"}, "a \tb\n", "a\tb\n", "a\tb\n"},
+        // A single SPACE inside the line stays, even where it reaches a stop; at the start of the
+        // line it is the indentation and becomes a TAB.
+        {{"-w", "4"}, "abc d\n", "abc d\n", "abc\td\n"},
+        {{"-w", "4"}, "int main\n", "int main\n", "int\tmain\n"},
+        {{"-w", "1"}, " x\na b\n", "\tx\na b\n", "\tx\na\tb\n"},
+        // The SPACEs past the last stop, TABs inside the run, blanks that end the line.
+        {{"-w", "4"}, "ab   x\n", "ab\t x\n", "ab\t x\n"},
+        {{"-w", "4"}, "  \t  x\n", "\t  x\n", "\t  x\n"},
+        {{"-w", "4"}, "abc  \n     \n", "abc\t \n\t \n", "abc\t \n\t \n"},
+        {{"-w", "2"}, "a\n", "a\n", "a\n"},
+        // Scopes and column models choose the blanks and their columns as for the dialog's rule.
+        {{"-w", "4", "--scope=indent"},
+         "        x        y\n",
+         "\t\tx        y\n",
+         "\t \tx        y\n"},
+        {{"-w", "4", "--scope=alignment"},
+         "        x        y\n",
+         "        x\t\t y\n",
+         "        x\t \t y\n"},
+        {{"-w", "4", "--columns=utf-8"},
+         "\xE3\x81\x82  x\n",
+         "\xE3\x81\x82\tx\n",
+         "\xE3\x81\x82\tx\n"},
+        {{"-w", "4"}, "\xE3\x81\x82  x\n", "\xE3\x81\x82\t x\n", "\xE3\x81\x82\t x\n"},
+    };
+    for (const auto& c : cases) {
+        for (const bool dialogRule : {false, true}) {
+            const Arguments options = Arguments{"--to-tabs"} + c.options +
+                                      (dialogRule ? Arguments{"--dialog-rule"} : Arguments{});
+            const std::string& expected = dialogRule ? c.dialog : c.everyStop;
+            SCOPED_TRACE(::testing::PrintToString(options) + " " +
+                         ::testing::PrintToString(c.input));
+            const std::string input = Write("in.txt", c.input);
+
+            const Outcome toFile = Run(options + Arguments{input, Path("out.txt")});
+            EXPECT_EQ(toFile.status, 0);
+            EXPECT_EQ(Read(Path("out.txt")), expected);
+            const Outcome filter = Run(options + Arguments{"-", "-"}, input);
+            EXPECT_EQ(filter.status, 0);
+            EXPECT_EQ(filter.out, expected);
+
+            // --check and --diff find a change exactly where --in-place then makes one.
+            const bool changes = expected != c.input;
+            const Outcome checked = Run(Arguments{"--check"} + options + Arguments{input});
+            EXPECT_EQ(checked.status, changes ? 1 : 0);
+            EXPECT_EQ(checked.out, changes ? input + "\n" : "");
+            const Outcome diffed = Run(Arguments{"--diff"} + options + Arguments{input});
+            EXPECT_EQ(diffed.status, changes ? 1 : 0);
+            if (changes) {
+                const std::string firstLine = expected.substr(0, expected.find('\n') + 1);
+                EXPECT_NE(diffed.out.find("\n+" + firstLine), std::string::npos) << diffed.out;
+            } else {
+                EXPECT_EQ(diffed.out, "");
+            }
+            const Outcome inPlace = Run(Arguments{"--in-place"} + options + Arguments{input});
+            EXPECT_EQ(inPlace.status, 0);
+            EXPECT_EQ(inPlace.err, "");
+            EXPECT_EQ(Read(input), expected);
+        }
+    }
+    if (MORVANTEL_HAVE_EDITORCONFIG) {
+        // indent_style = tab asks for the command line's rule too, and --dialog-rule still wins.
+        Put("repo/.editorconfig", "root = true\n[*]\nindent_style = tab\ntab_width = 4\n");
+        const std::string file = Put("repo/a.c", "        x;\n");
+        EXPECT_EQ(Run({"--in-place", "--editorconfig", file}).status, 0);
+        EXPECT_EQ(Read(file), "\t\tx;\n");
+        Write("repo/a.c", "        x;\n");
+        EXPECT_EQ(Run({"--in-place", "--editorconfig", "--dialog-rule", file}).status, 0);
+        EXPECT_EQ(Read(file), "\t \tx;\n");
+    }
+}
+
+#if !defined(_WIN32)
+// The lines of a random text in which blanks come in runs of every length, between words and
+// bytes of every kind but the backspace (which GNU unexpand takes as a step back) and the LF,
+// which ends the line.
+std::string RandomLines(std::mt19937& random) {
+    static constexpr std::string_view kPieces[] = {
+        " ",    " ",        "  ",   "   ",
+        "    ", "        ", "\t",   " \t",
+        "\t ",  "x",        "int",  "=",
+        ";",    "\x1A",     "\r",   "\xE6\x97\xA5",
+        "\x80", "\xFF",     "\x7F", std::string_view("\0", 1),
+    };
+    std::string text;
+    const std::size_t lines = 1 + random() % 40;
+    for (std::size_t line = 0; line < lines; ++line) {
+        const std::size_t pieces = random() % 60;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            text += kPieces[random() % std::size(kPieces)];
+        }
+        text += '\n';
+    }
+    if (random() % 4 == 0) {
+        text.pop_back();  // a last line without its LF
+    }
+    return text;
+}
+
+// GNU unexpand writes the same rule for LF text: -a for every blank, --first-only for the leading
+// ones. It is the oracle here over random lines and widths, for INPUT OUTPUT and --in-place, and
+// what the program writes is what --check with the same options then passes.
+TEST_F(CommandLineTest, ToTabsEqualsGnuUnexpand) {
+    if (std::system("unexpand --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "GNU unexpand is not installed";
+    }
+    std::mt19937 random(20270104);
+    for (int round = 0; round < 40; ++round) {
+        const int width = round < 2 ? round * 79 + 1 : static_cast<int>(1 + random() % 80);
+        const bool indent = round % 2 == 1;
+        const Arguments options = {"--to-tabs", "-w", std::to_string(width),
+                                   indent ? "--scope=indent" : "--scope=all"};
+        SCOPED_TRACE(::testing::PrintToString(options));
+        const std::string gnu = "LC_ALL=C unexpand " + std::string(indent ? "--first-only" : "-a") +
+                                " -t " + std::to_string(width) + " ";
+        // Several files converted in place in one run, and one more from INPUT to OUTPUT; --force,
+        // since a zero byte makes a file no text.
+        Arguments inPlace = Arguments{"--in-place", "--force"} + options;
+        std::vector<std::pair<std::string, std::string>> files;
+        for (int i = 0; i < 5; ++i) {
+            const std::string path = Write("f" + std::to_string(i) + ".txt", RandomLines(random));
+            const std::string expected = Path("f" + std::to_string(i) + ".gnu");
+            ASSERT_EQ(std::system((gnu + Quoted(path) + " >" + Quoted(expected)).c_str()), 0);
+            files.emplace_back(path, Read(expected));
+            inPlace.push_back(path);
+        }
+        const std::string input = Write("in.txt", RandomLines(random));
+        ASSERT_EQ(std::system((gnu + Quoted(input) + " >" + Quoted(Path("in.gnu"))).c_str()), 0);
+        const Outcome converted = Run(options + Arguments{input, Path("out.txt")});
+        EXPECT_EQ(converted.status, 0);
+        ASSERT_EQ(Read(Path("out.txt")), Read(Path("in.gnu"))) << Read(input);
+
+        const Outcome outcome = Run(inPlace);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        for (const auto& [path, expected] : files) {
+            ASSERT_EQ(Read(path), expected) << path;
+        }
+        Arguments check = Arguments{"--check", "--force"} + options;
+        for (const auto& file : files) {
+            check.push_back(file.first);
+        }
+        const Outcome checked = Run(check);
+        EXPECT_EQ(checked.status, 0);
+        EXPECT_EQ(checked.out, "");
+    }
+}
+#endif
+
+// A fix-then-check hook: whatever the options, what --in-place writes, --check and --diff with the
+// same options find nothing to change in. The texts hold what the options tell apart (CR LF and
+// LF, lone CRs, 0x1A, UTF-8 of every width, broken UTF-8, byte order marks, lines longer than the
+// conversion's blocks); a lone CR never stands right before a CR LF, since --eol=lf rightly makes
+// CR, CR LF into CR LF, which a second run would make an LF.
+TEST_F(CommandLineTest, CheckAfterInPlaceWithTheSameOptionsPasses) {
+    std::mt19937 random(20270105);
+    const Arguments directions[] = {{"--to-tabs"}, {"--to-tabs"}, {"--to-spaces"}};
+    const Arguments scopes[] = {{}, {"--scope=indent"}, {"--scope=alignment"}};
+    const Arguments columns[] = {{}, {"--columns=utf-8"}, {"--columns=utf-8-cjk"}};
+    const Arguments lineEnds[] = {{}, {"--eol=keep"}, {"--eol=lf"}, {"--eol=crlf"}};
+    for (int round = 0; round < 30; ++round) {
+        const Arguments options =
+            directions[random() % std::size(directions)] + scopes[random() % std::size(scopes)] +
+            columns[random() % std::size(columns)] + lineEnds[random() % std::size(lineEnds)] +
+            Arguments{"-w", std::to_string(1 + random() % 80), "--force"};
+        SCOPED_TRACE(::testing::PrintToString(options));
+        Arguments files;
+        for (int i = 0; i < 4; ++i) {
+            std::string text = InvariantText(random);
+            for (std::size_t at = text.find("\r\r"); at != std::string::npos;
+                 at = text.find("\r\r", at)) {
+                text.insert(at + 1, "x");
+            }
+            files.push_back(Write("f" + std::to_string(i) + ".txt", text));
+        }
+        const Outcome fixed = Run(Arguments{"--in-place"} + options + files);
+        EXPECT_EQ(fixed.status, 0);
+        EXPECT_EQ(fixed.err, "");
+        const Outcome checked = Run(Arguments{"--check"} + options + files);
+        EXPECT_EQ(checked.status, 0);
+        EXPECT_EQ(checked.out, "");
+        const Outcome diffed = Run(Arguments{"--diff"} + options + files);
+        EXPECT_EQ(diffed.status, 0);
+        EXPECT_EQ(diffed.out.substr(0, 2000), "");
+    }
+    if (MORVANTEL_HAVE_EDITORCONFIG) {
+        // The same with the options from .editorconfig, as a pre-commit hook takes them.
+        for (int round = 0; round < 10; ++round) {
+            const std::string settings =
+                "root = true\n[*]\nindent_style = " + std::string(round % 3 ? "tab" : "space") +
+                "\ntab_width = " + std::to_string(1 + random() % 80) +
+                "\nend_of_line = " + (round % 2 ? "lf" : "crlf") +
+                "\ncharset = " + (round % 4 < 2 ? "utf-8" : "latin1") + "\n";
+            SCOPED_TRACE(settings);
+            Put("repo/.editorconfig", settings);
+            Arguments files;
+            for (int i = 0; i < 3; ++i) {
+                std::string text = InvariantText(random);
+                std::erase(text, '\0');
+                std::erase(text, '\r');
+                files.push_back(Put("repo/f" + std::to_string(i) + ".c", text));
+            }
+            EXPECT_EQ(Run(Arguments{"--in-place", "--editorconfig"} + files).status, 0);
+            const Outcome checked = Run(Arguments{"--check", "--editorconfig"} + files);
+            EXPECT_EQ(checked.status, 0);
+            EXPECT_EQ(checked.out, "");
+        }
+    }
+}
+
+// --dialog-rule --eol=crlf writes exactly what the dialog writes: the bytes of the plain statement
+// of the dialog's conversion, in every form of the vector loops that this processor runs. With
+// --to-spaces it changes nothing.
+TEST_F(CommandLineTest, DialogRuleWritesWhatTheDialogWrites) {
+    std::mt19937 random(20270106);
+    for (int round = 0; round < 12; ++round) {
+        const std::string text = InvariantText(random);
+        const std::string input = Write("in.txt", text);
+        const int width = static_cast<int>(1 + random() % 80);
+        for (const morvantel::Direction direction :
+             {morvantel::Direction::SpaceToTab, morvantel::Direction::TabToSpace}) {
+            const bool toTabs = direction == morvantel::Direction::SpaceToTab;
+            // What the dialog asks the engine for.
+            const std::string expected = morvantel::ConvertTextReference(
+                text, morvantel::ConversionOptions{direction, width, morvantel::LineEnding::CrLf});
+            const Arguments options = {toTabs ? "--to-tabs" : "--to-spaces", "--dialog-rule",
+                                       "--eol=crlf", "-w", std::to_string(width)};
+            SCOPED_TRACE(::testing::PrintToString(options));
+            for (const morvantel::Form form : morvantel::kForms) {
+                if (!morvantel::CanRun(form)) {
+                    continue;
+                }
+                SCOPED_TRACE(std::string(morvantel::NameOf(form)));
+                const ScopedVariable forced("MORVANTEL_ISA", std::string(morvantel::NameOf(form)));
+                const Outcome outcome = Run(options + Arguments{input, Path("out.txt")});
+                EXPECT_EQ(outcome.status, 0);
+                ASSERT_EQ(Read(Path("out.txt")), expected);
+            }
+            if (!toTabs) {
+                const Outcome plain = Run(Arguments{"--to-spaces", "--eol=crlf", "-w",
+                                                    std::to_string(width), input, "-"});
+                EXPECT_EQ(plain.out, expected);
+            }
+        }
+    }
 }
 
 // The column model reaches the conversion in every mode: files, standard streams, files
@@ -697,13 +966,13 @@ TEST_F(CommandLineTest, ColumnsCountUtf8Characters) {
         EXPECT_EQ(Read(input), c.expected);
     }
 
-    // After 漢 a SPACE reaches a tab stop by itself when bytes are counted, and falls one column
+    // After 漢漢 two SPACEs reach the stop at 8 when bytes are counted, and fall two columns
     // short of it when characters are.
-    const std::string aligned = Write("aligned.c", "\xE6\xBC\xA2 y\n");
-    const Outcome bytes = Run({"--check", "--to-tabs", aligned});
+    const std::string aligned = Write("aligned.c", "\xE6\xBC\xA2\xE6\xBC\xA2  y\n");
+    const Outcome bytes = Run({"--check", "--to-tabs", "-w", "8", aligned});
     EXPECT_EQ(bytes.status, 1);
     EXPECT_EQ(bytes.out, aligned + "\n");
-    const Outcome characters = Run({"--check", "--to-tabs", "--columns=utf-8", aligned});
+    const Outcome characters = Run({"--check", "--to-tabs", "-w", "8", "--columns=utf-8", aligned});
     EXPECT_EQ(characters.status, 0);
     EXPECT_EQ(characters.out, "");
 }
@@ -1179,10 +1448,10 @@ TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
     } files[] = {
         // Indentation only, with the width from indent_size.
         {"repo/a.py", "\tx\ty\n", "  x\ty\n"},
-        // A glob with a choice, and tab_width; too few SPACEs for a stop stay, and the SPACE
-        // behind a replaced run is copied as it always is.
+        // A glob with a choice, and tab_width; too few SPACEs for a stop stay, and a run that
+        // reaches two stops becomes two TABs.
         {"repo/m.c", "        x\n    y\n", "\tx\n    y\n"},
-        {"repo/lib.h", "                z\n", "\t \tz\n"},
+        {"repo/lib.h", "                z\n", "\t\tz\n"},
         // A makefile indented with TABs is converted as asked.
         {"repo/Makefile", "all:\n        echo\n", "all:\n\techo\n"},
         // A nested file overrides the outer one for its folder.

@@ -139,8 +139,9 @@ e2e_start_x
 printf 'a\tb\r\n\tx\n\xe3\x81\x82\t!\n' >"$work/input.txt"
 printf 'a       b\r\n        x\r\n\xe3\x81\x82     !\r\n' >"$work/expected.txt"
 if [ -n "$linux_cli" ] && [ -x "$linux_cli" ]; then
-    # --eol=crlf asks the command line for the dialog's text mode.
-    "$linux_cli" --to-spaces -w 8 --eol=crlf "$work/input.txt" "$work/linux.txt" ||
+    # --eol=crlf asks the command line for the dialog's text mode, and --dialog-rule for its rule
+    # of SPACEs to TABs, so that it writes what the dialog writes.
+    "$linux_cli" --to-spaces --dialog-rule -w 8 --eol=crlf "$work/input.txt" "$work/linux.txt" ||
         fail "the Linux morvantel-cli failed"
     cmp -s "$work/linux.txt" "$work/expected.txt" ||
         fail "the Linux morvantel-cli does not write the expected bytes"

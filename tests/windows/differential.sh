@@ -4,8 +4,9 @@
 #     tests/windows/differential.sh LINUX_CLI WINDOWS_CLI [CORPUS_GENERATOR] [BYTES]
 #
 # Every benchmark corpus (made by morvantel-corpus, by default the one beside LINUX_CLI) and one of
-# raw bytes, BYTES long each (default 3000000), goes through both programs in both directions, at
-# widths 1, 4, 8, 13 and 32, with both line ends; the Japanese corpora counted as UTF-8 (and at
+# raw bytes, BYTES long each (default 3000000), goes through both programs in both directions (to
+# TABs by the command line's rule and by the dialog's), at widths 1, 4, 8, 13 and 32, with both
+# line ends; the Japanese corpora counted as UTF-8 (and at
 # width 8 with the ambiguous characters two columns wide), the others by bytes. The Windows
 # program reads and writes files by name for CR LF output and works as a filter on its standard
 # streams for LF output, so that both of its ways through the file layer are compared. Any difference fails the run and names the
@@ -79,14 +80,15 @@ run_windows() {
 
 cases=0
 for kind in "${kinds[@]}"; do
-    for direction in --to-spaces --to-tabs; do
+    for direction in --to-spaces --to-tabs "--to-tabs --dialog-rule"; do
         for width in 1 4 8 13 32; do
             columns=bytes
             if [[ $kind == japanese-* ]]; then
                 columns=$([ "$width" = 8 ] && echo utf-8-cjk || echo utf-8)
             fi
             for eol in crlf lf; do
-                options=("$direction" -w "$width" "--eol=$eol" "--columns=$columns")
+                read -ra options <<<"$direction"
+                options+=(-w "$width" "--eol=$eol" "--columns=$columns")
                 "$linux" "${options[@]}" "$kind.txt" linux.out
                 if [ "$eol" = crlf ]; then
                     run_windows "$kind.txt" windows.out "${options[@]}"
