@@ -42,7 +42,8 @@ def random_text(rng):
 def random_options(rng):
     options = [rng.choice(["--to-spaces", "--to-tabs"]), f"-w{rng.randint(1, 9)}"]
     options += rng.sample(["--eol=keep", "--eol=lf", "--eol=crlf", "--scope=indent",
-                           "--scope=alignment", "--columns=utf-8"], rng.randint(0, 2))
+                           "--scope=alignment", "--columns=utf-8", "--dialog-rule"],
+                          rng.randint(0, 2))
     return options
 
 

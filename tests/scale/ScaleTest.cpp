@@ -211,7 +211,9 @@ TEST_F(ScaleTest, FileLargerThan4GiBConvertsInBothDirections) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
-        const ConversionOptions options{c.direction, c.width, LineEnding::CrLf};
+        ConversionOptions options{c.direction, c.width, LineEnding::CrLf};
+        // The command line's own rule of SPACEs to TABs, which it takes unless told otherwise.
+        options.spaceToTabRule = SpaceToTabRule::EveryStop;
         // Input columns: the hole's zero bytes are one column each.
         const std::uint64_t middleColumn = ColumnAfter(head, 0, c.width) + (middleAt - head.size());
         const std::uint64_t tailColumn =
@@ -256,9 +258,11 @@ TEST_F(ScaleTest, LineOf1GiBConvertsInFlatMemory) {
     for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
         const bool toSpaces = direction == Direction::TabToSpace;
         SCOPED_TRACE(toSpaces ? "to spaces" : "to tabs");
-        const std::string unitOut = ConvertTextReference(unit, {direction, 4, LineEnding::CrLf});
-        ASSERT_EQ(ConvertTextReference(unit + unit, {direction, 4, LineEnding::CrLf}),
-                  unitOut + unitOut);
+        // The command line's own rule of SPACEs to TABs, which it takes unless told otherwise.
+        ConversionOptions options{direction, 4, LineEnding::CrLf};
+        options.spaceToTabRule = SpaceToTabRule::EveryStop;
+        const std::string unitOut = ConvertTextReference(unit, options);
+        ASSERT_EQ(ConvertTextReference(unit + unit, options), unitOut + unitOut);
 
         int in[2];
         ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
