@@ -39,9 +39,13 @@ public:
         const char last = data[size - 1];
         const bool goesOn = FeedBlock(data, size);
         if constexpr (kEveryStop) {
-            // Whether the byte before the next block is a blank or a line end: then a SPACE at
-            // the next block's start is not one alone.
-            m_breakBeforeBlock = last == kSpace || last == kTab || last == kLf;
+            // Whether the byte before the next block is a blank or a line end, or the byte order
+            // mark that the first line begins behind: then a SPACE at the next block's start is
+            // not one alone. The mark's place means nothing in the next block, which reuses the
+            // memory.
+            m_breakBeforeBlock =
+                last == kSpace || last == kTab || last == kLf || m_lineStartAt == data + size;
+            m_lineStartAt = nullptr;
         }
         return goesOn;
     }

@@ -317,6 +317,18 @@ TEST_P(FastConversion, MatchesTheReferenceBehindAByteOrderMark) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         ExpectSameAsReference(GetParam(), text, static_cast<std::uint32_t>(random()), SIZE_MAX,
                               round == 1 ? ColumnModel::Utf8Cjk : ColumnModel::Utf8, scopes[round]);
+    }  // At width 1 a lone SPACE becomes a TAB by the rule of a TAB for every stop only where it
+    // begins its line, as it does right behind the mark; the same place in the next read block
+    // is an ordinary one (behind an ordinary 0x1A, so that the steps look at it).
+    const std::string text =
+        "\xEF\xBB\xBF" + std::string(128 * 1024 - 1, 'a') + "\x1A a \n a \x1A a";
+    for (const ColumnModel columns : {ColumnModel::Utf8, ColumnModel::Bytes}) {
+        ConversionOptions options{Direction::SpaceToTab, 1, LineEnding::Lf};
+        options.columns = columns;
+        options.endOfFileMark = EndOfFileMark::Ordinary;
+        options.spaceToTabRule = SpaceToTabRule::EveryStop;
+        ExpectFormMatchesTheReference(GetParam(), text, options);
+        ExpectFormMatchesTheReference(GetParam(), "\xEF\xBB\xBF a" + text, options);
     }
 }
 
