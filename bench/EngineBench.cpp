@@ -7,6 +7,8 @@
 // KIND/DIRECTION/utf-8/FORM/lf, LF line ends only), to set against the same text counted in bytes;
 // --benchmark_filter=/utf-8/ measures those alone. Source and prose also run with each narrower
 // scope (KIND/DIRECTION/indent/FORM/lf and .../alignment/...), to set against --scope=all.
+// SPACEs into TABs runs by both rules: to-tabs is the dialog's rule, to-tabs-every-stop the one
+// that writes a TAB for every stop a run of blanks reaches, with the same variants.
 //
 // The corpora are generated in memory, MORVANTEL_BENCH_BYTES bytes each (100 MB unless set);
 // only one is held at a time.
@@ -82,10 +84,18 @@ struct Path {
     morvantel::LineEnding lineEnding;
 };
 
-void Convert(benchmark::State& state, CorpusKind kind, morvantel::Direction direction,
-             const Path& path, morvantel::ColumnModel columns, morvantel::Scope scope) {
+// A direction, with the rule where it is SPACEs into TABs.
+struct Conversion {
+    morvantel::Direction direction;
+    morvantel::SpaceToTabRule rule;
+    const char* name;
+};
+
+void Convert(benchmark::State& state, CorpusKind kind, Conversion conversion, const Path& path,
+             morvantel::ColumnModel columns, morvantel::Scope scope) {
     const std::string& text = Corpus(kind);
-    morvantel::ConversionOptions options{direction, 4, path.lineEnding};
+    morvantel::ConversionOptions options{conversion.direction, 4, path.lineEnding};
+    options.spaceToTabRule = conversion.rule;
     options.columns = columns;
     options.scope = scope;
     std::size_t written = 0;
@@ -123,10 +133,14 @@ void RegisterAll() {
         // Plain source shows what counting characters costs where nearly every byte is ASCII.
         const bool utf8 = kind == CorpusKind::Source || kind == CorpusKind::JapaneseSource ||
                           kind == CorpusKind::JapaneseProse;
-        for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
+        using morvantel::SpaceToTabRule;
+        for (const Conversion direction :
+             {Conversion{Direction::TabToSpace, SpaceToTabRule::Dialog, "/to-spaces/"},
+              Conversion{Direction::SpaceToTab, SpaceToTabRule::Dialog, "/to-tabs/"},
+              Conversion{Direction::SpaceToTab, SpaceToTabRule::EveryStop,
+                         "/to-tabs-every-stop/"}}) {
             const std::string prefix =
-                std::string(morvantel::bench::CorpusName(kind)) +
-                (direction == Direction::TabToSpace ? "/to-spaces/" : "/to-tabs/");
+                std::string(morvantel::bench::CorpusName(kind)) + direction.name;
             for (const Path& path : paths) {
                 benchmark::RegisterBenchmark((prefix + path.name).c_str(), Convert, kind, direction,
                                              path, ColumnModel::Bytes, Scope::All)

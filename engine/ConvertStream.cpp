@@ -64,7 +64,6 @@
 // takes the column to a stop.
 #include "engine/ConvertStream.h"
 
-#include "engine/plain/Reference.h"
 #include "engine/stream/StreamBlock.h"
 
 namespace morvantel {
@@ -77,11 +76,6 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const Conversion
 StreamOutcome ConvertStreamUsing(Form form, ByteSource& source, ByteSink& sink,
                                  const ConversionOptions& options, bool* droppedAfterMark) {
     assert(CanRun(form));
-    if (options.direction == Direction::SpaceToTab &&
-        options.spaceToTabRule == SpaceToTabRule::EveryStop) {
-        // Until the stream steps and the kernels take this rule, the reference converts it.
-        return ConvertStreamReference(source, sink, options, droppedAfterMark);
-    }
     return options.direction == Direction::TabToSpace
                ? stream::ExpandStream(form, source, sink, options, droppedAfterMark)
                : stream::CompressStream(form, source, sink, options, droppedAfterMark);

@@ -59,5 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.find(' ') == std::string::npos) {
         Require(compressed == line, "a run starts only at a SPACE");
     }
+
+    std::string everyStop = line;
+    morvantel::CompressBlanks(everyStop, width);
+    Require(everyStop.size() <= line.size(), "CompressBlanks never lengthens a line");
+    Require(WithoutBlanks(everyStop) == WithoutBlanks(line),
+            "CompressBlanks copies every other byte in order");
+    std::string everyStopExpanded = everyStop;
+    morvantel::ExpandTabs(everyStopExpanded, width);
+    Require(everyStopExpanded == expanded, "expanding by either rule gives the same line");
+    std::string again = everyStop;
+    morvantel::CompressBlanks(again, width);
+    Require(again == everyStop, "CompressBlanks leaves its own result as it is");
     return 0;
 }

@@ -46,6 +46,8 @@ std::string ConvertByModel(std::string text, const ConversionOptions& options) {
         }
         if (options.direction == Direction::TabToSpace) {
             ExpandTabs(line, options.tabWidth);
+        } else if (options.spaceToTabRule == SpaceToTabRule::EveryStop) {
+            CompressBlanks(line, options.tabWidth);
         } else {
             CompressSpaces(line, options.tabWidth);
         }
@@ -120,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     options.tabWidth = data.ConsumeIntegralInRange(1, 8);
     options.lineEnding = morvantel::fuzz::TakeLineEnding(data);
     options.endOfFileMark = morvantel::fuzz::TakeEndOfFileMark(data);
+    options.spaceToTabRule =
+        data.ConsumeBool() ? SpaceToTabRule::EveryStop : SpaceToTabRule::Dialog;
     const auto cuts = morvantel::fuzz::TakeCuts(data, 8);
     std::string text;
     for (const std::uint8_t byte : data.ConsumeRemainingBytes<std::uint8_t>()) {

@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     options.scope = data.PickValueInArray({Scope::All, Scope::Indent, Scope::Alignment});
     options.columns =
         data.PickValueInArray({ColumnModel::Bytes, ColumnModel::Utf8, ColumnModel::Utf8Cjk});
+    options.spaceToTabRule = data.ConsumeBool() ? morvantel::SpaceToTabRule::EveryStop
+                                                : morvantel::SpaceToTabRule::Dialog;
     const auto cuts = morvantel::fuzz::TakeCuts(data, 16);
     const auto scenario = data.ConsumeIntegral<std::uint8_t>();
     const auto failAt = data.ConsumeIntegral<std::uint16_t>();

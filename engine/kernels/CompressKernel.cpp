@@ -7,7 +7,7 @@
 namespace morvantel::kernels {
 
 CompressKernel::CompressKernel(std::uint32_t width, LineEnding lineEnding, Form form, bool utf8,
-                               Scope scope)
+                               Scope scope, SpaceToTabRule rule)
     : m_run(EntryPointsOf(form).compress) {
     assert(Takes(width));
     m_plan.width = width;
@@ -17,6 +17,7 @@ CompressKernel::CompressKernel(std::uint32_t width, LineEnding lineEnding, Form 
         ++m_plan.spreadSteps;
     }
     m_plan.lineEnding = lineEnding;
+    m_plan.rule = rule;
     m_plan.utf8 = utf8;
     m_plan.scoped = scope != Scope::All;
     m_plan.scopeFlip = scope == Scope::Alignment ? ~std::uint64_t{0} : 0;

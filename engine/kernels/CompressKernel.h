@@ -18,8 +18,10 @@ public:
     // the form must be one that the processor runs. With utf8, the text is UTF-8: the kernel,
     // which counts one byte as one column, then also stops at a group whose bytes from 0x80 on
     // come before a SPACE in the same line (GroupColumns.h). A narrower scope converts only the
-    // leading blanks of each line, or only the others.
-    CompressKernel(std::uint32_t width, LineEnding lineEnding, Form form, bool utf8, Scope scope);
+    // leading blanks of each line, or only the others. The rule is the dialog's or that of a TAB
+    // for every stop (Conversion.h).
+    CompressKernel(std::uint32_t width, LineEnding lineEnding, Form form, bool utf8, Scope scope,
+                   SpaceToTabRule rule);
 
     // Whether the kernel takes the given width.
     static bool Takes(std::uint32_t width) { return width >= 2 && width <= 32; }

@@ -27,7 +27,8 @@ struct KernelPosition {
     std::uint32_t column = 0;  // the column of the byte at in, modulo the tab width
     // Where the scope is narrowed: every byte of the line before in is a blank.
     bool leading = false;
-    // Compressing: the byte at in follows a replaced run, and is copied without being examined.
+    // Compressing by the dialog's rule: the byte at in follows a replaced run, and is copied
+    // without being examined. The rule of a TAB for every stop never sets it.
     bool behindReplacedRun = false;
     // Handed back: where the group begins that the kernel stopped at, when it stopped at one rather
     // than for room. Started again before it, the kernel would only stop there once more.
@@ -68,6 +69,7 @@ struct CompressPlan {
     std::uint64_t stopPattern = 0;  // a bit at every multiple of the width
     int spreadSteps = 0;            // doubling steps that cover a run of width - 1 SPACEs
     LineEnding lineEnding = LineEnding::CrLf;
+    SpaceToTabRule rule = SpaceToTabRule::Dialog;
     // The text is UTF-8: the compression, which counts one byte as one column, then also stops at
     // a group whose bytes from 0x80 on come before a SPACE in the same line (GroupColumns.h).
     bool utf8 = false;

@@ -469,6 +469,7 @@ protected:
             CopyUpTo(block, behind);
             block.Restart(behind);
             m_leadingKnownAt = behind;
+            m_lineStartAt = behind;
         }
     }
 
@@ -499,6 +500,8 @@ protected:
     bool m_leadingAtNextBlock = true;
     const char* m_leadingKnownAt = nullptr;
     bool m_leadingKnown = true;
+    // Where the first line begins behind a byte order mark, if one came.
+    const char* m_lineStartAt = nullptr;
     // No byte of the input has been dealt with yet, so a byte order mark may still begin it.
     bool m_atInputStart = true;
     bool m_bytesAfterMark = false;

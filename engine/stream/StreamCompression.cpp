@@ -19,8 +19,15 @@ constexpr int kDenseGroup = 32;
 // boundary. Which path takes which bytes is told in ConvertStream.cpp. kScoped: the scope is
 // narrowed to the leading blanks or to the others. It is a parameter of the type rather than an
 // option looked at while converting, so that whole lines, by far the most common scope, pay for
-// none of the work on the leading blanks, not even a test per group.
-template <bool kScoped>
+// none of the work on the leading blanks, not even a test per group. kRule, the rule, is one for
+// the same reason.
+//
+// The rule of a TAB for every stop takes the same paths with three changes: no byte is copied
+// unexamined behind a replaced run; a SPACE that reaches a stop with no blank on either side stays
+// as it is (the lone SPACEs that the dialog's rule replaces where they stand are passed over), but
+// for one that begins its line; and a SPACE that reaches a stop at a block's very end waits for
+// the next block, which tells whether a blank follows it.
+template <bool kScoped, SpaceToTabRule kRule>
 class StreamCompression : BlockConverter {
 public:
     StreamCompression(const ConversionOptions& options, Form form, BlockWriter& out)
@@ -29,8 +36,50 @@ public:
           m_kernel(MakeKernel(options, form)) {}
 
     bool Feed(char* data, std::size_t size) {
+        const char last = data[size - 1];
+        const bool goesOn = FeedBlock(data, size);
+        if constexpr (kEveryStop) {
+            // Whether the byte before the next block is a blank or a line end, or the byte order
+            // mark that the first line begins behind: then a SPACE at the next block's start is
+            // not one alone. The mark's place means nothing in the next block, which reuses the
+            // memory.
+            m_breakBeforeBlock =
+                last == kSpace || last == kTab || last == kLf || m_lineStartAt == data + size;
+            m_lineStartAt = nullptr;
+        }
+        return goesOn;
+    }
+
+    // The input has ended: a run that has not reached a tab stop keeps its SPACEs, and so does a
+    // SPACE that reached a stop alone.
+    void Finish() {
+        FinishLine();
+        if (m_aloneAtStop) {
+            m_out.Put(kSpace);
+            m_aloneAtStop = false;
+        }
+        if (m_runSpaces > 0) {
+            m_out.PutSpaces(m_runSpaces);
+            m_runSpaces = 0;
+        }
+    }
+
+    using BlockConverter::BytesAfterMark;
+
+private:
+    static constexpr bool kEveryStop = kRule == SpaceToTabRule::EveryStop;
+
+    bool FeedBlock(char* data, std::size_t size) {
         Block block = StartBlock(data, size);
         m_kernelReached = nullptr;
+        if constexpr (kEveryStop) {
+            if (m_aloneAtStop) {
+                // A SPACE that reached a stop alone at the end of the block before: it stays a
+                // SPACE unless a blank follows. Nothing else is left open with it.
+                m_aloneAtStop = false;
+                m_out.Put(*block.begin == kSpace || *block.begin == kTab ? kTab : kSpace);
+            }
+        }
         if (!ResumeRun(block)) {
             // The whole block continued a run that is still open, which leaves the leading blanks
             // as they were.
@@ -49,18 +98,18 @@ public:
         return goesOn;
     }
 
-    // The input has ended: a run that has not reached a tab stop keeps its SPACEs.
-    void Finish() {
-        FinishLine();
-        if (m_runSpaces > 0) {
-            m_out.PutSpaces(m_runSpaces);
-            m_runSpaces = 0;
+    // Under the rule of a TAB for every stop: whether the byte before position is a blank or a
+    // line end, or position begins the input or follows its byte order mark. A SPACE that reaches
+    // a stop with a blank before or behind it is part of a longer run, and one that begins its
+    // line becomes a TAB even alone.
+    bool BreakBefore(const Block& block, const char* position) const {
+        if (position == block.begin) {
+            return m_breakBeforeBlock;
         }
+        const char before = position[-1];
+        return before == kSpace || before == kTab || before == kLf || position == m_lineStartAt;
     }
 
-    using BlockConverter::BytesAfterMark;
-
-private:
     // Continues a run of SPACEs that the previous block left open. Returns false when this block,
     // too, ends inside the run.
     bool ResumeRun(Block& block) {
@@ -76,7 +125,7 @@ private:
             if (*p == kSpace || *p == kTab) {
                 // A SPACE that reaches the stop, or a TAB, which always does: the run is replaced.
                 m_out.Put(kTab);
-                m_copyNext = true;
+                m_copyNext = !kEveryStop;
                 block.Restart(p + 1);
             } else {
                 // The run falls short of its stop. It holds SPACEs only, and each of them would
@@ -133,10 +182,10 @@ private:
         block.copyFrom = block.origin = block.next = rest;
         block.originColumn = done.column;
         if (rest == block.end) {
-            m_copyNext = done.behindReplacedRun;
+            m_copyNext = !kEveryStop && done.behindReplacedRun;
             EndBlock(block);
             progress = Progress::BlockDone;
-        } else if (done.behindReplacedRun && *rest == kSpace) {
+        } else if (!kEveryStop && done.behindReplacedRun && *rest == kSpace) {
             block.next = rest + 1;
         }
         return true;
@@ -177,6 +226,9 @@ private:
         // The stops are known only up to the next byte that may move them, so the lone SPACEs
         // before a byte are replaced before that byte is dealt with.
         void ReplaceLoneBefore(std::uint64_t below) {
+            if constexpr (kEveryStop) {
+                return;  // they stay SPACEs
+            }
             for (std::uint64_t now = lone & below; now != 0; now &= now - 1) {
                 group[std::countr_zero(now)] = kTab;
             }
@@ -207,8 +259,12 @@ private:
                 .leads = m_utf8 ? FindNonAscii(m_form, group).leads : 0,
                 .spacesOnly = classes.blanks & ~classes.specials,
                 .blankFollows = blankFollows,
+                // Under the rule of a TAB for every stop, a SPACE behind a line end begins its
+                // line: at a width of 1 it becomes a TAB, so it is looked at (behind a 0x1A as
+                // well, which is told from an LF only there).
                 .loneSpaces = classes.blanks & ~classes.specials & ~blankFollows &
-                              ~((classes.blanks << 1) | 1),
+                              ~((classes.blanks << 1) | 1) &
+                              ~(kEveryStop ? (classes.specials & ~classes.blanks) << 1 : 0),
                 .stopPattern = m_stopPattern};
     }
 
@@ -221,7 +277,11 @@ private:
         if (std::popcount(bits) >= kDenseGroup) {
             // Text made mostly of blanks: a byte at a time is faster than a step per run. The
             // loops deal with every byte, lone SPACEs included.
-            return CompressByteByByte(block, group + kGroupSize);
+            if constexpr (kEveryStop) {
+                return CompressByteByByteEveryStop(block, group + kGroupSize);
+            } else {
+                return CompressByteByByte(block, group + kGroupSize);
+            }
         }
         while (bits != 0) {
             char* special = group + std::countr_zero(bits);
@@ -318,6 +378,23 @@ private:
         // A TAB can only be the last blank of a run; after it, the stops lie elsewhere. A run of
         // SPACEs alone leaves them where they were.
         const bool stopsMove = behind[-1] == kTab;
+        if (kEveryStop && behind - special == 1 && *behind != kSpace && *behind != kTab &&
+            !BreakBefore(block, special)) {
+            // A SPACE that reaches a stop with no blank before or behind it, within its line: it
+            // stays a SPACE, in the stretch copied unchanged. At the block's end, the next block
+            // tells whether a blank follows.
+            if (behind == block.end) {
+                CopyUpTo(block, special);
+                block.copyFrom = block.next = block.end;
+                m_aloneAtStop = true;
+                m_column = 0;
+                return Step::BlockDone;
+            }
+            block.origin = block.next = behind;
+            block.originColumn = 0;
+            bits &= ~BitsBelow(static_cast<std::size_t>(behind - group));
+            return Step::Next;
+        }
         if (behind - special == 1) {
             // One SPACE becomes one TAB: the length stays, so the byte is replaced where it
             // stands and goes out with the stretch around it. This is by far the most common
@@ -331,14 +408,14 @@ private:
         block.origin = block.next = behind;
         block.originColumn = 0;
         if (behind == block.end) {
-            m_copyNext = true;
+            m_copyNext = !kEveryStop;
             EndBlock(block);
             return Step::BlockDone;
         }
         // The byte behind a replaced run is copied without being examined as the start of a run.
         // Converters of this kind have always done so, and files made with them rely on the exact
         // bytes; every byte still keeps its column.
-        if (*behind == kSpace) {
+        if (!kEveryStop && *behind == kSpace) {
             block.next = behind + 1;
         }
         bits = stopsMove
@@ -467,6 +544,121 @@ private:
         return Progress::GoOn;
     }
 
+    // CompressByteByByte by the rule of a TAB for every stop: each blank of a run that reaches a
+    // stop writes a TAB at once, the SPACEs since the run's last stop wait for its end, and so
+    // does a SPACE that reaches a stop as the run's first blank and may stay alone.
+    Progress CompressByteByByteEveryStop(Block& block, const char* until) {
+        char* p = block.next;
+        if (*p == kLf && p != block.begin && p[-1] == kCr) {
+            --p;  // a group may begin between the CR and the LF of a line end
+        }
+        CopyUpTo(block, p);
+        std::uint32_t column = ColumnAt(block, p);
+        bool leading = kScoped && LeadingAt(block, p);
+        const bool takesLeading = m_scopeFlip == 0;
+        bool breakBefore = BreakBefore(block, p);
+        bool inRun = false;
+        bool alone = false;
+        std::uint32_t runSpaces = 0;
+        const auto nextColumn = [&](std::uint32_t c) { return c + 1 == m_width ? 0 : c + 1; };
+        for (;;) {
+            const char byte = *p;
+            if ((byte == kSpace || byte == kTab) && (!kScoped || leading == takesLeading)) {
+                if (alone) {
+                    m_out.Put(kTab);  // the SPACE before has a blank behind it after all
+                    alone = false;
+                }
+                ++p;
+                if (byte == kTab || column + 1 == m_width) {
+                    if (byte == kSpace && !inRun && !breakBefore) {
+                        alone = true;
+                    } else {
+                        m_out.Put(kTab);
+                    }
+                    runSpaces = 0;
+                    column = 0;
+                } else {
+                    ++runSpaces;
+                    ++column;
+                }
+                inRun = true;
+                breakBefore = true;
+                continue;
+            }
+            if (inRun && p == block.end) {
+                // The block ends inside the run; the next one decides what is open.
+                m_runSpaces = runSpaces;
+                m_runEnd = column;
+                m_aloneAtStop = alone;
+                m_column = column;
+                block.copyFrom = block.next = block.end;
+                return Progress::BlockDone;
+            }
+            if (alone) {
+                m_out.Put(kSpace);
+                alone = false;
+            }
+            if (runSpaces > 0) {
+                m_out.PutSpaces(runSpaces);
+                runSpaces = 0;
+            }
+            inRun = false;
+            if (byte == kScanSentinel && (p == block.end || EndsInput(block, p))) {
+                if (p != block.end) {
+                    return Progress::InputEnded;  // a 0x1A; everything before it is written
+                }
+                m_column = column;
+                block.copyFrom = block.end;
+                return Progress::BlockDone;
+            }
+            if (byte == kCr && p + 1 == block.end) {
+                // Only the next block tells whether this CR begins a line end.
+                m_pendingCr = true;
+                m_column = column;
+                block.copyFrom = block.end;
+                return Progress::BlockDone;
+            }
+            if (p >= until) {
+                break;
+            }
+            ++p;
+            breakBefore = false;
+            if (byte == kTab) {
+                m_out.Put(kTab);  // outside the scope; it still takes the column to a stop
+                column = 0;
+            } else if (byte == kLf || (byte == kCr && *p == kLf)) {
+                p += byte == kCr ? 1 : 0;
+                m_out.PutLineEnd(m_lineEnding, byte == kCr);
+                column = 0;
+                leading = kScoped;
+                breakBefore = true;
+            } else if (m_utf8 && IsLeadByte(byte)) {
+                leading = false;
+                char* const lead = p - 1;
+                const Utf8Sequence sequence = DecodeAt(lead, block.end);
+                if (sequence.status == Utf8Sequence::Status::Incomplete) {
+                    block.copyFrom = lead;  // everything before it is written
+                    HoldCharacter(block, lead, column);
+                    return Progress::BlockDone;
+                }
+                const bool whole = sequence.status == Utf8Sequence::Status::Complete;
+                const std::size_t length = whole ? sequence.length : 1;
+                m_out.Append(lead, length);
+                p = lead + length;
+                column =
+                    whole ? Advance(column, m_widths.Of(sequence.codePoint)) : nextColumn(column);
+            } else {
+                // A SPACE here lies outside the scope, and leaves the leading blanks going on.
+                leading = leading && byte == kSpace;
+                m_out.Put(byte);
+                column = nextColumn(column);
+            }
+        }
+        block.copyFrom = block.next = block.origin = p;
+        block.originColumn = column;
+        return Progress::GoOn;
+    }
+
     // The kernel, where it takes the width: a width of 1 makes every cell depend on the one
     // before, which it does not take on, and a width above half a group leaves a run open across
     // more than one group.
@@ -477,7 +669,7 @@ private:
             return std::nullopt;
         }
         return kernels::CompressKernel(width, options.lineEnding, form,
-                                       options.columns != ColumnModel::Bytes, options.scope);
+                                       options.columns != ColumnModel::Bytes, options.scope, kRule);
     }
 
     const std::uint64_t m_stopPattern;
@@ -490,16 +682,31 @@ private:
     std::uint32_t m_runEnd = 0;
     // The previous block ended right behind a replaced run.
     bool m_copyNext = false;
+    // Under the rule of a TAB for every stop: the previous block ended in a SPACE that reached a
+    // stop alone, not yet written; and whether its last byte was a blank or a line end, or there
+    // was none.
+    bool m_aloneAtStop = false;
+    bool m_breakBeforeBlock = true;
 };
+
+template <SpaceToTabRule kRule>
+StreamOutcome CompressStreamBy(Form form, ByteSource& source, ByteSink& sink,
+                               const ConversionOptions& options, bool* droppedAfterMark) {
+    return options.scope == Scope::All ? ConvertBlocks<StreamCompression<false, kRule>>(
+                                             form, source, sink, options, droppedAfterMark)
+                                       : ConvertBlocks<StreamCompression<true, kRule>>(
+                                             form, source, sink, options, droppedAfterMark);
+}
 
 }  // namespace
 
 StreamOutcome CompressStream(Form form, ByteSource& source, ByteSink& sink,
                              const ConversionOptions& options, bool* droppedAfterMark) {
-    return options.scope == Scope::All ? ConvertBlocks<StreamCompression<false>>(
-                                             form, source, sink, options, droppedAfterMark)
-                                       : ConvertBlocks<StreamCompression<true>>(
-                                             form, source, sink, options, droppedAfterMark);
+    return options.spaceToTabRule == SpaceToTabRule::EveryStop
+               ? CompressStreamBy<SpaceToTabRule::EveryStop>(form, source, sink, options,
+                                                             droppedAfterMark)
+               : CompressStreamBy<SpaceToTabRule::Dialog>(form, source, sink, options,
+                                                          droppedAfterMark);
 }
 
 }  // namespace morvantel::stream

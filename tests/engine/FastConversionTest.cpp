@@ -55,6 +55,30 @@ Result RunFast(Form form, ByteSource& source, const ConversionOptions& options) 
     return result;
 }
 
+// The three conversions: TABs into SPACEs, and SPACEs into TABs by the dialog's rule and by that of
+// a TAB for every stop.
+struct Conversion {
+    Direction direction;
+    SpaceToTabRule rule;
+};
+constexpr Conversion kConversions[] = {
+    {Direction::TabToSpace, SpaceToTabRule::Dialog},
+    {Direction::SpaceToTab, SpaceToTabRule::Dialog},
+    {Direction::SpaceToTab, SpaceToTabRule::EveryStop},
+};
+
+const char* NameOf(const Conversion& conversion) {
+    return conversion.direction == Direction::TabToSpace  ? ", to spaces"
+           : conversion.rule == SpaceToTabRule::EveryStop ? ", to tabs at every stop"
+                                                          : ", to tabs";
+}
+
+ConversionOptions OptionsFor(const Conversion& conversion, ConversionOptions options) {
+    options.direction = conversion.direction;
+    options.spaceToTabRule = conversion.rule;
+    return options;
+}
+
 // The form against the reference, with the text handed over in reads as large as the converter
 // asks for.
 void ExpectFormMatchesTheReference(Form form, std::string_view text,
@@ -77,23 +101,22 @@ void ExpectSameAsReference(Form form, std::string_view text, std::uint32_t seed,
         marks.push_back(EndOfFileMark::Ordinary);
     }
     for (const EndOfFileMark mark : marks) {
-        for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
+        for (const Conversion& conversion : kConversions) {
             for (const LineEnding lineEnding :
                  {LineEnding::CrLf, LineEnding::Lf, LineEnding::Keep}) {
                 for (int width = 1; width <= 80; ++width) {
-                    const ConversionOptions options{direction, width,   lineEnding,
-                                                    scope,     columns, mark};
-                    SCOPED_TRACE(
-                        testing::Message()
-                        << "width " << width
-                        << (direction == Direction::TabToSpace ? ", to spaces" : ", to tabs")
-                        << (lineEnding == LineEnding::CrLf ? ", CR LF"
-                            : lineEnding == LineEnding::Lf ? ", LF"
-                                                           : ", kept")
-                        << (scope == Scope::All      ? ""
-                            : scope == Scope::Indent ? ", indent"
-                                                     : ", alignment")
-                        << (mark == EndOfFileMark::Ordinary ? ", 0x1A ordinary" : ""));
+                    const ConversionOptions options = OptionsFor(
+                        conversion,
+                        {Direction::TabToSpace, width, lineEnding, scope, columns, mark});
+                    SCOPED_TRACE(testing::Message()
+                                 << "width " << width << NameOf(conversion)
+                                 << (lineEnding == LineEnding::CrLf ? ", CR LF"
+                                     : lineEnding == LineEnding::Lf ? ", LF"
+                                                                    : ", kept")
+                                 << (scope == Scope::All      ? ""
+                                     : scope == Scope::Indent ? ", indent"
+                                                              : ", alignment")
+                                 << (mark == EndOfFileMark::Ordinary ? ", 0x1A ordinary" : ""));
                     ChunkedSource referenceSource(text, testsupport::WholeReads(), failAfter);
                     const Result expected =
                         RunConversion(ConvertStreamReference, referenceSource, options);
@@ -294,6 +317,18 @@ TEST_P(FastConversion, MatchesTheReferenceBehindAByteOrderMark) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         ExpectSameAsReference(GetParam(), text, static_cast<std::uint32_t>(random()), SIZE_MAX,
                               round == 1 ? ColumnModel::Utf8Cjk : ColumnModel::Utf8, scopes[round]);
+    }  // At width 1 a lone SPACE becomes a TAB by the rule of a TAB for every stop only where it
+    // begins its line, as it does right behind the mark; the same place in the next read block
+    // is an ordinary one (behind an ordinary 0x1A, so that the steps look at it).
+    const std::string text =
+        "\xEF\xBB\xBF" + std::string(128 * 1024 - 1, 'a') + "\x1A a \n a \x1A a";
+    for (const ColumnModel columns : {ColumnModel::Utf8, ColumnModel::Bytes}) {
+        ConversionOptions options{Direction::SpaceToTab, 1, LineEnding::Lf};
+        options.columns = columns;
+        options.endOfFileMark = EndOfFileMark::Ordinary;
+        options.spaceToTabRule = SpaceToTabRule::EveryStop;
+        ExpectFormMatchesTheReference(GetParam(), text, options);
+        ExpectFormMatchesTheReference(GetParam(), "\xEF\xBB\xBF a" + text, options);
     }
 }
 
@@ -338,13 +373,14 @@ TEST_P(FastConversion, TellsLeadingBlanksAcrossGroupsAndBlocks) {
                 blanks.substr(0, 5);
     }
     for (const Scope scope : {Scope::Indent, Scope::Alignment}) {
-        for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
+        for (const Conversion& conversion : kConversions) {
             for (const LineEnding lineEnding : {LineEnding::CrLf, LineEnding::Keep}) {
                 for (const int width : {1, 4, 8, 33}) {
-                    const ConversionOptions options{direction, width, lineEnding, scope};
+                    const ConversionOptions options =
+                        OptionsFor(conversion, {Direction::TabToSpace, width, lineEnding, scope});
                     SCOPED_TRACE(testing::Message()
                                  << "width " << width << (scope == Scope::Indent ? ", indent" : "")
-                                 << (direction == Direction::TabToSpace ? ", to spaces" : "")
+                                 << NameOf(conversion)
                                  << (lineEnding == LineEnding::Keep ? ", kept" : ""));
                     ExpectFormMatchesTheReference(GetParam(), text, options);
                 }
@@ -368,23 +404,27 @@ TEST_P(FastConversion, MatchesTheReferenceAtTheEdgesOfAReadBlock) {
     // Runs, CR LF and a 0x1A placed around multiples of every power of two up to well beyond the
     // read block, with the input handed over in reads as large as the converter asks for.
     for (const std::string_view tail :
-         {std::string_view("   \t  x\n"), std::string_view("\r\n\r\n"),
-          std::string_view("\t \x1A")}) {
+         {std::string_view("   \t  x\n"), std::string_view("\r\n\r\n"), std::string_view("\t \x1A"),
+          // Where the tail begins at the end of a group or block, its SPACE reaches a stop with
+          // nothing or a blank behind it: only the next group or block tells.
+          std::string_view(" x\n"), std::string_view(" \tx\n")}) {
         for (std::size_t size = 8; size <= 512 * 1024; size *= 2) {
             for (const std::size_t before : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
                 std::string text(size - before, 'x');
                 text += tail;
-                for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
+                for (const Conversion& conversion : kConversions) {
                     // The 0x1A ends the input, or is ordinary text with line ends kept or
                     // rewritten.
                     for (const auto& [lineEnding, mark] :
                          {std::pair{LineEnding::Lf, EndOfFileMark::EndsInput},
                           std::pair{LineEnding::Keep, EndOfFileMark::Ordinary},
                           std::pair{LineEnding::Lf, EndOfFileMark::Ordinary}}) {
-                        const ConversionOptions options{
-                            direction, 4, lineEnding, Scope::All, ColumnModel::Bytes, mark};
+                        const ConversionOptions options =
+                            OptionsFor(conversion, {Direction::TabToSpace, 4, lineEnding,
+                                                    Scope::All, ColumnModel::Bytes, mark});
                         SCOPED_TRACE(testing::Message()
                                      << "size " << size << ", before " << before
+                                     << NameOf(conversion)
                                      << (lineEnding == LineEnding::Keep ? ", kept" : "")
                                      << (mark == EndOfFileMark::Ordinary ? ", ordinary" : ""));
                         ExpectFormMatchesTheReference(GetParam(), text, options);

@@ -26,8 +26,13 @@ struct GroupMasks {
 
 // What compressing writes for a group.
 struct GroupOutput {
-    std::uint32_t spacesBefore = 0;        // SPACEs of a run that the group before left open
-    std::uint32_t returnBefore = 0;        // 1 for a CR that the group before left open
+    std::uint32_t spacesBefore = 0;  // SPACEs of a run that the group before left open
+    std::uint32_t returnBefore = 0;  // 1 for a CR that the group before left open
+    // 1 for a SPACE that ended its cell alone at the end of the group before, which is written
+    // as aloneByte: a TAB where a blank follows it, otherwise the SPACE itself. Only the rule of
+    // a TAB for every stop leaves one open.
+    std::uint32_t aloneBefore = 0;
+    char aloneByte = ' ';
     std::uint64_t kept = 0;                // the group's bytes that are written
     std::uint64_t tabs = 0;                // of those, the SPACEs that are written as TABs
     std::uint64_t rewrittenLineFeeds = 0;  // the LFs that are written with a CR before them

@@ -11,6 +11,11 @@
 // that is replaced: the SPACEs right before that blank go, and the blank is written as a TAB.
 // The one link between cells is the byte behind a replaced run, which is copied without being
 // examined; it matters only when it is a SPACE that would begin the next cell's run.
+//
+// The rule of a TAB for every stop (SpaceToTabRule::EveryStop) works on the same cells and runs,
+// with no byte copied unexamined: every blank that ends a cell is written as a TAB and takes the
+// SPACEs of its cell before it along. Only a SPACE that ends its cell with no blank on either
+// side stays a SPACE; at the widths the kernel takes, it never begins a line.
 
 static_assert(CompressPrimitives<Primitives>);
 
@@ -65,9 +70,11 @@ inline std::uint64_t LastColumnsByRemainder(std::uint64_t resets, const Compress
 // Decides a group after group, and keeps what one group leaves open for the next: the column,
 // a run of SPACEs not yet written, which the next bytes replace or keep; a CR not yet written,
 // which an LF makes part of a line end (and which is handed back rather than split from its LF);
-// whether the next byte follows a replaced run; and whether it follows a CR. The way line ends are
-// written is fixed, so that the tests of it leave no value in a register.
-template <LineEnding kEnding>
+// whether the next byte follows a replaced run; and whether it follows a CR. Under the rule of a
+// TAB for every stop, a SPACE that ends its cell alone at the very end of a group is left open as
+// well: the next group's first byte tells whether it stays. The way line ends are written and the
+// rule are fixed, so that the tests of them leave no value in a register.
+template <LineEnding kEnding, SpaceToTabRule kRule>
 class GroupDecider {
 public:
     GroupDecider(const CompressPlan& plan, std::uint32_t column, bool copyNext)
@@ -87,6 +94,9 @@ public:
             (PatternFrom(m_plan.stopPattern, m_width - 1 - m_column) & UpToLowest(resets));
         const std::uint64_t spaces = bytes.spaces;
         const std::uint64_t tabs = bytes.tabs;
+        if constexpr (kRule == SpaceToTabRule::EveryStop) {
+            return NextEveryStop(bytes, resets, lastColumns);
+        }
 
         // A cell ends in a blank: a SPACE in its last column, or a TAB. The SPACEs before that
         // blank in the same cell form the run it ends; a SPACE in a last column ends its own
@@ -157,6 +167,58 @@ public:
         return output;
     }
 
+    // Next, by the rule of a TAB for every stop.
+    GroupOutput NextEveryStop(const GroupBytes& bytes, std::uint64_t resets,
+                              std::uint64_t lastColumns) {
+        const std::uint64_t spaces = bytes.spaces;
+        const std::uint64_t blanks = spaces | bytes.tabs;
+        // As for the dialog's rule: the SPACEs before a blank that ends their cell go.
+        const std::uint64_t inner = spaces & ~lastColumns;
+        const std::uint64_t blankEnds = (spaces & lastColumns) | bytes.tabs;
+        std::uint64_t run = (blankEnds >> 1) & inner;
+        std::uint64_t span = inner;
+        for (int step = 0, distance = 1; step < m_spreadSteps; ++step, distance *= 2) {
+            run |= (run >> distance) & span;
+            span &= span >> distance;
+        }
+        std::uint64_t dropped = run;
+        if constexpr (kDropsReturns) {
+            dropped |= bytes.returns & (bytes.lineFeeds >> 1);  // the CR of a CR LF
+        }
+        // A SPACE that ends its cell has a blank before it only where an inner SPACE, of this
+        // group or of the run left open, is there: a TAB or another cell's end would put it at
+        // the first column of a cell, which is no last column at these widths. Whether a blank
+        // follows the last byte, the next group tells.
+        const std::uint64_t stopSpaces = spaces & lastColumns;
+        const std::uint64_t aloneBefore = ~((inner << 1) | (m_pending != 0 ? 1 : 0));
+        const std::uint64_t lastByte = std::uint64_t{1} << 63;
+        const std::uint64_t alone = stopSpaces & aloneBefore & ~(blanks >> 1);
+        const std::uint64_t openAlone = alone & lastByte;
+
+        GroupOutput output;
+        output.spacesBefore = m_pending & (0 - static_cast<std::uint32_t>(~(run | blankEnds) & 1));
+        output.aloneBefore = m_pendingAlone ? 1 : 0;
+        output.aloneByte = (blanks & 1) != 0 ? '\t' : ' ';
+        output.returnBefore =
+            static_cast<std::uint32_t>(m_pendingCr) &
+            (kDropsReturns ? static_cast<std::uint32_t>(~bytes.lineFeeds & 1) : 1);
+
+        const auto openLength = static_cast<std::uint32_t>(std::countl_one(inner));
+        const std::uint64_t open = (~std::uint64_t{0} << (kGroupSize - 1 - openLength)) << 1;
+        const std::uint64_t lastReturn = bytes.returns & lastByte;
+        output.kept = ~dropped & ~open & ~lastReturn & ~openAlone;
+        output.tabs = stopSpaces & ~alone;
+        output.rewrittenLineFeeds =
+            kAddsReturns ? bytes.lineFeeds & ~((bytes.returns << 1) | (m_afterCr ? 1 : 0)) : 0;
+
+        m_pending = openLength;
+        m_pendingAlone = openAlone != 0;
+        m_pendingCr = lastReturn != 0;
+        m_afterCr = lastReturn != 0;
+        m_column = static_cast<std::uint32_t>(std::countl_zero(lastColumns | resets));
+        return output;
+    }
+
     // The column of the next group's first byte.
     std::uint32_t Column() const { return m_column; }
 
@@ -165,11 +227,13 @@ public:
 
     // Hands back what is still open at pos: its bytes are still there to be read again.
     KernelPosition HandBack(const char* pos, char* out) const {
-        return {.in = pos - m_pending - (m_pendingCr ? 1 : 0),
-                .out = out,
-                .column = m_pendingCr ? (m_column == 0 ? m_width - 1 : m_column - 1)
-                                      : m_column - m_pending,
-                .behindReplacedRun = m_copyNext};
+        // A SPACE left open alone ended its cell, so it lies in the cell's last column.
+        const bool backOne = m_pendingCr || m_pendingAlone;
+        return {
+            .in = pos - m_pending - (backOne ? 1 : 0),
+            .out = out,
+            .column = backOne ? (m_column == 0 ? m_width - 1 : m_column - 1) : m_column - m_pending,
+            .behindReplacedRun = m_copyNext};
     }
 
 private:
@@ -184,6 +248,7 @@ private:
     std::uint32_t m_column;
     std::uint32_t m_pending = 0;
     bool m_pendingCr = false;
+    bool m_pendingAlone = false;  // only under the rule of a TAB for every stop
     bool m_copyNext;
     bool m_afterCr = false;
 };
@@ -197,10 +262,10 @@ private:
 // out of the registers of the loop that ran; and a loop that can take both ways of finding the last
 // columns kept the wide way's vectors in registers instead. Both cost the AVX-512 form about a
 // tenth of its speed in compressing.
-template <LineEnding kEnding, bool kUtf8, bool kScoped, bool kByRemainder>
+template <LineEnding kEnding, SpaceToTabRule kRule, bool kUtf8, bool kScoped, bool kByRemainder>
 [[gnu::noinline]] KernelPosition RunGroups(const CompressPlan& plan, KernelPosition at,
                                            const char* outLimit) {
-    GroupDecider<kEnding> decider(plan, at.column, at.behindReplacedRun);
+    GroupDecider<kEnding, kRule> decider(plan, at.column, at.behindReplacedRun);
     constexpr bool addsReturns = kEnding == LineEnding::CrLf;
     const char* pos = at.in;
     char* out = at.out;
@@ -246,6 +311,10 @@ template <LineEnding kEnding, bool kUtf8, bool kScoped, bool kByRemainder>
                                              : Primitives::LastColumns(resets, plan));
         std::memcpy(out, kSpaces, 32);
         out += output.spacesBefore;
+        if constexpr (kRule == SpaceToTabRule::EveryStop) {
+            *out = output.aloneByte;
+            out += output.aloneBefore;
+        }
         *out = '\r';
         out += output.returnBefore;
         out = Primitives::Write(pos, output, addsReturns, out);
@@ -265,21 +334,29 @@ template <LineEnding kEnding, bool kUtf8, bool kScoped, bool kByRemainder>
 }
 
 // RunGroups for the column model, the scope and the width of the plan.
-template <LineEnding kEnding, bool kUtf8>
+template <LineEnding kEnding, SpaceToTabRule kRule, bool kUtf8>
 KernelPosition RunGroupsFor(const CompressPlan& plan, KernelPosition at, const char* outLimit) {
     if (plan.width <= kFewRemainders) {
-        return plan.scoped ? RunGroups<kEnding, kUtf8, true, true>(plan, at, outLimit)
-                           : RunGroups<kEnding, kUtf8, false, true>(plan, at, outLimit);
+        return plan.scoped ? RunGroups<kEnding, kRule, kUtf8, true, true>(plan, at, outLimit)
+                           : RunGroups<kEnding, kRule, kUtf8, false, true>(plan, at, outLimit);
     }
-    return plan.scoped ? RunGroups<kEnding, kUtf8, true, false>(plan, at, outLimit)
-                       : RunGroups<kEnding, kUtf8, false, false>(plan, at, outLimit);
+    return plan.scoped ? RunGroups<kEnding, kRule, kUtf8, true, false>(plan, at, outLimit)
+                       : RunGroups<kEnding, kRule, kUtf8, false, false>(plan, at, outLimit);
+}
+
+// RunGroups for the options of the plan but the rule and the line ends.
+template <LineEnding kEnding, SpaceToTabRule kRule>
+KernelPosition RunGroupsFor(const CompressPlan& plan, KernelPosition at, const char* outLimit) {
+    return plan.utf8 ? RunGroupsFor<kEnding, kRule, true>(plan, at, outLimit)
+                     : RunGroupsFor<kEnding, kRule, false>(plan, at, outLimit);
 }
 
 // RunGroups for the options of the plan but the line ends.
 template <LineEnding kEnding>
 KernelPosition RunGroupsFor(const CompressPlan& plan, KernelPosition at, const char* outLimit) {
-    return plan.utf8 ? RunGroupsFor<kEnding, true>(plan, at, outLimit)
-                     : RunGroupsFor<kEnding, false>(plan, at, outLimit);
+    return plan.rule == SpaceToTabRule::EveryStop
+               ? RunGroupsFor<kEnding, SpaceToTabRule::EveryStop>(plan, at, outLimit)
+               : RunGroupsFor<kEnding, SpaceToTabRule::Dialog>(plan, at, outLimit);
 }
 
 }  // namespace compress

@@ -5,6 +5,7 @@
 #include "engine/Conversion.h"
 #include "engine/ConvertStream.h"
 #include "engine/plain/LineRule.h"
+#include "engine/plain/Reference.h"
 #include "engine/unicode/CharacterWidth.h"
 #include "tests/support/StringStreams.h"
 
@@ -129,6 +130,43 @@ TEST(ColumnModels, EachRuleInBothDirections) {
             StringSink sink;
             EXPECT_EQ(ConvertStream(source, sink, options), StreamOutcome::Done);
             EXPECT_EQ(sink.text, direction == Direction::TabToSpace ? c.expanded : c.compressed);
+        }
+    }
+}
+
+// The rule of a TAB for every stop counts columns by the model as the dialog's rule does, and a
+// byte order mark at the start leaves the first line beginning behind it. Each line goes through
+// the reference and the fast conversion, read one byte at a time.
+TEST(ColumnModels, EveryStopRuleCountsColumnsByTheModel) {
+    using enum ColumnModel;
+    const struct {
+        ColumnModel model;
+        int width;
+        std::string line;
+        std::string compressed;
+    } cases[] = {
+        {Utf8, 4, "a" + kKanji + Sp(2) + "x", "a" + kKanji + "\t x"},
+        {Bytes, 4, "a" + kKanji + Sp(2) + "x", "a" + kKanji + Sp(2) + "x"},
+        {Utf8, 4, "a" + kKanji + " x", "a" + kKanji + " x"},  // a lone SPACE at a stop stays
+        {Utf8Cjk, 4, kCircle + Sp(2) + "x", kCircle + "\tx"},
+        {Utf8, 4, kCircle + Sp(2) + "x", kCircle + Sp(2) + "x"},
+        {Utf8, 1, kBom + " x", kBom + "\tx"},  // the SPACE begins the line
+        {Bytes, 1, kBom + " x", kBom + " x"},
+        {Utf8, 1, kAcute + " x", kAcute + " x"},  // at column 0, but behind a character
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << ModelName(c.model) << ", width " << c.width
+                                        << ", line \"" << c.line << '"');
+        ConversionOptions options{Direction::SpaceToTab, c.width, LineEnding::Lf};
+        options.columns = c.model;
+        options.spaceToTabRule = SpaceToTabRule::EveryStop;
+        for (const bool reference : {true, false}) {
+            ChunkedSource source(c.line, CycledReads({1}));
+            StringSink sink;
+            EXPECT_EQ(reference ? ConvertStreamReference(source, sink, options)
+                                : ConvertStream(source, sink, options),
+                      StreamOutcome::Done);
+            EXPECT_EQ(sink.text, c.compressed) << (reference ? "reference" : "fast path");
         }
     }
 }
