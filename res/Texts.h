@@ -162,6 +162,11 @@ inline constexpr Text kChangedMeanwhileSuffix{
 inline constexpr Text kNoRoomSuffix{
     " の新しい内容を書き込む空きがディスクにないので、元の内容のまま残します。",
     " keeps its old contents: the disk has no room for the new ones."};
+// A file converted where it lies whose folder takes no temporary file, so that it cannot be
+// replaced whole.
+inline constexpr Text kNoTemporaryFileSuffix{
+    " を書き込めません. 置き換えるための一時ファイルをそのフォルダーに作れません。",
+    " cannot be written. No temporary file can be made in its folder to replace it with."};
 
 // How messages name the standard streams when the command line converts from or to them.
 inline constexpr Text kStandardInput{"標準入力", "standard input"};

@@ -59,6 +59,8 @@ std::string_view ReplacementFailureSuffix(const Replacement& replacement) {
             return texts::kChangedMeanwhileSuffix.Get();
         case ReplacementProblem::NoRoom:
             return texts::kNoRoomSuffix.Get();
+        case ReplacementProblem::NoTemporaryFile:
+            return texts::kNoTemporaryFileSuffix.Get();
         case ReplacementProblem::None:
         case ReplacementProblem::Failed:
             break;
@@ -307,7 +309,9 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
     Replacement replacement;
     if (output.IsPath() && outStatus->kind == FileKind::Regular) {
         replacement = Replacement::Begin(output.Name(), out, created);
-        if (!replacement.IsOpen() && replacement.Problem() == ReplacementProblem::None) {
+        if (!replacement.IsOpen() &&
+            (replacement.Problem() == ReplacementProblem::None ||
+             replacement.Problem() == ReplacementProblem::NoTemporaryFile)) {
             replacement = Replacement::Overwrite(output.Name(), std::move(out), created);
         }
         if (!replacement.IsOpen()) {

@@ -169,7 +169,10 @@ enum class ReplacementProblem {
                            // a security.* or trusted.* one that this user may not set)
     ChangedMeanwhile,      // another program changed or replaced the file since it was read
     NoRoom,                // written in place: the room for the new contents could not be had
-    Failed,                // a flush, a rename or a write failed
+    // No temporary file could be made beside the file (a folder this user may not write): it
+    // cannot be replaced whole, though it can still be written over in place.
+    NoTemporaryFile,
+    Failed,  // a flush, a rename or a write failed
 };
 
 // New contents for a regular file, written to a temporary file beside it and put in its place

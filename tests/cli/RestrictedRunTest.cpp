@@ -202,6 +202,12 @@ TEST_F(RestrictedRunTest, PermissionDeniedIsSaid) {
     const std::string readOnly = m_scratch.Write("read-only.txt", "\tx\n");
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     const std::string output = m_scratch.Path("out.txt");
+    // A file that this user may write, in a folder that it may not.
+    const std::string lockedFolder = m_scratch.Path("locked");
+    fs::create_directories(lockedFolder);
+    const std::string inLockedFolder = m_scratch.Write("locked/f.txt", "\tx\n");
+    ASSERT_EQ(::chmod(inLockedFolder.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(lockedFolder.c_str(), 0555), 0);
     const struct {
         std::vector<std::string> arguments;
         Language language;
@@ -219,6 +225,11 @@ TEST_F(RestrictedRunTest, PermissionDeniedIsSaid) {
         {{"-", readOnly},
          Language::Japanese,
          "morvantel-cli: " + readOnly + " を書き込めません. アクセスが拒否されました。\n"},
+        {{"--in-place", inLockedFolder},
+         Language::English,
+         "morvantel-cli: " + inLockedFolder +
+             " cannot be written. No temporary file can be made in its folder to replace it "
+             "with.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -226,7 +237,9 @@ TEST_F(RestrictedRunTest, PermissionDeniedIsSaid) {
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.err, c.err);
         EXPECT_EQ(testsupport::ReadFile(readOnly), "\tx\n");
+        EXPECT_EQ(testsupport::ReadFile(inLockedFolder), "\tx\n");
     }
+    ASSERT_EQ(::chmod(lockedFolder.c_str(), 0755), 0);
 }
 
 // A closed stream that cannot be given the null device ends the program before it opens a file,

@@ -371,6 +371,7 @@ Replacement Replacement::Begin(const std::string& path, const File& target, bool
         const SignalBlock block;
         fd = ::mkostemp(temporaryPath.data(), O_CLOEXEC);
         if (fd < 0) {
+            replacement.m_problem = ReplacementProblem::NoTemporaryFile;
             return replacement;
         }
         replacement.m_temporary = File(fd);

@@ -413,6 +413,7 @@ Replacement Replacement::Begin(const std::string& path, const File& target, bool
             break;
         }
     }
+    replacement.m_problem = ReplacementProblem::NoTemporaryFile;
     return replacement;
 }
 

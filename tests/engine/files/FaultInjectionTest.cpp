@@ -353,6 +353,9 @@ TEST_F(FaultInjectionTest, ReadFailingHalfwayStopsTheConversion) {
 }
 
 TEST_F(FaultInjectionTest, FailedConversionInPlaceKeepsTheFile) {
+    constexpr std::string_view kCannotWrite = " を書き込めません.";
+    constexpr std::string_view kNoTemporaryFile =
+        " を書き込めません. 置き換えるための一時ファイルをそのフォルダーに作れません。";
     const bool root = ::geteuid() == 0;
     const bool mounted = MountTmpfs("small", "size=64k") && MountTmpfs("ro", "size=64k");
     // 20000 letters and TABs need 80000 bytes as SPACEs: more than the small file system holds
@@ -375,6 +378,9 @@ TEST_F(FaultInjectionTest, FailedConversionInPlaceKeepsTheFile) {
         const std::string& text;
         bool needsMount;
         std::function<Result(const std::string&)> run;
+        // What the message says after the path: a folder that takes no temporary file is named
+        // as the reason.
+        std::string_view suffix = kCannotWrite;
     } cases[] = {
         {"a full file system", Path("small/full.txt"), tabs, true, RunInPlace},
         {"a write failing halfway", Path("limited.txt"), large, false,
@@ -388,7 +394,8 @@ TEST_F(FaultInjectionTest, FailedConversionInPlaceKeepsTheFile) {
          }},
         // No temporary file can be made beside it, and it is never written in place.
         {"a read-only folder", Path("locked/file.txt"), tabs, false,
-         [](const std::string& path) { return RunUnprivileged([&] { return RunInPlace(path); }); }},
+         [](const std::string& path) { return RunUnprivileged([&] { return RunInPlace(path); }); },
+         kNoTemporaryFile},
         {"a read-only file", Path("read-only.txt"), tabs, false,
          [](const std::string& path) { return RunUnprivileged([&] { return RunInPlace(path); }); }},
         {"a read-only file system", Path("ro/file.txt"), tabs, true, RunInPlace},
@@ -419,7 +426,7 @@ TEST_F(FaultInjectionTest, FailedConversionInPlaceKeepsTheFile) {
         }
         const Result result = c.run(c.path);
         EXPECT_FALSE(result.converted);
-        EXPECT_EQ(result.shown, std::vector<std::string>{c.path + " を書き込めません."});
+        EXPECT_EQ(result.shown, std::vector<std::string>{c.path + std::string(c.suffix)});
         EXPECT_TRUE(Read(c.path) == c.text) << "the file has changed";
     }
     fs::permissions(Path("locked"), fs::perms::all);
