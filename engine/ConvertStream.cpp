@@ -43,6 +43,9 @@
 //   33 to 80, and what the kernel    blanks are sparse, byte by byte where at least half a group
 //   leaves                           needs a look
 //
+// Both rules of SPACEs into TABs (Conversion.h: SpaceToTabRule) take these same paths: the rule is
+// a parameter of the steps' type and of the kernels' loops, so that neither pays for the other.
+//
 // In the UTF-8 column models the kernels still count a byte as a column. They take every group
 // where that gives the right column at every TAB or SPACE that needs one, and go on through
 // stretches of characters whose columns nothing needs, up to the next line end or TAB

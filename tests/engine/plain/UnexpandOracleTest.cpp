@@ -47,9 +47,6 @@ std::string RandomText(std::mt19937& random) {
 }
 
 TEST(EveryStopRule, MatchesGnuUnexpand) {
-#ifdef _WIN32
-    GTEST_SKIP() << "GNU unexpand is a program of the Linux build machine";
-#else
     if (!RunCommand("unexpand --version >/dev/null 2>&1")) {
         GTEST_SKIP() << "GNU unexpand is not installed";
     }
@@ -85,7 +82,6 @@ TEST(EveryStopRule, MatchesGnuUnexpand) {
         }
     }
     std::filesystem::remove(path);
-#endif
 }
 
 }  // namespace
