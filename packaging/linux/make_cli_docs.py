@@ -6,9 +6,9 @@ page and the completions follow at the next build.
     make_cli_docs.py [--locale=LOCALE] PROGRAM PAGE_TEMPLATE VERSION DATE OUT_PAGE [OUT_BASH OUT_ZSH]
     make_cli_docs.py [--locale=LOCALE] --list-options PROGRAM
 
-The program speaks the language that its environment names, as gettext reads it: the first of
-LANGUAGE, LC_ALL, LC_MESSAGES and LANG that is set and not empty. --locale runs it with LANGUAGE
-empty and LC_ALL set to LOCALE (C for English, ja_JP.UTF-8 for Japanese), so that the page of each
+The program speaks the language that its environment names, as gettext reads it: LANGUAGE, a
+list tried in order, unless the messages locale (LC_ALL, LC_MESSAGES, LANG) is C or POSIX, and
+else that locale. --locale runs it with LANGUAGE empty and LC_ALL set to LOCALE (C for English, ja_JP.UTF-8 for Japanese), so that the page of each
 language is made from the help of that language, whatever the builder's own environment says.
 The completions are the same in every language but for the descriptions that zsh shows, and are
 written only when their paths are given.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks make_cli_docs.py on a stand-in for morvantel-cli whose --help comes in English and in
-# Japanese, chosen from the environment as the real program chooses (the first of LANGUAGE,
-# LC_ALL, LC_MESSAGES and LANG that is set and not empty; "ja..." is Japanese, anything else
-# English):
+# Japanese, chosen from the environment by a simpler rule than the real program's (the first of
+# LANGUAGE, LC_ALL, LC_MESSAGES and LANG that is set and not empty; "ja..." is Japanese, anything
+# else English), which agrees with it wherever LANGUAGE is empty, as make_cli_docs.py sets it:
 #   - --locale=C makes the page from the English help and --locale=ja_JP.UTF-8 from the Japanese
 #     one, whatever language the builder's own environment names;
 #   - the lists titled "Examples:" and "Exit status:" become the sections of the English page as
