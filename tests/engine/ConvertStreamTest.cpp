@@ -335,9 +335,11 @@ TEST(ConvertStream, ScopeChoosesTheBlanksThatAreConverted) {
         LineEnding lineEnding;
         std::string input;
         std::string output;
+        SpaceToTabRule rule = SpaceToTabRule::Dialog;
     };
     const auto toSpaces = Direction::TabToSpace;
     const auto toTabs = Direction::SpaceToTab;
+    const auto everyStop = SpaceToTabRule::EveryStop;
     const auto indent = Scope::Indent;
     const auto alignment = Scope::Alignment;
     const auto crLf = LineEnding::CrLf;
@@ -358,12 +360,19 @@ TEST(ConvertStream, ScopeChoosesTheBlanksThatAreConverted) {
         {toTabs, indent, keep, "    a    b\r\n    c\n", "\ta    b\r\n\tc\n"},
         {toTabs, alignment, keep, "    a    b\r\n    c\n", "    a\t b\r\n    c\n"},
         {toTabs, indent, crLf, "  \r  \n", "  \r  \r\n"},  // a lone CR ends the leading blanks
+        // A TAB for every stop: columns behind the leading blanks count from the start of the
+        // line, and the first run behind them does not begin the line.
+        {toTabs, indent, crLf, "        x        y\n", "\t\tx        y\r\n", everyStop},
+        {toTabs, alignment, crLf, "        x        y\n", "        x\t\t y\r\n", everyStop},
+        {toTabs, alignment, crLf, " ab x   c\n", " ab x\tc\r\n", everyStop},
+        {toTabs, indent, crLf, "  \tx  \ty\n", "\tx  \ty\r\n", everyStop},
     };
     std::mt19937 random(1216);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.input << '"');
         ConversionOptions options = Options(c.direction, 4, c.lineEnding);
         options.scope = c.scope;
+        options.spaceToTabRule = c.rule;
         EXPECT_EQ(ConvertTextReference(c.input, options), c.output);
         for (int cut = 0; cut < 20; ++cut) {
             ASSERT_EQ(Convert(c.input, options, &random), c.output);
@@ -397,32 +406,41 @@ TEST(ConvertStream, LeadingBlanksThenTheRestEqualsEverything) {
                     1 + (round / 2) % 80, lineEnds[round % 3]);
         const std::string text = RandomText(random, length(random));
         SCOPED_TRACE(testing::Message() << "round " << round << ", width " << options.tabWidth);
-        const std::string all = ConvertTextReference(text, options);
-        options.scope = Scope::Indent;
-        const std::string indent = ConvertTextReference(text, options);
-        ASSERT_EQ(Convert(text, options, &random), indent);
-        options.scope = Scope::Alignment;
-        const std::string alignment = ConvertTextReference(text, options);
-        ASSERT_EQ(Convert(text, options, &random), alignment);
+        // SPACEs into TABs by either rule.
+        for (const SpaceToTabRule rule : {SpaceToTabRule::Dialog, SpaceToTabRule::EveryStop}) {
+            if (options.direction == Direction::TabToSpace && rule == SpaceToTabRule::EveryStop) {
+                continue;
+            }
+            SCOPED_TRACE(rule == SpaceToTabRule::Dialog ? "dialog's rule" : "every stop");
+            options.spaceToTabRule = rule;
+            options.scope = Scope::All;
+            const std::string all = ConvertTextReference(text, options);
+            options.scope = Scope::Indent;
+            const std::string indent = ConvertTextReference(text, options);
+            ASSERT_EQ(Convert(text, options, &random), indent);
+            options.scope = Scope::Alignment;
+            const std::string alignment = ConvertTextReference(text, options);
+            ASSERT_EQ(Convert(text, options, &random), alignment);
 
-        // The second pass reads the line ends that the first one wrote and keeps them.
-        ConversionOptions second = options;
-        second.lineEnding = LineEnding::Keep;
-        second.scope = Scope::Alignment;
-        ASSERT_EQ(ConvertTextReference(indent, second), all);
-        second.scope = Scope::Indent;
-        ASSERT_EQ(ConvertTextReference(alignment, second), all);
+            // The second pass reads the line ends that the first one wrote and keeps them.
+            ConversionOptions second = options;
+            second.lineEnding = LineEnding::Keep;
+            second.scope = Scope::Alignment;
+            ASSERT_EQ(ConvertTextReference(indent, second), all);
+            second.scope = Scope::Indent;
+            ASSERT_EQ(ConvertTextReference(alignment, second), all);
 
-        // Each scope leaves the other part of every line as it was.
-        if (options.lineEnding == LineEnding::Keep) {
-            const auto lines = SplitLines(text);
-            const auto indentLines = SplitLines(indent);
-            const auto alignmentLines = SplitLines(alignment);
-            ASSERT_EQ(indentLines.size(), lines.size());
-            ASSERT_EQ(alignmentLines.size(), lines.size());
-            for (std::size_t i = 0; i < lines.size(); ++i) {
-                ASSERT_EQ(indentLines[i].second, lines[i].second) << "line " << i;
-                ASSERT_EQ(alignmentLines[i].first, lines[i].first) << "line " << i;
+            // Each scope leaves the other part of every line as it was.
+            if (options.lineEnding == LineEnding::Keep) {
+                const auto lines = SplitLines(text);
+                const auto indentLines = SplitLines(indent);
+                const auto alignmentLines = SplitLines(alignment);
+                ASSERT_EQ(indentLines.size(), lines.size());
+                ASSERT_EQ(alignmentLines.size(), lines.size());
+                for (std::size_t i = 0; i < lines.size(); ++i) {
+                    ASSERT_EQ(indentLines[i].second, lines[i].second) << "line " << i;
+                    ASSERT_EQ(alignmentLines[i].first, lines[i].first) << "line " << i;
+                }
             }
         }
     }

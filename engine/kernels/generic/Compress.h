@@ -197,8 +197,6 @@ public:
 
         GroupOutput output;
         output.spacesBefore = m_pending & (0 - static_cast<std::uint32_t>(~(run | blankEnds) & 1));
-        output.aloneBefore = m_pendingAlone ? 1 : 0;
-        output.aloneByte = (blanks & 1) != 0 ? '\t' : ' ';
         output.returnBefore =
             static_cast<std::uint32_t>(m_pendingCr) &
             (kDropsReturns ? static_cast<std::uint32_t>(~bytes.lineFeeds & 1) : 1);
@@ -222,13 +220,18 @@ public:
     // The column of the next group's first byte.
     std::uint32_t Column() const { return m_column; }
 
+    // Under the rule of a TAB for every stop: whether the last group decided ends in a SPACE
+    // that ended its cell alone, not yet written. The next group's first byte tells how it is
+    // written: as a TAB where it is a blank, otherwise as the SPACE itself.
+    bool PendingAlone() const { return m_pendingAlone; }
+
     // Whether the last group decided ends in a CR that is not yet written.
     bool PendingCr() const { return m_pendingCr; }
 
     // Hands back what is still open at pos: its bytes are still there to be read again.
     KernelPosition HandBack(const char* pos, char* out) const {
         // A SPACE left open alone ended its cell, so it lies in the cell's last column.
-        const bool backOne = m_pendingCr || m_pendingAlone;
+        const bool backOne = m_pendingCr || (kRule == SpaceToTabRule::EveryStop && m_pendingAlone);
         return {
             .in = pos - m_pending - (backOne ? 1 : 0),
             .out = out,
@@ -306,14 +309,16 @@ template <LineEnding kEnding, SpaceToTabRule kRule, bool kUtf8, bool kScoped, bo
             }
             unknown = count == ColumnCount::Unknown;
         }
+        // Kept out of GroupOutput, so that the dialog's rule carries nothing of it.
+        const bool aloneBefore = kRule == SpaceToTabRule::EveryStop && decider.PendingAlone();
         const GroupOutput output =
             decider.Next(bytes, kByRemainder ? LastColumnsByRemainder(resets, plan)
                                              : Primitives::LastColumns(resets, plan));
         std::memcpy(out, kSpaces, 32);
         out += output.spacesBefore;
         if constexpr (kRule == SpaceToTabRule::EveryStop) {
-            *out = output.aloneByte;
-            out += output.aloneBefore;
+            *out = ((bytes.spaces | bytes.tabs) & 1) != 0 ? '\t' : ' ';
+            out += aloneBefore ? 1 : 0;
         }
         *out = '\r';
         out += output.returnBefore;
