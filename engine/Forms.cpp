@@ -1,6 +1,8 @@
 #include "engine/Forms.h"
 
+#include <array>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 #include "res/Texts.h"
@@ -19,6 +21,18 @@ std::optional<Form> FormNamed(std::string_view name) {
     return std::nullopt;
 }
 
+// The names of all forms, from the widest to the plainest, as the unknown-form message lists them.
+std::string FormNames() {
+    std::string names;
+    for (auto entry = std::rbegin(kFormTable); entry != std::rend(kFormTable); ++entry) {
+        if (!names.empty()) {
+            names += texts::kFormNameSeparator.Get();
+        }
+        names += entry->name;
+    }
+    return names;
+}
+
 // The value of MORVANTEL_ISA; empty when it is unset.
 std::string_view ForcedName() {
     const char* value = std::getenv(kVariable.data());
@@ -27,48 +41,48 @@ std::string_view ForcedName() {
 
 }  // namespace
 
-std::string_view NameOf(Form form) {
-    switch (form) {
-        case Form::Portable:
-            return "portable";
-        case Form::Sse2:
-            return "sse2";
-        case Form::Avx2:
-            return "avx2";
-        case Form::Avx512:
-            return "avx512";
+std::optional<bool> ProcessorHas(std::string_view feature) {
+#if MORVANTEL_X86_FORMS
+    // The compiler's check takes only a literal name, hence one line for each feature.
+    __builtin_cpu_init();
+#define MORVANTEL_CHECK(name)                     \
+    if (feature == name) {                        \
+        return __builtin_cpu_supports(name) != 0; \
     }
-    return "portable";
+    MORVANTEL_CHECK("popcnt")
+    MORVANTEL_CHECK("bmi")
+    MORVANTEL_CHECK("bmi2")
+    MORVANTEL_CHECK("avx2")
+    MORVANTEL_CHECK("avx512f")
+    MORVANTEL_CHECK("avx512bw")
+    MORVANTEL_CHECK("avx512vl")
+    MORVANTEL_CHECK("avx512vbmi")
+    MORVANTEL_CHECK("avx512vbmi2")
+#undef MORVANTEL_CHECK
+#else
+    (void)feature;
+#endif
+    return std::nullopt;
 }
 
 bool CanRun(Form form) {
-#if MORVANTEL_X86_FORMS
-    // The features of each form are those its file is compiled for (Forms.h).
-    static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    // Worked out once per form: the table's features, each of which the processor must have.
+    static const std::array<bool, kForms.size()> runs = [] {
+        std::array<bool, kForms.size()> result{};
+        for (const FormEntry& entry : kFormTable) {
+            bool all = entry.built;
+            std::string_view rest = entry.features;
+            while (all && !rest.empty()) {
+                const std::size_t comma = rest.find(',');
+                all = ProcessorHas(rest.substr(0, comma)).value_or(false);
+                rest =
+                    comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            }
+            result[static_cast<std::size_t>(entry.form)] = all;
+        }
+        return result;
     }();
-    static const bool avx512 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-               __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
-               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-    }();
-    switch (form) {
-        case Form::Portable:
-        case Form::Sse2:
-            return true;  // every x86-64 processor has SSE2
-        case Form::Avx2:
-            return avx2;
-        case Form::Avx512:
-            return avx512;
-    }
-    return false;
-#else
-    return form == Form::Portable;
-#endif
+    return runs[static_cast<std::size_t>(form)];
 }
 
 Form BestForm() {
@@ -99,7 +113,7 @@ std::string FormRefusal() {
     }
     const std::optional<Form> forced = FormNamed(name);
     if (!forced) {
-        return texts::Format(texts::kUnknownForm.Get(), {kVariable, name});
+        return texts::Format(texts::kUnknownForm.Get(), {kVariable, name, FormNames()});
     }
     if (CanRun(*forced)) {
         return {};

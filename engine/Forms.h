@@ -12,19 +12,23 @@
 // FormRefusal), so that no measurement runs the wrong form unnoticed.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 // The x86-64 forms need the compiler's target regions and its processor feature checks.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define MORVANTEL_X86_FORMS 1
-// The features of each form, which its whole file is compiled for. The run-time check in
-// Forms.cpp tests the same features.
-#define MORVANTEL_FEATURES_AVX2 "avx2,bmi,bmi2,popcnt"
-#define MORVANTEL_FEATURES_AVX512 "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
 #else
 #define MORVANTEL_X86_FORMS 0
 #endif
+
+// The features of each wider form, which its whole file is compiled for (the target region needs a
+// string literal) and which kFormTable names for the run-time check, so that both say the same.
+#define MORVANTEL_FEATURES_AVX2 "avx2,bmi,bmi2,popcnt"
+#define MORVANTEL_FEATURES_AVX512 "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
 
 // MORVANTEL_BEGIN_TARGET(features) ... MORVANTEL_END_TARGET: every function defined in between,
 // lambdas and template instances included, is compiled for the given features, so that a form's
@@ -44,7 +48,7 @@
 
 namespace morvantel {
 
-// From the plainest to the widest.
+// From the plainest to the widest, in the order of kFormTable.
 enum class Form {
     Portable,  // plain C++, eight bytes at a time in 64-bit words: any processor
     Sse2,      // 16-byte vectors, which every x86-64 processor has
@@ -52,12 +56,135 @@ enum class Form {
     Avx512,    // 64-byte vectors, byte compress and expand: AVX-512 F, BW, VL, VBMI, VBMI2
 };
 
-inline constexpr Form kForms[] = {Form::Portable, Form::Sse2, Form::Avx2, Form::Avx512};
+// The classification that the converter's steps (ByteScan.h) use between the kernels' groups. The
+// steps handle the few groups the kernels hand back, so one plain form of them serves every form.
+enum class StepScan {
+    Portable,  // 64-bit words, no vector instructions
+    Sse2,      // 16-byte vectors
+};
+
+namespace kernels {
+
+struct KernelPosition;
+struct ExpandTables;
+struct CompressPlan;
+
+// The entry points of one form into the two kernels (generic/Expand.h, generic/Compress.h).
+struct FormEntryPoints {
+    KernelPosition (*expand)(const ExpandTables& tables, KernelPosition at, const char* outLimit);
+    KernelPosition (*compress)(const CompressPlan& plan, KernelPosition at, const char* outLimit);
+};
+
+// Each form's entry points, defined in its file under engine/kernels/forms/.
+#define MORVANTEL_FORM_ENTRY_POINTS                                                             \
+    KernelPosition Expand(const ExpandTables& tables, KernelPosition at, const char* outLimit); \
+    KernelPosition Compress(const CompressPlan& plan, KernelPosition at, const char* outLimit);
+namespace portable {
+MORVANTEL_FORM_ENTRY_POINTS
+}
+namespace sse2 {
+MORVANTEL_FORM_ENTRY_POINTS
+}
+namespace avx2 {
+MORVANTEL_FORM_ENTRY_POINTS
+}
+namespace avx512 {
+MORVANTEL_FORM_ENTRY_POINTS
+}
+#undef MORVANTEL_FORM_ENTRY_POINTS
+
+}  // namespace kernels
+
+// Everything the program knows of one form.
+struct FormEntry {
+    Form form;
+    std::string_view name;  // in MORVANTEL_ISA and in reports
+    // The processor features it needs beyond those of the build's architecture, separated by
+    // commas as in a target region; empty when every processor that runs the build has them.
+    std::string_view features;
+    bool built;  // whether this build has the form's code at all
+    StepScan steps;
+    kernels::FormEntryPoints entryPoints;  // null where the build lacks the form
+};
+
+// The one list of forms. Its order is their priority: the last one that the processor runs is
+// chosen (BestForm). The x86 forms are listed in every build, so that their names stay known and a
+// build without them refuses them as forms this processor cannot run rather than as no forms.
+//
+// The steps are SSE2 for every x86 form on purpose: the steps see only the groups the kernels
+// hand back (a 0x1A, columns they cannot count, the end of a block), too few to pay for wider
+// vectors, and SSE2 runs wherever those forms do.
+inline constexpr FormEntry kFormTable[] = {
+    {Form::Portable,
+     "portable",
+     "",
+     true,
+     StepScan::Portable,
+     {kernels::portable::Expand, kernels::portable::Compress}},
+#if MORVANTEL_X86_FORMS
+    {Form::Sse2,
+     "sse2",
+     "",
+     true,
+     StepScan::Sse2,
+     {kernels::sse2::Expand, kernels::sse2::Compress}},
+    {Form::Avx2,
+     "avx2",
+     MORVANTEL_FEATURES_AVX2,
+     true,
+     StepScan::Sse2,
+     {kernels::avx2::Expand, kernels::avx2::Compress}},
+    {Form::Avx512,
+     "avx512",
+     MORVANTEL_FEATURES_AVX512,
+     true,
+     StepScan::Sse2,
+     {kernels::avx512::Expand, kernels::avx512::Compress}},
+#else
+    {Form::Sse2, "sse2", "", false, StepScan::Portable, {nullptr, nullptr}},
+    {Form::Avx2, "avx2", MORVANTEL_FEATURES_AVX2, false, StepScan::Portable, {nullptr, nullptr}},
+    {Form::Avx512,
+     "avx512",
+     MORVANTEL_FEATURES_AVX512,
+     false,
+     StepScan::Portable,
+     {nullptr, nullptr}},
+#endif
+};
+
+// The table's entry for a form, found by the enumerator's place in it.
+constexpr const FormEntry& EntryOf(Form form) { return kFormTable[static_cast<std::size_t>(form)]; }
+
+constexpr bool TableFollowsEnumeration() {
+    for (std::size_t i = 0; i < std::size(kFormTable); ++i) {
+        if (kFormTable[i].form != static_cast<Form>(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(TableFollowsEnumeration(), "kFormTable lists the forms in the order of Form");
+
+// Every form, from the plainest to the widest.
+inline constexpr std::array<Form, std::size(kFormTable)> kForms = [] {
+    std::array<Form, std::size(kFormTable)> forms{};
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        forms[i] = kFormTable[i].form;
+    }
+    return forms;
+}();
 
 // The name used in MORVANTEL_ISA and in reports: "portable", "sse2", "avx2", "avx512".
-std::string_view NameOf(Form form);
+constexpr std::string_view NameOf(Form form) { return EntryOf(form).name; }
 
-// Whether this build has the form and this processor can run it.
+// Which classification the converter's steps use in the given form.
+constexpr StepScan StepsOf(Form form) { return EntryOf(form).steps; }
+
+// Whether this processor has the named feature, one of those that kFormTable names; empty for a
+// name the check does not know, which no form may name.
+std::optional<bool> ProcessorHas(std::string_view feature);
+
+// Whether this build has the form and this processor has all of its features.
 bool CanRun(Form form);
 
 // The widest form that CanRun, found once.

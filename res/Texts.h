@@ -215,10 +215,11 @@ inline constexpr Text kHelpFileMissing{"ヘルプ ファイル %1 が見つか�
                                        "The help file %1 is missing or cannot be read."};
 
 // A processor form forced through the environment ("%1" the variable, "%2" its value) that does
-// not exist or cannot run on this processor.
-inline constexpr Text kUnknownForm{
-    "環境変数 %1 には avx512、avx2、sse2、portable のどれかを指定してください: %2",
-    "The environment variable %1 must be one of avx512, avx2, sse2, portable: %2"};
+// not exist or cannot run on this processor. "%3" lists the forms' names, each after the first
+// following kFormNameSeparator.
+inline constexpr Text kUnknownForm{"環境変数 %1 には %3 のどれかを指定してください: %2",
+                                   "The environment variable %1 must be one of %3: %2"};
+inline constexpr Text kFormNameSeparator{"、", ", "};
 inline constexpr Text kFormCannotRun{
     "環境変数 %1 で指定された命令セット %2 は、このプロセッサーでは実行できません。",
     "The instruction set %2 named by the environment variable %1 cannot run on this "

@@ -116,17 +116,21 @@ ByteClasses ClassifySse2(const char* p) {
 }
 #endif
 
-// The classification the converter's steps use: the portable one for the portable form, which
-// must not depend on any vector instructions, and SSE2 for every other form.
+// The classification the converter's steps use, the one that the form's line in kFormTable names
+// (StepsOf): the portable one for the portable form, which must not depend on any vector
+// instructions, and SSE2 for the x86 forms.
 template <ScanSet kSet>
 inline ByteClasses Classify(Form form, const char* p) {
+    switch (StepsOf(form)) {
+        case StepScan::Portable:
+            break;
+        case StepScan::Sse2:
 #if MORVANTEL_X86_FORMS
-    if (form != Form::Portable) {
-        return ClassifySse2<kSet>(p);
-    }
+            return ClassifySse2<kSet>(p);
 #else
-    (void)form;
+            break;  // no x86 form is in this build, and the table names no SSE2 steps
 #endif
+    }
     return ClassifyPortable<kSet>(p);
 }
 
@@ -190,25 +194,32 @@ inline std::uint64_t NonAsciiBitsSse2(const char* p) {
 
 #endif
 
+// The same two, chosen as Classify chooses.
 inline std::uint64_t NonAsciiBits(Form form, const char* p) {
+    switch (StepsOf(form)) {
+        case StepScan::Portable:
+            break;
+        case StepScan::Sse2:
 #if MORVANTEL_X86_FORMS
-    if (form != Form::Portable) {
-        return NonAsciiBitsSse2(p);
-    }
+            return NonAsciiBitsSse2(p);
 #else
-    (void)form;
+            break;
 #endif
+    }
     return NonAsciiBitsPortable(p);
 }
 
 inline NonAsciiBytes FindNonAscii(Form form, const char* p) {
+    switch (StepsOf(form)) {
+        case StepScan::Portable:
+            break;
+        case StepScan::Sse2:
 #if MORVANTEL_X86_FORMS
-    if (form != Form::Portable) {
-        return FindNonAsciiSse2(p);
-    }
+            return FindNonAsciiSse2(p);
 #else
-    (void)form;
+            break;
 #endif
+    }
     return FindNonAsciiPortable(p);
 }
 

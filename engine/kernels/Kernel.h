@@ -7,7 +7,7 @@
 // with its steps and hands back to the kernel behind it.
 //
 // Every kernel is written once (generic/) and carried out by each form (forms/), compiled for the
-// form's instructions; the kernel's class chooses the form's entry point.
+// form's instructions; the kernel's class takes the form's entry point from kFormTable (Forms.h).
 #pragma once
 
 #include <array>
@@ -80,33 +80,6 @@ struct CompressPlan {
     // For a byte's distance d (1 to 127) from the last TAB or LF before it: all ones where the
     // byte is in the last column of its tab cell, which is where d is a multiple of the width.
     alignas(64) unsigned char lastColumnAt[128] = {};
-};
-
-// Each form's entry points into the two kernels (generic/Expand.h, generic/Compress.h), listed
-// here once so that the kernels' classes can choose among them.
-#define MORVANTEL_FORM_ENTRY_POINTS                                                             \
-    KernelPosition Expand(const ExpandTables& tables, KernelPosition at, const char* outLimit); \
-    KernelPosition Compress(const CompressPlan& plan, KernelPosition at, const char* outLimit);
-
-namespace portable {
-MORVANTEL_FORM_ENTRY_POINTS
-}
-namespace sse2 {
-MORVANTEL_FORM_ENTRY_POINTS
-}
-namespace avx2 {
-MORVANTEL_FORM_ENTRY_POINTS
-}
-namespace avx512 {
-MORVANTEL_FORM_ENTRY_POINTS
-}
-
-#undef MORVANTEL_FORM_ENTRY_POINTS
-
-// The entry points of one form, as the kernels' classes keep them.
-struct FormEntryPoints {
-    KernelPosition (*expand)(const ExpandTables& tables, KernelPosition at, const char* outLimit);
-    KernelPosition (*compress)(const CompressPlan& plan, KernelPosition at, const char* outLimit);
 };
 
 // The entry points of the given form, which this build must have (CanRun).

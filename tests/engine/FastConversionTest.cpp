@@ -539,6 +539,63 @@ TEST(Classify, MarksExactlyTheSpecialBytesAndTheBlanks) {
     }
 }
 
+// The lines of kFormTable hold together: every name is one of its own, every feature a form needs
+// is one that the run-time check knows (a misspelt one would keep the form from ever running),
+// and a form that the build has comes with its entry points.
+TEST(FormTable, NamesFeaturesAndEntryPointsHoldTogether) {
+    for (const FormEntry& entry : kFormTable) {
+        SCOPED_TRACE(std::string(entry.name));
+        EXPECT_EQ(std::count_if(std::begin(kFormTable), std::end(kFormTable),
+                                [&](const FormEntry& other) { return other.name == entry.name; }),
+                  1);
+        if (!entry.built) {
+            EXPECT_FALSE(CanRun(entry.form));
+            continue;
+        }
+        EXPECT_NE(entry.entryPoints.expand, nullptr);
+        EXPECT_NE(entry.entryPoints.compress, nullptr);
+        std::string_view rest = entry.features;
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(',');
+            const std::string_view feature = rest.substr(0, comma);
+            EXPECT_TRUE(ProcessorHas(feature).has_value()) << feature;
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        }
+    }
+    EXPECT_TRUE(CanRun(Form::Portable));
+    EXPECT_EQ(StepsOf(Form::Portable), StepScan::Portable);
+}
+
+// The steps' classification, chosen through each form's line, marks the same bytes as the
+// portable one, with the bytes from 0x80 on and the lead bytes among them.
+TEST(FormTable, EveryFormsStepsClassifyAsThePortableOnes) {
+    std::mt19937 random(41);
+    static const char kBytes[] = "\t\n\r\x1A \x08\x19\x1B\x7F\x80\xBF\xC0\xFF";
+    std::vector<char> group(kGroupSize);
+    for (const Form form : kForms) {
+        if (!CanRun(form)) {
+            continue;  // its steps may use instructions this processor lacks
+        }
+        SCOPED_TRACE(std::string(NameOf(form)));
+        for (int round = 0; round < 2000; ++round) {
+            for (char& byte : group) {
+                byte = random() % 4 != 0 ? kBytes[random() % (sizeof kBytes - 1)]
+                                         : static_cast<char>(random() % 256);
+            }
+            const ByteClasses expected = ClassifyPortable<ScanSet::Everything>(group.data());
+            const ByteClasses used = Classify<ScanSet::Everything>(form, group.data());
+            EXPECT_EQ(used.specials, expected.specials);
+            EXPECT_EQ(used.blanks, expected.blanks);
+            EXPECT_EQ(used.lineFeeds, expected.lineFeeds);
+            EXPECT_EQ(used.returns, expected.returns);
+            const NonAsciiBytes expectedNonAscii = FindNonAsciiPortable(group.data());
+            EXPECT_EQ(FindNonAscii(form, group.data()).any, expectedNonAscii.any);
+            EXPECT_EQ(FindNonAscii(form, group.data()).leads, expectedNonAscii.leads);
+            EXPECT_EQ(NonAsciiBits(form, group.data()), NonAsciiBitsPortable(group.data()));
+        }
+    }
+}
+
 // The leading blanks of a group and whether the line goes on with them behind it, from the masks,
 // against a walk over the group's bytes: groups of blanks and LFs with few other bytes, where a
 // run of leading blanks crosses the group's edges, and groups with none of each kind.

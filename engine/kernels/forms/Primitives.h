@@ -3,9 +3,8 @@
 // static members of a struct named Primitives in a namespace of its own, inside one target region
 // for its instructions, and then includes the kernels' generic code (generic/), which uses them.
 //
-// A new form is one file like those, one enumerator in Form (engine/Forms.h) with its run-time
-// check, its entry points in Kernel.h and one case in EntryPointsOf (Kernel.cpp), the one place
-// that joins the forms to the kernels.
+// A new form is one file like those, one enumerator in Form and one line in kFormTable
+// (engine/Forms.h) with its name, features, steps and entry points (doc/hacking.md).
 #pragma once
 
 #include <concepts>
