@@ -66,18 +66,18 @@ enum class StepScan {
 namespace kernels {
 
 struct KernelPosition;
-struct ExpandTables;
+struct ExpandPlan;
 struct CompressPlan;
 
 // The entry points of one form into the two kernels (generic/Expand.h, generic/Compress.h).
 struct FormEntryPoints {
-    KernelPosition (*expand)(const ExpandTables& tables, KernelPosition at, const char* outLimit);
+    KernelPosition (*expand)(const ExpandPlan& plan, KernelPosition at, const char* outLimit);
     KernelPosition (*compress)(const CompressPlan& plan, KernelPosition at, const char* outLimit);
 };
 
 // Each form's entry points, defined in its file under engine/kernels/forms/.
-#define MORVANTEL_FORM_ENTRY_POINTS                                                             \
-    KernelPosition Expand(const ExpandTables& tables, KernelPosition at, const char* outLimit); \
+#define MORVANTEL_FORM_ENTRY_POINTS                                                         \
+    KernelPosition Expand(const ExpandPlan& plan, KernelPosition at, const char* outLimit); \
     KernelPosition Compress(const CompressPlan& plan, KernelPosition at, const char* outLimit);
 namespace portable {
 MORVANTEL_FORM_ENTRY_POINTS

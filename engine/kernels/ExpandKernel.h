@@ -25,16 +25,16 @@ public:
     // that an LF at at.in completes; the position returned meets both conditions too, and in
     // UTF-8 text lies where the column is known.
     KernelPosition Run(KernelPosition at, const char* outLimit) const {
-        return m_run(m_tables, at, outLimit);
+        return m_run(m_plan, at, outLimit);
     }
 
     // What each group may write from where it starts, beyond the bytes it adds to the output.
-    std::size_t GroupOutputBound() const { return m_tables.groupOutputBound; }
+    std::size_t GroupOutputBound() const { return m_plan.groupOutputBound; }
 
 private:
     // The form's entry point.
-    KernelPosition (*m_run)(const ExpandTables&, KernelPosition, const char*);
-    ExpandTables m_tables;
+    KernelPosition (*m_run)(const ExpandPlan&, KernelPosition, const char*);
+    ExpandPlan m_plan;
 };
 
 }  // namespace morvantel::kernels

@@ -45,7 +45,7 @@ inline constexpr std::size_t kExpandFill = 64;
 inline constexpr std::size_t kCompressGroupOutput = 32 + 1 + 2 * kGroupSize + 2;
 
 // What expanding TABs needs to know of the options, worked out once.
-struct ExpandTables {
+struct ExpandPlan {
     std::uint32_t width = 0;
     // The most that one group may write, from where it starts: a row of SPACEs for each of its
     // bytes, and the fixed copies beyond.

@@ -50,9 +50,9 @@ inline char* PutFill(char* out, const char* fill, std::size_t count) {
     return out + count;
 }
 
-// What a group's conversion reads of the tables, in a local copy: the output is written through
-// char pointers, which as far as the compiler knows may point at the tables, so that it would
-// read them again after every write.
+// What a group's conversion reads of the plan, in a local copy: the output is written through
+// char pointers, which as far as the compiler knows may point at the plan, so that it would
+// read it again after every write.
 struct Shape {
     std::uint32_t width;
     std::uint32_t groupColumns;
@@ -60,8 +60,8 @@ struct Shape {
     const std::uint8_t* tabWidthAt;
 };
 
-inline Shape ShapeOf(const ExpandTables& tables) {
-    return {tables.width, tables.groupColumns, tables.columnAt.data(), tables.tabWidthAt.data()};
+inline Shape ShapeOf(const ExpandPlan& plan) {
+    return {plan.width, plan.groupColumns, plan.columnAt.data(), plan.tabWidthAt.data()};
 }
 
 // The TABs in a row from `at` of a group whose TABs are `tabs`; none where there is no TAB.
@@ -256,14 +256,14 @@ template <LineEnding kEnding>
 }
 
 // Where the kernel stops, at in: the group there is the caller's.
-inline KernelPosition Stop(const ExpandTables& tables, const char* in, char* out,
-                           std::uint64_t afterCr, std::uint32_t column) {
+inline KernelPosition Stop(const ExpandPlan& plan, const char* in, char* out, std::uint64_t afterCr,
+                           std::uint32_t column) {
     if (afterCr != 0) {
         // The CR is taken back, output and column alike, as if the last group had ended
         // before it.
         return {.in = in - 1,
                 .out = out - 1,
-                .column = column == 0 ? tables.width - 1 : column - 1,
+                .column = column == 0 ? plan.width - 1 : column - 1,
                 .reached = in};
     }
     return {.in = in, .out = out, .column = column, .reached = in};
@@ -318,10 +318,10 @@ template <bool kScoped>
 // began: the bytes from there on are neither TABs nor line ends, so they were copied as they are
 // and are taken back as they are.
 template <LineEnding kEnding, bool kUtf8, bool kScoped>
-[[gnu::always_inline]] inline KernelPosition RunGroups(const ExpandTables& tables,
-                                                       KernelPosition at, const char* outLimit) {
-    const Shape shape = ShapeOf(tables);
-    const std::uint64_t scopeFlip = tables.scopeFlip;
+[[gnu::always_inline]] inline KernelPosition RunGroups(const ExpandPlan& plan, KernelPosition at,
+                                                       const char* outLimit) {
+    const Shape shape = ShapeOf(plan);
+    const std::uint64_t scopeFlip = plan.scopeFlip;
     const char* in = at.in;
     char* out = at.out;
     std::uint32_t column = at.column;
@@ -357,33 +357,33 @@ template <LineEnding kEnding, bool kUtf8, bool kScoped>
         unknownFrom.reached = in;
         return unknownFrom;
     }
-    return Stop(tables, in, out, afterCr, column);
+    return Stop(plan, in, out, afterCr, column);
 }
 
 // RunGroups in a function of its own, for the forms with kLoopsApart.
 template <LineEnding kEnding, bool kUtf8, bool kScoped>
-[[gnu::noinline]] KernelPosition RunGroupsApart(const ExpandTables& tables, KernelPosition at,
+[[gnu::noinline]] KernelPosition RunGroupsApart(const ExpandPlan& plan, KernelPosition at,
                                                 const char* outLimit) {
-    return RunGroups<kEnding, kUtf8, kScoped>(tables, at, outLimit);
+    return RunGroups<kEnding, kUtf8, kScoped>(plan, at, outLimit);
 }
 
 template <LineEnding kEnding, bool kUtf8, bool kScoped>
-KernelPosition RunGroupsOf(const ExpandTables& tables, KernelPosition at, const char* outLimit) {
-    return Primitives::kLoopsApart ? RunGroupsApart<kEnding, kUtf8, kScoped>(tables, at, outLimit)
-                                   : RunGroups<kEnding, kUtf8, kScoped>(tables, at, outLimit);
+KernelPosition RunGroupsOf(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
+    return Primitives::kLoopsApart ? RunGroupsApart<kEnding, kUtf8, kScoped>(plan, at, outLimit)
+                                   : RunGroups<kEnding, kUtf8, kScoped>(plan, at, outLimit);
 }
 
-// RunGroups for the line ends, the column model and the scope of the tables.
+// RunGroups for the line ends, the column model and the scope of the plan.
 template <LineEnding kEnding, bool kUtf8>
-KernelPosition RunGroupsFor(const ExpandTables& tables, KernelPosition at, const char* outLimit) {
-    return tables.scoped ? RunGroupsOf<kEnding, kUtf8, true>(tables, at, outLimit)
-                         : RunGroupsOf<kEnding, kUtf8, false>(tables, at, outLimit);
+KernelPosition RunGroupsFor(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
+    return plan.scoped ? RunGroupsOf<kEnding, kUtf8, true>(plan, at, outLimit)
+                       : RunGroupsOf<kEnding, kUtf8, false>(plan, at, outLimit);
 }
 
 template <LineEnding kEnding>
-KernelPosition RunGroupsFor(const ExpandTables& tables, KernelPosition at, const char* outLimit) {
-    return tables.utf8 ? RunGroupsFor<kEnding, true>(tables, at, outLimit)
-                       : RunGroupsFor<kEnding, false>(tables, at, outLimit);
+KernelPosition RunGroupsFor(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
+    return plan.utf8 ? RunGroupsFor<kEnding, true>(plan, at, outLimit)
+                     : RunGroupsFor<kEnding, false>(plan, at, outLimit);
 }
 
 }  // namespace expand
@@ -392,16 +392,16 @@ KernelPosition RunGroupsFor(const ExpandTables& tables, KernelPosition at, const
 // byte from 0x80 on before a TAB in its line) and the output has not passed outLimit. Everything
 // before at.in must have been written, and the byte before at.in must not be a CR that an LF at
 // at.in completes; the position returned meets both conditions too, and in UTF-8 text lies where
-// the column is known. Each group may write tables.groupOutputBound bytes from where it
+// the column is known. Each group may write plan.groupOutputBound bytes from where it
 // starts, beyond the bytes it adds to the output.
-KernelPosition Expand(const ExpandTables& tables, KernelPosition at, const char* outLimit) {
-    switch (tables.lineEnding) {
+KernelPosition Expand(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
+    switch (plan.lineEnding) {
         case LineEnding::CrLf:
-            return expand::RunGroupsFor<LineEnding::CrLf>(tables, at, outLimit);
+            return expand::RunGroupsFor<LineEnding::CrLf>(plan, at, outLimit);
         case LineEnding::Lf:
-            return expand::RunGroupsFor<LineEnding::Lf>(tables, at, outLimit);
+            return expand::RunGroupsFor<LineEnding::Lf>(plan, at, outLimit);
         case LineEnding::Keep:
-            return expand::RunGroupsFor<LineEnding::Keep>(tables, at, outLimit);
+            return expand::RunGroupsFor<LineEnding::Keep>(plan, at, outLimit);
     }
     return at;
 }
