@@ -234,10 +234,10 @@ private:
             m_out.PutRepeated(kSpace, m_runSpaces);
             m_runSpaces = 0;
             m_column = m_runEnd;
-        } else if (m_copyNext) {
+        } else if (m_behindReplacedRun) {
             // The byte behind a replaced run is copied without being examined as the start of a
             // run; files made by this converter have always had these exact bytes.
-            m_copyNext = false;
+            m_behindReplacedRun = false;
             Copy(byte);
             return;
         } else if (byte == kSpace) {
@@ -292,7 +292,7 @@ private:
         m_out.Put(kTab);
         m_runSpaces = 0;
         m_column = 0;
-        m_copyNext = true;
+        m_behindReplacedRun = true;
     }
 
     // Copies a byte and advances the column. A line end starts the leading blanks of the next
@@ -373,7 +373,7 @@ private:
     // relative to the stop before it (1 to width - 1).
     std::size_t m_runSpaces = 0;
     std::size_t m_runEnd = 0;
-    bool m_copyNext = false;
+    bool m_behindReplacedRun = false;
     // The rule of a TAB for every stop: the blanks of the current run so far, whether a SPACE
     // that reached a stop alone waits for the next byte, and whether no byte of the line has come
     // yet.

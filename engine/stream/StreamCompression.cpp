@@ -85,10 +85,10 @@ private:
             // as they were.
             return true;
         }
-        if (m_copyNext && block.next != block.end) {
+        if (m_behindReplacedRun && block.next != block.end) {
             // The byte behind a replaced run is copied without being examined as the start of a
             // run; only a SPACE would be examined, so only a SPACE needs skipping.
-            m_copyNext = false;
+            m_behindReplacedRun = false;
             if (*block.next == kSpace) {
                 ++block.next;
             }
@@ -125,7 +125,7 @@ private:
             if (*p == kSpace || *p == kTab) {
                 // A SPACE that reaches the stop, or a TAB, which always does: the run is replaced.
                 m_out.Put(kTab);
-                m_copyNext = !kEveryStop;
+                m_behindReplacedRun = !kEveryStop;
                 block.Restart(p + 1);
             } else {
                 // The run falls short of its stop. It holds SPACEs only, and each of them would
@@ -182,7 +182,7 @@ private:
         block.copyFrom = block.origin = block.next = rest;
         block.originColumn = done.column;
         if (rest == block.end) {
-            m_copyNext = !kEveryStop && done.behindReplacedRun;
+            m_behindReplacedRun = !kEveryStop && done.behindReplacedRun;
             EndBlock(block);
             progress = Progress::BlockDone;
         } else if (!kEveryStop && done.behindReplacedRun && *rest == kSpace) {
@@ -408,7 +408,7 @@ private:
         block.origin = block.next = behind;
         block.originColumn = 0;
         if (behind == block.end) {
-            m_copyNext = !kEveryStop;
+            m_behindReplacedRun = !kEveryStop;
             EndBlock(block);
             return Step::BlockDone;
         }
@@ -441,7 +441,7 @@ private:
         const bool takesLeading = m_scopeFlip == 0;
         std::uint32_t runSpaces = 0;
         std::uint32_t runEnd = 0;
-        bool copyNext = false;
+        bool behindReplacedRun = false;
         const auto nextColumn = [&](std::uint32_t c) { return c + 1 == m_width ? 0 : c + 1; };
         for (;;) {
             const char byte = *p;
@@ -456,7 +456,7 @@ private:
                     m_out.Put(kTab);
                     runSpaces = 0;
                     column = 0;
-                    copyNext = true;
+                    behindReplacedRun = true;
                     ++p;
                     continue;
                 }
@@ -471,11 +471,11 @@ private:
                 m_out.PutSpaces(runSpaces);
                 runSpaces = 0;
                 column = runEnd;
-            } else if (copyNext && (byte == kSpace || byte == kTab)) {
+            } else if (behindReplacedRun && (byte == kSpace || byte == kTab)) {
                 // The byte behind a replaced run is copied without being examined.
                 m_out.Put(byte);
                 column = byte == kTab ? 0 : nextColumn(column);
-                copyNext = false;
+                behindReplacedRun = false;
                 ++p;
                 continue;
             }
@@ -483,7 +483,7 @@ private:
                 if (p != block.end) {
                     return Progress::InputEnded;  // a 0x1A; everything before it is written
                 }
-                m_copyNext = copyNext;
+                m_behindReplacedRun = behindReplacedRun;
                 m_column = column;
                 block.copyFrom = block.end;
                 return Progress::BlockDone;
@@ -498,14 +498,14 @@ private:
             if (p >= until) {
                 break;
             }
-            copyNext = false;
+            behindReplacedRun = false;
             ++p;
             if (byte == kSpace && (!kScoped || leading == takesLeading)) {
                 runEnd = column + 1;
                 if (runEnd == m_width) {
                     m_out.Put(kTab);  // a single SPACE that reaches a stop
                     column = 0;
-                    copyNext = true;
+                    behindReplacedRun = true;
                 } else {
                     runSpaces = 1;
                 }
@@ -681,7 +681,7 @@ private:
     std::size_t m_runSpaces = 0;
     std::uint32_t m_runEnd = 0;
     // The previous block ended right behind a replaced run.
-    bool m_copyNext = false;
+    bool m_behindReplacedRun = false;
     // Under the rule of a TAB for every stop: the previous block ended in a SPACE that reached a
     // stop alone, not yet written; and whether its last byte was a blank or a line end, or there
     // was none.

@@ -77,12 +77,12 @@ inline std::uint64_t LastColumnsByRemainder(std::uint64_t resets, const Compress
 template <LineEnding kEnding, SpaceToTabRule kRule>
 class GroupDecider {
 public:
-    GroupDecider(const CompressPlan& plan, std::uint32_t column, bool copyNext)
+    GroupDecider(const CompressPlan& plan, std::uint32_t column, bool behindReplacedRun)
         : m_width(plan.width),
           m_spreadSteps(plan.spreadSteps),
           m_plan(plan),
           m_column(column),
-          m_copyNext(copyNext) {}
+          m_behindReplacedRun(behindReplacedRun) {}
 
     // Decides the next group, given the last columns of the cells behind its resets.
     GroupOutput Next(const GroupBytes& bytes, std::uint64_t lastColumnsBehindResets) {
@@ -113,7 +113,7 @@ public:
         // copied unexamined: that would take a width of 1), and a TAB with a SPACE of its cell
         // before it, in this group or in the run left open by the one before.
         std::uint64_t replacedEnds =
-            (spaces & lastColumns) | (tabs & ((inner << 1) | (m_pending != 0 ? 1 : 0)));
+            (spaces & lastColumns) | (tabs & ((inner << 1) | (m_runSpaces != 0 ? 1 : 0)));
         // The one exception: a cell of a SPACE and a TAB right behind a replaced run. Its SPACE
         // is copied unexamined, and its TAB then ends no run, so the cell after it starts
         // afresh; which of these cells are replaced alternates along a row of them.
@@ -122,13 +122,13 @@ public:
         for (; pairs != 0; pairs &= pairs - 1) {
             const auto at = static_cast<std::uint32_t>(std::countr_zero(pairs));
             const bool behindReplaced =
-                at == 0 ? m_copyNext : ((replacedEnds >> (at - 1)) & 1) != 0;
+                at == 0 ? m_behindReplacedRun : ((replacedEnds >> (at - 1)) & 1) != 0;
             if (behindReplaced) {
                 replacedEnds &= ~(std::uint64_t{2} << at);
             }
         }
         // The SPACE behind a replaced run is copied unexamined and stays.
-        const std::uint64_t copied = ((replacedEnds << 1) | (m_copyNext ? 1 : 0)) & spaces;
+        const std::uint64_t copied = ((replacedEnds << 1) | (m_behindReplacedRun ? 1 : 0)) & spaces;
         std::uint64_t dropped = run & ~copied;
         if constexpr (kDropsReturns) {
             dropped |= bytes.returns & (bytes.lineFeeds >> 1);  // the CR of a CR LF
@@ -139,7 +139,8 @@ public:
         // end. The counts are computed rather than branched on, since a branch on text this
         // varied would often be mispredicted.
         GroupOutput output;
-        output.spacesBefore = m_pending & (0 - static_cast<std::uint32_t>(~(run | blankEnds) & 1));
+        output.spacesBefore =
+            m_runSpaces & (0 - static_cast<std::uint32_t>(~(run | blankEnds) & 1));
         output.returnBefore =
             static_cast<std::uint32_t>(m_pendingCr) &
             (kDropsReturns ? static_cast<std::uint32_t>(~bytes.lineFeeds & 1) : 1);
@@ -157,9 +158,9 @@ public:
 
         // (Counted without a popcount, which the baseline form lacks: of the run, at most its
         // first SPACE is copied.)
-        m_pending = openLength - ((reachingEnd & copied) != 0 ? 1 : 0);
+        m_runSpaces = openLength - ((reachingEnd & copied) != 0 ? 1 : 0);
         m_pendingCr = lastReturn != 0;
-        m_copyNext = (replacedEnds >> 63) != 0;
+        m_behindReplacedRun = (replacedEnds >> 63) != 0;
         m_afterCr = lastReturn != 0;
         // Every group holds the end of a tab cell (the width is at most half a group), so the
         // column after the group is the distance from the last one.
@@ -190,13 +191,14 @@ public:
         // the first column of a cell, which is no last column at these widths. Whether a blank
         // follows the last byte, the next group tells.
         const std::uint64_t stopSpaces = spaces & lastColumns;
-        const std::uint64_t aloneBefore = ~((inner << 1) | (m_pending != 0 ? 1 : 0));
+        const std::uint64_t aloneBefore = ~((inner << 1) | (m_runSpaces != 0 ? 1 : 0));
         const std::uint64_t lastByte = std::uint64_t{1} << 63;
         const std::uint64_t alone = stopSpaces & aloneBefore & ~(blanks >> 1);
         const std::uint64_t openAlone = alone & lastByte;
 
         GroupOutput output;
-        output.spacesBefore = m_pending & (0 - static_cast<std::uint32_t>(~(run | blankEnds) & 1));
+        output.spacesBefore =
+            m_runSpaces & (0 - static_cast<std::uint32_t>(~(run | blankEnds) & 1));
         output.returnBefore =
             static_cast<std::uint32_t>(m_pendingCr) &
             (kDropsReturns ? static_cast<std::uint32_t>(~bytes.lineFeeds & 1) : 1);
@@ -209,7 +211,7 @@ public:
         output.rewrittenLineFeeds =
             kAddsReturns ? bytes.lineFeeds & ~((bytes.returns << 1) | (m_afterCr ? 1 : 0)) : 0;
 
-        m_pending = openLength;
+        m_runSpaces = openLength;
         m_pendingAlone = openAlone != 0;
         m_pendingCr = lastReturn != 0;
         m_afterCr = lastReturn != 0;
@@ -232,11 +234,11 @@ public:
     KernelPosition HandBack(const char* pos, char* out) const {
         // A SPACE left open alone ended its cell, so it lies in the cell's last column.
         const bool backOne = m_pendingCr || (kRule == SpaceToTabRule::EveryStop && m_pendingAlone);
-        return {
-            .in = pos - m_pending - (backOne ? 1 : 0),
-            .out = out,
-            .column = backOne ? (m_column == 0 ? m_width - 1 : m_column - 1) : m_column - m_pending,
-            .behindReplacedRun = m_copyNext};
+        return {.in = pos - m_runSpaces - (backOne ? 1 : 0),
+                .out = out,
+                .column =
+                    backOne ? (m_column == 0 ? m_width - 1 : m_column - 1) : m_column - m_runSpaces,
+                .behindReplacedRun = m_behindReplacedRun};
     }
 
 private:
@@ -249,10 +251,12 @@ private:
     const CompressPlan& m_plan;
 
     std::uint32_t m_column;
-    std::uint32_t m_pending = 0;
+    // The SPACEs of a run that the group before left open, not yet written, as the stream's
+    // steps keep them between blocks.
+    std::uint32_t m_runSpaces = 0;
     bool m_pendingCr = false;
     bool m_pendingAlone = false;  // only under the rule of a TAB for every stop
-    bool m_copyNext;
+    bool m_behindReplacedRun;
     bool m_afterCr = false;
 };
 
