@@ -52,6 +52,16 @@ constexpr std::uint64_t PatternFrom(std::uint64_t stopPattern, std::size_t first
 // the first byte behind it that is no blank: the bits that the addition changes in the blanks are
 // the run. Every blank of a run is leading or none is, since a run ends at the next byte that is
 // not a blank.
+//
+// For " \tx\n  y \n\t\nz " with leadingBefore set, byte 0 on the left (so carries run to the
+// right), _ a SPACE, T a TAB and N an LF:
+//
+//     bytes         _TxN__y_NTNz_
+//     blanks        11..11.1.1..1
+//     lineFeeds     ...1....1.1..
+//     starts        1...1....1...   line starts that are blanks
+//     blanks+starts ..1...11..1.1   each start's carry clears its run
+//     leading       11..11...1...   the blanks that the sum changed
 constexpr std::uint64_t LeadingBlanks(std::uint64_t blanks, std::uint64_t lineFeeds,
                                       bool leadingBefore) {
     const std::uint64_t starts = ((lineFeeds << 1) | std::uint64_t{leadingBefore}) & blanks;
