@@ -1,0 +1,305 @@
+// Conversions at listed tab stops for ConvertStream: StopListStream. The kernels count columns
+// modulo one tab width, which a list does not have, so these conversions go line by line through
+// LineSteps: memchr finds the line ends and, to expand, the TABs; to compress, a short loop finds
+// the blanks, and a lone SPACE between words, by far the most common blank, is passed over at
+// once. Both produce what ExpandTabsAtStops and CompressBlanksAtStops (plain/TabStopRule.h)
+// produce for each line, or for the part of it that the scope names.
+#include <cstring>
+
+#include "engine/plain/TabStopRule.h"
+#include "engine/stream/LineSteps.h"
+
+namespace morvantel::stream {
+namespace {
+
+bool IsBlank(char byte) { return byte == kTab || byte == kSpace; }
+
+char* FindByte(char* from, char* end, char byte) {
+    return static_cast<char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)));
+}
+
+// The stops of a list as one line meets them, in ascending columns: the next listed stop is
+// found by moving on through the list, never by a search.
+class StopCursor {
+public:
+    explicit StopCursor(const TabStopList& stops) : m_stops(stops) {}
+
+    // A new line starts at column 0.
+    void Restart() { m_index = 0; }
+
+    // The first stop after column, or kNone; column never goes back within a line.
+    std::uint64_t After(std::uint64_t column) {
+        const std::vector<std::uint32_t>& listed = m_stops.stops;
+        while (m_index < listed.size() && listed[m_index] <= column) {
+            ++m_index;
+        }
+        if (m_index < listed.size()) {
+            return listed[m_index];
+        }
+        const std::uint64_t step = m_stops.step;
+        switch (m_stops.beyond) {
+            case TabStopList::Beyond::Nothing:
+                return kNone;
+            case TabStopList::Beyond::Multiples:
+                return column + step - column % step;
+            case TabStopList::Beyond::Increments: {
+                const std::uint64_t last = listed.empty() ? 0 : listed.back();
+                return column + step - (column - last) % step;
+            }
+        }
+        return kNone;
+    }
+
+    // Where a TAB at column ends: its stop, or one column on past the last stop.
+    std::uint64_t TabEnd(std::uint64_t column) {
+        const std::uint64_t stop = After(column);
+        return stop == kNone ? column + 1 : stop;
+    }
+
+    static constexpr std::uint64_t kNone = UINT64_MAX;
+
+private:
+    const TabStopList& m_stops;
+    std::size_t m_index = 0;
+};
+
+// What every line of both directions keeps: its column, whether only blanks have come so far,
+// and whether the rest of it is copied as it is (the scope ends, or nothing past the last stop
+// can change).
+class ListLines {
+protected:
+    explicit ListLines(const ConversionOptions& options)
+        : m_scope(options.scope), m_stops(options.tabStops), m_cursor(m_stops) {}
+
+    void RestartLine() {
+        m_column = 0;
+        m_leading = true;
+        m_restCopied = false;
+        m_cursor.Restart();
+    }
+
+    // Copies to the line's end and ends the line there, or copies up to end.
+    char* CopyRest(char* from, char* end, LineSteps& steps) {
+        if (char* lf = FindByte(from, end, kLf)) {
+            steps.EndLine(lf);
+            RestartLine();
+            return lf + 1;
+        }
+        return end;
+    }
+
+    // Text without blanks, [from, to), has come: the leading blanks are over.
+    void Text(const char* from, const char* to, const LineSteps& steps) {
+        m_leading = false;
+        m_restCopied = m_scope == Scope::Indent;
+        m_column += steps.ColumnsOf(from, to);
+    }
+
+    // Where the scope leaves the leading blanks alone: the column moves over the blanks from p on,
+    // and the scan goes on behind them.
+    char* PassLeadingBlanks(char* p, char* lineEnd) {
+        for (; p < lineEnd && IsBlank(*p); ++p) {
+            m_column = *p == kSpace ? m_column + 1 : m_cursor.TabEnd(m_column);
+        }
+        return p;
+    }
+
+    const Scope m_scope;
+    const TabStopList m_stops;
+    StopCursor m_cursor;
+    std::uint64_t m_column = 0;
+    bool m_leading = true;
+    bool m_restCopied = false;
+};
+
+class ExpandLines : ListLines {
+public:
+    explicit ExpandLines(const ConversionOptions& options) : ListLines(options) {}
+
+    char* Convert(char* from, char* end, LineSteps& steps) {
+        if (m_restCopied) {
+            return CopyRest(from, end, steps);
+        }
+        char* const lf = FindByte(from, end, kLf);
+        char* const lineEnd = lf != nullptr ? lf : end;
+        char* p = from;
+        while (p < lineEnd && !m_restCopied) {
+            if (m_leading && m_scope == Scope::Alignment) {
+                p = PassLeadingBlanks(p, lineEnd);
+                if (p < lineEnd) {
+                    m_leading = false;
+                }
+                continue;
+            }
+            char* tab = FindByte(p, lineEnd, kTab);
+            char* const textEnd = tab != nullptr ? tab : lineEnd;
+            if (m_leading) {
+                // Among the leading blanks, SPACEs before a TAB keep the leading blanks going.
+                char* q = p;
+                while (q < textEnd && *q == kSpace) ++q;
+                m_column += static_cast<std::uint64_t>(q - p);
+                if (q < textEnd) {
+                    Text(q, textEnd, steps);
+                    if (m_restCopied) {
+                        break;
+                    }
+                }
+            } else {
+                m_column += steps.ColumnsOf(p, textEnd);
+            }
+            if (tab == nullptr) {
+                p = lineEnd;
+                break;
+            }
+            steps.CopyUpTo(tab);
+            const std::uint64_t stop = m_cursor.TabEnd(m_column);
+            steps.PutSpaces(stop - m_column);
+            m_column = stop;
+            steps.SkipTo(tab + 1);
+            p = tab + 1;
+        }
+        if (m_restCopied && p < lineEnd) {
+            return CopyRest(p, end, steps);
+        }
+        if (lf == nullptr) {
+            return end;
+        }
+        steps.EndLine(lf);
+        RestartLine();
+        return lf + 1;
+    }
+
+    void FinishInput(LineSteps&) {}
+};
+
+class CompressLines : ListLines {
+public:
+    explicit CompressLines(const ConversionOptions& options) : ListLines(options) {}
+
+    char* Convert(char* from, char* end, LineSteps& steps) {
+        if (m_restCopied) {
+            return CopyRest(from, end, steps);
+        }
+        char* const lf = FindByte(from, end, kLf);
+        char* const lineEnd = lf != nullptr ? lf : end;
+        char* p = from;
+        while (p < lineEnd && !m_restCopied) {
+            if (m_inRun) {
+                p = GoOnWithRun(p, lineEnd, steps);
+                continue;
+            }
+            if (m_leading && m_scope == Scope::Alignment) {
+                p = PassLeadingBlanks(p, lineEnd);
+                if (p < lineEnd) {
+                    m_leading = false;
+                }
+                continue;
+            }
+            char* q = p;
+            while (q < lineEnd && !IsBlank(*q)) ++q;
+            if (q != p) {
+                Text(p, q, steps);
+                p = q;
+                continue;
+            }
+            // A SPACE alone between two other bytes stays as it is: the most common blank of all.
+            const bool followedByOther = q + 1 < lineEnd ? !IsBlank(q[1]) : lf != nullptr;
+            if (*q == kSpace && !m_leading && followedByOther) {
+                ++m_column;
+                p = q + 1;
+                continue;
+            }
+            steps.CopyUpTo(q);
+            m_inRun = true;
+            m_runStartsLine = m_leading;
+            m_runConverted = 0;
+            m_runStops = 0;
+            m_runLastStop = 0;
+        }
+        if (m_restCopied && p < lineEnd) {
+            return CopyRest(p, end, steps);
+        }
+        if (lf == nullptr) {
+            return end;
+        }
+        EndRun(false, steps);
+        steps.EndLine(lf);
+        RestartLine();
+        return lf + 1;
+    }
+
+    void FinishInput(LineSteps& steps) { EndRun(false, steps); }
+
+private:
+    // Takes the run's blanks from p on, which are written when the run ends; the scan goes on
+    // behind them, at the run's end, or at lineEnd where the run may go on in the next block.
+    char* GoOnWithRun(char* p, char* lineEnd, LineSteps& steps) {
+        for (; p < lineEnd && IsBlank(*p); ++p) {
+            const std::uint64_t stop = m_cursor.After(m_column);
+            if (stop == StopCursor::kNone) {
+                // Past the last stop: the rest of the line, these blanks included, stays.
+                EndRun(true, steps);
+                steps.SkipTo(p);
+                m_restCopied = true;
+                return p;
+            }
+            if (m_runConverted++ == 0) {
+                m_runFirstIsSpace = *p == kSpace;
+            }
+            m_column = *p == kSpace ? m_column + 1 : stop;
+            if (m_column == stop) {
+                ++m_runStops;
+                m_runLastStop = m_column;
+            }
+        }
+        steps.SkipTo(p);
+        if (p < lineEnd) {
+            EndRun(false, steps);
+            m_leading = false;
+            m_restCopied = m_scope == Scope::Indent;
+        }
+        return p;
+    }
+
+    // Writes the run's blanks that begin before the last stop: a TAB for each stop they reach and
+    // the SPACEs behind the last of them, or the blanks as they were. pastLastGoesOn: blanks that
+    // begin past the last stop follow them.
+    void EndRun(bool pastLastGoesOn, LineSteps& steps) {
+        if (!m_inRun) {
+            return;
+        }
+        m_inRun = false;
+        const bool loneSpace = m_runConverted == 1 && m_runFirstIsSpace;
+        if (m_runStops == 0) {
+            // Blanks that reach no stop are SPACEs: a TAB always reaches one.
+            steps.PutSpaces(m_runConverted);
+        } else if (loneSpace && (!m_runStartsLine || pastLastGoesOn)) {
+            steps.Put(kSpace);
+        } else {
+            steps.PutTabs(m_runStops);
+            steps.PutSpaces(m_column - m_runLastStop);
+        }
+    }
+
+    bool m_inRun = false;
+    bool m_runStartsLine = false;
+    bool m_runFirstIsSpace = false;
+    std::uint64_t m_runConverted = 0;
+    std::uint64_t m_runStops = 0;
+    std::uint64_t m_runLastStop = 0;
+};
+
+}  // namespace
+
+StreamOutcome StopListStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options,
+                             bool* droppedAfterMark) {
+    // The lines are scanned without the kernels, so every form converts alike.
+    const Form form = Form::Portable;
+    return options.direction == Direction::TabToSpace
+               ? ConvertBlocks<LineStream<ExpandLines>>(form, source, sink, options,
+                                                        droppedAfterMark)
+               : ConvertBlocks<LineStream<CompressLines>>(form, source, sink, options,
+                                                          droppedAfterMark);
+}
+
+}  // namespace morvantel::stream
