@@ -86,7 +86,7 @@ StreamOutcome ConvertStreamUsing(Form form, ByteSource& source, ByteSink& sink,
                                  const ConversionOptions& options, bool* droppedAfterMark) {
     assert(CanRun(form));
     if (options.fromWidth != 0) {
-        return stream::ReindentStream(source, sink, options, droppedAfterMark);
+        return stream::ReindentStream(form, source, sink, options, droppedAfterMark);
     }
     if (!options.tabStops.Empty()) {
         if (const std::optional<int> width = UniformWidth(options.tabStops)) {
@@ -95,7 +95,7 @@ StreamOutcome ConvertStreamUsing(Form form, ByteSource& source, ByteSink& sink,
             single.tabWidth = *width;
             return ConvertStreamUsing(form, source, sink, single, droppedAfterMark);
         }
-        return stream::StopListStream(source, sink, options, droppedAfterMark);
+        return stream::StopListStream(form, source, sink, options, droppedAfterMark);
     }
     return options.direction == Direction::TabToSpace
                ? stream::ExpandStream(form, source, sink, options, droppedAfterMark)

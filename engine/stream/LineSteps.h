@@ -21,16 +21,16 @@
 
 namespace morvantel::stream {
 
-// The reading rules and the line ends around a LineConverter, which has
+// The reading rules and the line ends around a LineConverter, which is built from the options
+// and the form whose classification (kernels/ByteScan.h) it may use, and has
 //   char* Convert(char* from, char* end, LineSteps& steps): converts the bytes from `from`, where
-//     the line that the converter is in goes on, up to the first LF before end or up to end;
-//     stops right behind that LF, after steps.EndLine, with the next line to begin, or at end,
-//     and returns where it stopped. The bytes from end on are readable up to kScanOverread bytes
-//     behind it.
+//     the line that the converter is in goes on, up to end or to where it chooses to stop, and
+//     returns where it stopped; it calls steps.EndLine at each LF on the way. The bytes from end
+//     on are readable up to kScanOverread bytes behind it.
 //   void FinishInput(LineSteps& steps): the input has ended; writes what still waits, if any.
 // The converter writes through the steps: bytes that stay as they are remain in the stretch that
-// CopyUpTo writes in one piece, and what replaces bytes goes out by Put and PutSpaces after
-// CopyUpTo, with SkipTo passing over the bytes replaced.
+// CopyUpTo writes in one piece, and what replaces bytes goes out by Put, PutSpaces and PutTabs
+// after CopyUpTo, with SkipTo passing over the bytes replaced.
 class LineSteps {
 public:
     LineSteps(const ConversionOptions& options, BlockWriter& out)
@@ -91,6 +91,11 @@ public:
 
     bool BytesAfterMark() const { return m_bytesAfterMark; }
 
+    // Whether every line end stays as it was read, so that EndLine never has anything to do.
+    bool KeepsLineEnds() const { return m_lineEnding == LineEnding::Keep; }
+    // Whether each byte is one column, so that ColumnsOf is the bytes' count.
+    bool CountsBytes() const { return !m_utf8; }
+
     // The LF at lf ends the line: the stretch up to it goes out and the line end is written as
     // asked. A line end already as asked stays in the stretch.
     void EndLine(char* lf) {
@@ -116,8 +121,14 @@ public:
     void Put(char byte) { m_out.Put(byte); }
     void PutSpaces(std::uint64_t count) { m_out.PutSpaces(static_cast<std::size_t>(count)); }
     void PutTabs(std::uint64_t count) {
-        for (; count > 0; --count) {
-            m_out.Put(kTab);
+        // Written in pieces of a fixed size, like PutSpaces: a line may begin with any number.
+        static constexpr std::size_t kPiece = 64;
+        while (count > 0) {
+            const std::size_t now = count < kPiece ? static_cast<std::size_t>(count) : kPiece;
+            char* const out = m_out.Claim(kPiece);
+            std::memset(out, kTab, kPiece);
+            m_out.Release(out + now);
+            count -= now;
         }
     }
 
@@ -221,8 +232,8 @@ private:
 template <typename LineConverter>
 class LineStream {
 public:
-    LineStream(const ConversionOptions& options, Form, BlockWriter& out)
-        : m_steps(options, out), m_converter(options) {}
+    LineStream(const ConversionOptions& options, Form form, BlockWriter& out)
+        : m_steps(options, out), m_converter(options, form) {}
 
     bool Feed(char* data, std::size_t size) { return m_steps.Feed(m_converter, data, size); }
     void Finish() { m_steps.Finish(m_converter); }
@@ -234,9 +245,9 @@ private:
 };
 
 // The two paths, each in its own file.
-StreamOutcome StopListStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options,
-                             bool* droppedAfterMark);
-StreamOutcome ReindentStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options,
-                             bool* droppedAfterMark);
+StreamOutcome StopListStream(Form form, ByteSource& source, ByteSink& sink,
+                             const ConversionOptions& options, bool* droppedAfterMark);
+StreamOutcome ReindentStream(Form form, ByteSource& source, ByteSink& sink,
+                             const ConversionOptions& options, bool* droppedAfterMark);
 
 }  // namespace morvantel::stream

@@ -4,8 +4,11 @@
 // the blanks, and a lone SPACE between words, by far the most common blank, is passed over at
 // once. Both produce what ExpandTabsAtStops and CompressBlanksAtStops (plain/TabStopRule.h)
 // produce for each line, or for the part of it that the scope names.
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
+#include "engine/kernels/ByteScan.h"
 #include "engine/plain/TabStopRule.h"
 #include "engine/stream/LineSteps.h"
 
@@ -68,8 +71,12 @@ private:
 // can change).
 class ListLines {
 protected:
-    explicit ListLines(const ConversionOptions& options)
-        : m_scope(options.scope), m_stops(options.tabStops), m_cursor(m_stops) {}
+    ListLines(const ConversionOptions& options, Form form)
+        : m_form(form),
+          m_byGroups(options.scope == Scope::All && options.columns == ColumnModel::Bytes),
+          m_scope(options.scope),
+          m_stops(options.tabStops),
+          m_cursor(m_stops) {}
 
     void RestartLine() {
         m_column = 0;
@@ -104,6 +111,11 @@ protected:
         return p;
     }
 
+    const Form m_form;
+    // Every blank is converted and each byte is one column: the scan goes 64 bytes at a time
+    // with the form's classification, and the column of any byte is its distance from the last
+    // point whose column is known, as long as no TAB or replaced run lies between.
+    const bool m_byGroups;
     const Scope m_scope;
     const TabStopList m_stops;
     StopCursor m_cursor;
@@ -114,9 +126,12 @@ protected:
 
 class ExpandLines : ListLines {
 public:
-    explicit ExpandLines(const ConversionOptions& options) : ListLines(options) {}
+    ExpandLines(const ConversionOptions& options, Form form) : ListLines(options, form) {}
 
     char* Convert(char* from, char* end, LineSteps& steps) {
+        if (m_byGroups) {
+            return ConvertGroups(from, end, steps);
+        }
         if (m_restCopied) {
             return CopyRest(from, end, steps);
         }
@@ -170,13 +185,45 @@ public:
     }
 
     void FinishInput(LineSteps&) {}
+
+private:
+    // The TABs and the LFs are all that matter; every other byte is one column.
+    char* ConvertGroups(char* from, char* end, LineSteps& steps) {
+        char* origin = from;
+        for (char* group = from; group < end; group += kGroupSize) {
+            const ByteClasses classes = Classify<ScanSet::SpecialsAndLineEnds>(m_form, group);
+            std::uint64_t events =
+                classes.specials & BitsBelow(static_cast<std::size_t>(end - group));
+            for (; events != 0; events &= events - 1) {
+                char* const at = group + std::countr_zero(events);
+                if (*at == kLf) {
+                    steps.EndLine(at);
+                    RestartLine();
+                    origin = at + 1;
+                } else if (*at == kTab) {
+                    const std::uint64_t column = m_column + static_cast<std::uint64_t>(at - origin);
+                    const std::uint64_t stop = m_cursor.TabEnd(column);
+                    steps.CopyUpTo(at);
+                    steps.PutSpaces(stop - column);
+                    steps.SkipTo(at + 1);
+                    m_column = stop;
+                    origin = at + 1;
+                }  // else a 0x1A of ordinary text, one column
+            }
+        }
+        m_column += static_cast<std::uint64_t>(end - origin);
+        return end;
+    }
 };
 
 class CompressLines : ListLines {
 public:
-    explicit CompressLines(const ConversionOptions& options) : ListLines(options) {}
+    CompressLines(const ConversionOptions& options, Form form) : ListLines(options, form) {}
 
     char* Convert(char* from, char* end, LineSteps& steps) {
+        if (m_byGroups) {
+            return ConvertGroups(from, end, steps);
+        }
         if (m_restCopied) {
             return CopyRest(from, end, steps);
         }
@@ -209,12 +256,8 @@ public:
                 p = q + 1;
                 continue;
             }
-            steps.CopyUpTo(q);
-            m_inRun = true;
-            m_runStartsLine = m_leading;
-            m_runConverted = 0;
-            m_runStops = 0;
-            m_runLastStop = 0;
+            StartRun(q, steps);
+            p = q;
         }
         if (m_restCopied && p < lineEnd) {
             return CopyRest(p, end, steps);
@@ -231,6 +274,76 @@ public:
     void FinishInput(LineSteps& steps) { EndRun(false, steps); }
 
 private:
+    // The runs of blanks and the LFs are what matter; a SPACE alone between two other bytes, the
+    // most common blank of all, stays as it is and is one column like every other byte.
+    char* ConvertGroups(char* from, char* end, LineSteps& steps) {
+        char* p = from;
+        if (m_inRun) {
+            p = GoOnWithRun(p, end, steps);
+        }
+        char* origin = p;
+        while (p < end) {
+            char* const group = p;
+            p = group + kGroupSize;
+            const ByteClasses classes = Classify<ScanSet::Everything>(m_form, group);
+            const auto count = std::min(static_cast<std::size_t>(end - group), kGroupSize);
+            const std::uint64_t valid = BitsBelow(count);
+            const std::uint64_t lineFeeds = classes.lineFeeds & valid;
+            const std::uint64_t blanks = classes.blanks & valid;
+            const std::uint64_t spaces = blanks & ~classes.specials;
+            const bool first = group == from;
+            const std::uint64_t blankBefore =
+                (blanks << 1) | std::uint64_t{!first && IsBlank(group[-1])};
+            // Behind the bytes to convert now, the next byte is not known: as if it were a blank.
+            const std::uint64_t blankAfter =
+                (blanks >> 1) |
+                (std::uint64_t{p >= end || IsBlank(group[kGroupSize])} << (count - 1));
+            const std::uint64_t lineStarts =
+                (lineFeeds << 1) | std::uint64_t{first ? m_leading : group[-1] == kLf};
+            const std::uint64_t lone = spaces & ~blankBefore & ~blankAfter & ~lineStarts;
+            std::uint64_t events = (blanks & ~blankBefore & ~lone) | lineFeeds;
+            for (; events != 0; events &= events - 1) {
+                const int bit = std::countr_zero(events);
+                char* const at = group + bit;
+                if (*at == kLf) {
+                    steps.EndLine(at);
+                    RestartLine();
+                    origin = at + 1;
+                    continue;
+                }
+                if (m_restCopied) {
+                    continue;  // past the last stop, up to the line's end
+                }
+                m_column += static_cast<std::uint64_t>(at - origin);
+                m_leading = ((lineStarts >> bit) & 1) != 0;
+                StartRun(at, steps);
+                char* const behind = GoOnWithRun(at, end, steps);
+                if (behind == end) {
+                    return end;
+                }
+                origin = behind;
+                if (behind >= p) {
+                    p = behind;
+                    break;
+                }
+                events &= ~BitsBelow(static_cast<std::size_t>(behind - group));
+                events |= std::uint64_t{1} << bit;  // cleared by the loop's step
+            }
+        }
+        m_column += static_cast<std::uint64_t>(end - origin);
+        m_leading = m_leading && origin == end;
+        return end;
+    }
+
+    void StartRun(char* at, LineSteps& steps) {
+        steps.CopyUpTo(at);
+        m_inRun = true;
+        m_runStartsLine = m_leading;
+        m_runConverted = 0;
+        m_runStops = 0;
+        m_runLastStop = 0;
+    }
+
     // Takes the run's blanks from p on, which are written when the run ends; the scan goes on
     // behind them, at the run's end, or at lineEnd where the run may go on in the next block.
     char* GoOnWithRun(char* p, char* lineEnd, LineSteps& steps) {
@@ -291,10 +404,8 @@ private:
 
 }  // namespace
 
-StreamOutcome StopListStream(ByteSource& source, ByteSink& sink, const ConversionOptions& options,
-                             bool* droppedAfterMark) {
-    // The lines are scanned without the kernels, so every form converts alike.
-    const Form form = Form::Portable;
+StreamOutcome StopListStream(Form form, ByteSource& source, ByteSink& sink,
+                             const ConversionOptions& options, bool* droppedAfterMark) {
     return options.direction == Direction::TabToSpace
                ? ConvertBlocks<LineStream<ExpandLines>>(form, source, sink, options,
                                                         droppedAfterMark)
