@@ -113,6 +113,11 @@ public:
     // end. The CR of a CR LF is always in the block of its LF.
     static char* TextEnd(char* from, char* lf) { return lf != from && lf[-1] == kCr ? lf - 1 : lf; }
 
+    // Room for size bytes of output (at most kWriteBlockSize), written directly and ended by
+    // Release with the output's new end, after CopyUpTo has written the stretch before them.
+    char* Claim(std::size_t size) { return m_out.Claim(size); }
+    void Release(char* outEnd) { m_out.Release(outEnd); }
+
     void CopyUpTo(char* position) {
         m_out.Append(m_copyFrom, static_cast<std::size_t>(position - m_copyFrom));
         m_copyFrom = position;

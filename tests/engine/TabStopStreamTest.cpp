@@ -9,6 +9,7 @@
 
 #include "engine/ConvertStream.h"
 #include "engine/TabStopField.h"
+#include "engine/kernels/GroupBits.h"
 #include "engine/plain/Reference.h"
 #include "engine/plain/TabStopRule.h"
 #include "tests/support/StringStreams.h"
@@ -17,6 +18,7 @@ namespace morvantel {
 namespace {
 
 using testsupport::ChunkedSource;
+using testsupport::CycledReads;
 using testsupport::RandomReads;
 using testsupport::StringSink;
 using testsupport::WholeReads;
@@ -35,9 +37,11 @@ ConversionOptions Options(Direction direction, Scope scope = Scope::All) {
     return options;
 }
 
+// In reads of up to maxPiece bytes where random is given: small ones cut runs and line ends,
+// larger ones leave whole groups of 64 bytes and cut others.
 std::string Convert(const std::string& input, const ConversionOptions& options,
-                    std::mt19937* random = nullptr) {
-    ChunkedSource source(input, random != nullptr ? RandomReads(*random, 7) : WholeReads());
+                    std::mt19937* random = nullptr, std::size_t maxPiece = 7) {
+    ChunkedSource source(input, random != nullptr ? RandomReads(*random, maxPiece) : WholeReads());
     StringSink sink;
     EXPECT_EQ(ConvertStream(source, sink, options), StreamOutcome::Done);
     return sink.text;
@@ -57,6 +61,13 @@ void ExpectConversion(const std::string& input, const ConversionOptions& options
     std::mt19937 random(33);
     for (int cut = 0; cut < 10; ++cut) {
         ASSERT_EQ(Convert(input, options, &random), expected) << "small reads";
+    }
+    // Reads of a group and of one byte more end blocks right at and right behind a group.
+    for (const std::size_t size : {kGroupSize, kGroupSize + 1}) {
+        ChunkedSource source(input, CycledReads({size}));
+        StringSink sink;
+        ASSERT_EQ(ConvertStream(source, sink, options), StreamOutcome::Done);
+        EXPECT_EQ(sink.text, expected) << "reads of " << size;
     }
 }
 
@@ -133,6 +144,10 @@ TEST(Reindentation, KeepsLevelsAndTheColumnsLeftOver) {
         {4, 2, "      x  y\n", "    x  y\n", "\t\tx  y\n"},
         {4, 4, "  \t x\n", "     x\n", "\t x\n"},
         {3, 1, "  \t x", "  x", "\t\tx"},  // no line end at the end
+        // A line that begins a group, or a block read in groups.
+        {2, 4, "a\n  b\n" + std::string(57, 'x') + "\n  y\n  z",
+         "a\n    b\n" + std::string(57, 'x') + "\n    y\n    z",
+         "a\n\tb\n" + std::string(57, 'x') + "\n\ty\n\tz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " to " << c.to << ": \"" << c.input << '"');
@@ -183,7 +198,7 @@ std::string MessyText(std::mt19937& random) {
                                           "日", "\xE6\x97", "é",  "\x80"};
     std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
     std::string text = random() % 4 == 0 ? "\xEF\xBB\xBF" : "";
-    const std::size_t pieces = random() % 120;
+    const std::size_t pieces = random() % 300;
     for (std::size_t i = 0; i < pieces; ++i) {
         text += kPieces[pick(random)];
     }
@@ -225,6 +240,7 @@ TEST(TabStopStream, MatchesTheReferenceWhereverTheReadsEnd) {
         const std::string expected = ConvertTextReference(text, options);
         ASSERT_EQ(Convert(text, options), expected);
         ASSERT_EQ(Convert(text, options, &random), expected);
+        ASSERT_EQ(Convert(text, options, &random, 150), expected);
     }
 }
 
