@@ -119,8 +119,10 @@ public:
     void Release(char* outEnd) { m_out.Release(outEnd); }
 
     void CopyUpTo(char* position) {
-        m_out.Append(m_copyFrom, static_cast<std::size_t>(position - m_copyFrom));
-        m_copyFrom = position;
+        if (position != m_copyFrom) {
+            m_out.Append(m_copyFrom, static_cast<std::size_t>(position - m_copyFrom));
+            m_copyFrom = position;
+        }
     }
     void SkipTo(char* position) { m_copyFrom = position; }
     void Put(char byte) { m_out.Put(byte); }

@@ -59,8 +59,14 @@ public:
             if (starts == 0) {
                 continue;
             }
+            // Each start follows an LF, so a group holds at most half a group of them. Where so
+            // many cannot fit, the starts are counted (without a popcount instruction in the
+            // baseline build, a call that is not free).
             const std::size_t bound =
-                2 * kGroupSize + static_cast<std::size_t>(std::popcount(starts)) * m_startBound;
+                m_groupBound <= kWriteBlockSize / 2
+                    ? m_groupBound
+                    : 2 * kGroupSize +
+                          static_cast<std::size_t>(std::popcount(starts)) * m_startBound;
             if (bound > kWriteBlockSize / 2) {
                 p = ByLines(group, lineFeeds, end, steps);
                 continue;
@@ -88,7 +94,7 @@ private:
                   char* end, std::size_t bound, LineSteps& steps) {
         const std::uint64_t blanks = classes.blanks;
         const std::uint64_t tabs = classes.blanks & classes.specials;
-        steps.CopyUpTo(group);
+        steps.CopyUpTo(group);  // nothing, where the group before was written in this way
         char* out = steps.Claim(bound);
         const char* piece = group;
         for (; starts != 0; starts &= starts - 1) {
@@ -218,6 +224,7 @@ private:
     // The most output that the blanks of one line start in a group can take, with the room that
     // their fixed copies write behind them.
     const std::size_t m_startBound;
+    const std::size_t m_groupBound = 2 * kGroupSize + kGroupSize / 2 * m_startBound;
     std::array<std::uint64_t, kKnownColumns> m_tabEnds;
     std::array<Reindented, kKnownColumns> m_written;
     // The column that the leading blanks read so far reach, at the reading width.
