@@ -241,6 +241,15 @@ TEST(TabStopStream, MatchesTheReferenceWhereverTheReadsEnd) {
         ASSERT_EQ(Convert(text, options), expected);
         ASSERT_EQ(Convert(text, options, &random), expected);
         ASSERT_EQ(Convert(text, options, &random, 150), expected);
+        // Every form that the processor runs scans the groups with its own classification.
+        for (const Form form : kForms) {
+            if (CanRun(form)) {
+                ChunkedSource source(text, RandomReads(random, 150));
+                StringSink sink;
+                ASSERT_EQ(ConvertStreamUsing(form, source, sink, options), StreamOutcome::Done);
+                ASSERT_EQ(sink.text, expected) << NameOf(form);
+            }
+        }
     }
 }
 
