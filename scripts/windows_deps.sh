@@ -11,8 +11,9 @@
 #
 # The versions wanted are those of the Linux packages libeditorconfig-dev, libpcre2-dev,
 # libgit2-dev and libhttp-parser-dev installed here, so that the Linux and the Windows programs
-# read .editorconfig files and ignore rules with the same code. When the archive cannot give every file of that version, the newest version it can
-# give is taken and named; a component tarball that holds only upstream tests may be missing.
+# read .editorconfig files and ignore rules with the same code. When the archive cannot give
+# every file of that version, the newest version it can give is taken and named; a component
+# tarball that holds only upstream tests may be missing.
 # apt-get source needs a deb-src entry; when the machine has none, one is made from each of its
 # deb entries (same mirrors, suites, components and keys) in a file of its own under
 # /etc/apt/sources.list.d.
@@ -254,8 +255,8 @@ cp "$work/editorconfig-core/include/editorconfig/"*.h "$stage/include/editorconf
 
 # http-parser is one C file, which upstream's Makefile (its target package, which Debian builds)
 # compiles into a static library with HTTP_PARSER_STRICT=0; this does the same with the MinGW
-# compiler. libgit2 needs it only for HTTP, which it is built without, but it will not build
-# without an http-parser, and Debian's +ds tarball leaves out the copy it bundles.
+# compiler. libgit2 uses it only for its http:// transport, which a walk never calls, but it
+# will not build without an http-parser, and Debian's +ds tarball leaves out the copy it bundles.
 http_parser_build=$build/http-parser
 mkdir -p "$http_parser_build"
 quiet "$cc" -O2 -DNDEBUG -DHTTP_PARSER_STRICT=0 -Wa,-muse-unaligned-vector-move \
@@ -292,6 +293,18 @@ cp -r "$work/libgit2/include/git2.h" "$work/libgit2/include/git2" "$stage/includ
 # it (not the system's ws2_32), so the list is written here, in link order, for
 # cmake/LibGit2.cmake; a path starting with lib/ is inside the prefix.
 printf '%s\n' lib/libhttp_parser.a lib/libpcre2-8.a lib/libz.a ws2_32 >"$stage/lib/libgit2.link"
+# The list is proved complete by linking a program with every object of the archive, whatever
+# part of libgit2 a later program happens to use.
+link_check=$build/libgit2-link-check
+mkdir -p "$link_check"
+printf 'int main(void) { return 0; }\n' >"$link_check/main.c"
+link_libs=()
+while read -r lib; do
+    case $lib in lib/*) link_libs+=("$stage/$lib") ;; *) link_libs+=("-l$lib") ;; esac
+done <"$stage/lib/libgit2.link"
+quiet "$cc" -static "$link_check/main.c" -o "$link_check/main.exe" -Wl,--whole-archive \
+    "$stage/lib/libgit2.a" -Wl,--no-whole-archive "${link_libs[@]}" ||
+    fail "linking every part of libgit2 with the libraries in libgit2.link"
 
 printf 'editorconfig-core %s\npcre2 %s\nlibgit2 %s\nhttp-parser %s\nzlib %s\n' \
     "$editorconfig_version" "$pcre2_version" "$libgit2_version" "$http_parser_version" \
