@@ -43,6 +43,14 @@ struct CurrentDirectory {
     fs::path before = fs::current_path();
 };
 
+// Whether a command line asks for --check or --diff, which answer trouble with 2, where
+// INPUT OUTPUT and --in-place fail with 1.
+bool ChecksOrDiffs(const std::vector<std::string>& arguments) {
+    return std::find_if(arguments.begin(), arguments.end(), [](const std::string& argument) {
+               return argument == "--check" || argument == "--diff";
+           }) != arguments.end();
+}
+
 struct Outcome {
     int status = -1;
     std::string out;
@@ -1089,7 +1097,7 @@ TEST_F(CommandLineTest, OpenFailuresSayWhy) {
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::PrintToString(c.arguments));
             const Outcome outcome = Run(c.arguments, kNoInput, language);
-            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.status, ChecksOrDiffs(c.arguments) ? 2 : 1);
             EXPECT_EQ(outcome.err, "morvantel-cli: " + c.named + c.failure.In(language) +
                                        c.reason.In(language) + '\n');
         }
@@ -1288,7 +1296,7 @@ TEST_F(CommandLineTest, ARefusedOrFailedFileDoesNotStopTheOthers) {
 #endif
 
     const Outcome check = Run(Arguments{"--check"} + files);
-    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.status, 2);  // a file failed: trouble wins
     EXPECT_EQ(check.out, checkNames);
     EXPECT_EQ(check.err, checkErrors);
 
@@ -1491,12 +1499,12 @@ TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
                                       brokenConfig + " の 1 行目が読めません。\n";
 
     const Outcome check = Run(Arguments{"--check", "--editorconfig"} + names);
-    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.status, 2);  // a file failed: trouble wins
     EXPECT_EQ(check.out, changed);
     EXPECT_EQ(check.err, brokenMessage);
 
     const Outcome diff = Run(Arguments{"--diff", "--editorconfig"} + names);
-    EXPECT_EQ(diff.status, 1);
+    EXPECT_EQ(diff.status, 2);  // a file failed: trouble wins
     std::string headers;
     for (std::string_view rest = diff.out; !rest.empty();) {
         const std::string_view line = rest.substr(0, rest.find('\n') + 1);
@@ -1577,7 +1585,7 @@ TEST_F(CommandLineTest, EditorConfigOfALongListFollowsTheList) {
         }
     }
     const Outcome check = Run(Arguments{"--check", "--editorconfig"} + names);
-    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.status, 2);  // a file failed: trouble wins
     EXPECT_EQ(check.out, changed);
     EXPECT_EQ(check.err, failures);
 }
@@ -1680,7 +1688,7 @@ TEST_F(CommandLineTest, EditorConfigOnlyThoseThatCountAreJudged) {
             err +=
                 e.message.english.empty() ? "" : "morvantel-cli: " + e.message.In(language) + '\n';
         }
-        EXPECT_EQ(check.status, 1);
+        EXPECT_EQ(check.status, 2);  // a file failed: trouble wins
         EXPECT_EQ(check.out, out);
         EXPECT_EQ(check.err, err);
     }
@@ -1787,7 +1795,7 @@ TEST_F(CommandLineTest, EditorConfigBeyondTheLibrarysLimitsFailsItsFiles) {
         SCOPED_TRACE(static_cast<int>(language));
         const Outcome check =
             Run(Arguments{"--check", "--editorconfig"} + names, kNoInput, language);
-        EXPECT_EQ(check.status, 1);
+        EXPECT_EQ(check.status, 2);  // a file failed: trouble wins
         EXPECT_EQ(check.out, fine + '\n');
         EXPECT_EQ(check.err, messages.In(language));
     }

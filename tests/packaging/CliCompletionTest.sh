@@ -44,10 +44,12 @@ for option in $parser_options; do
         fail "the parser accepts $option, but --help (and so the manual page and the completion) does not list it"
 done
 
-# The choices of an option as --help lists them: --eol=crlf|lf|keep, or one line per choice. A
-# choice may hold digits and hyphens after its first letter, as utf-8-cjk does.
+# The choices of an option as --help lists them where it lists options, at a line's start:
+# --eol=crlf|lf|keep, or one line per choice. A choice may hold digits and hyphens after its
+# first letter, as utf-8-cjk does; an example's value (--stdin-filename=src/a.c) is none.
 choices_of() {
-    { grep -oE -- "$1=[a-z][a-z0-9|-]*" <<<"$help" || true; } | sed "s/^$1=//" | tr '|' ' ' | sorted
+    { grep -oE -- "^ {1,8}$1=[a-z][a-z0-9|-]*( |\$)" <<<"$help" || true; } |
+        sed -E "s/^ +$1=//; s/ $//" | tr '|' ' ' | sorted
 }
 
 # Whether the program takes the arguments, with --help to stop it before it converts anything.
