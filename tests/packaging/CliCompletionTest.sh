@@ -7,7 +7,8 @@
 #     a made-up option or choice refused;
 #   - completing "-" offers the options of --help and nothing else, completing "--eol=" and the
 #     like offers that option's choices, a value typed by the user gets no suggestion, and a word
-#     that is no option, or any word after "--", completes as a file name;
+#     that is no option, any word after "--", and the value of an option that takes a file's name
+#     (--files0-from=FILE) complete as file names;
 #   - the zsh completion is valid zsh.
 #   CliCompletionTest.sh PROGRAM BASH_COMPLETION ZSH_COMPLETION OPTION_LISTER
 # where OPTION_LISTER (morvantel-cli-options) prints the parser's table, one option a line.
@@ -130,6 +131,9 @@ done <<'EOF'
 --to-tabs -- |-dash.txt input.txt
 -- -|-dash.txt
 -w 4 -- -d|-dash.txt
+--check --files0-from=|-dash.txt input.txt
+--check --files0-from=in|input.txt
+--diff --stdin-filename |-dash.txt input.txt
 EOF
 
 if command -v zsh >/dev/null; then
