@@ -2159,7 +2159,9 @@ TEST_F(CommandLineTest, FilesFromReadsNulEndedNames) {
     EXPECT_EQ(fromInput.err, "");
     const Outcome diff = Run({"--diff", "--files0-from=" + listPath});
     EXPECT_EQ(diff.status, 1);
-    EXPECT_NE(diff.out.find("+++ b/" + blank), std::string::npos);
+    // A diff of the file named in the list (on Windows its header quotes the backslashes).
+    EXPECT_TRUE(diff.out.starts_with("--- "));
+    EXPECT_NE(diff.out.find("a b.txt"), std::string::npos);
 
     // The names that a check found are the list of the files to convert.
     const std::string found = Write("found", fromInput.out);
