@@ -511,8 +511,8 @@ int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& message
     return outputFailed ? OutputFailed(messages) : status;
 }
 
-// Standard input with its bytes read ahead given back first, for a conversion that had to look
-// at its start before deciding.
+// A file whose first bytes were read ahead, given back whole: those bytes first, then the rest,
+// for a conversion that had to look at its start before deciding what to do.
 class PrefixedInput final : public morvantel::ByteSource {
 public:
     PrefixedInput(std::string_view prefix, morvantel::File& rest)

@@ -251,9 +251,6 @@ inline constexpr Text kDiffWithOthers{"--diff は --in-place や --check と同�
 inline constexpr Text kColorChoices{
     "--color には auto、always、never のどれかを指定してください: %1",
     "--color must be one of auto, always, never: %1"};
-inline constexpr Text kEditorConfigAlone{
-    "--editorconfig は --in-place、--check、--diff のどれかと一緒に指定してください。",
-    "--editorconfig works only with --in-place, --check or --diff."};
 inline constexpr Text kColorAlone{"--color は --diff と一緒に指定してください。",
                                   "--color works only with --diff."};
 inline constexpr Text kNoFilesToConvert{"変換するファイルを指定してください。",
@@ -287,7 +284,8 @@ inline constexpr Text kStdinFilenameAlone{
     "--stdin-filename は --check、--diff か INPUT OUTPUT と一緒に指定してください。",
     "--stdin-filename works only with --check, --diff or INPUT OUTPUT."};
 inline constexpr Text kStdinFilenameUnused{
-    "--stdin-filename は標準入力の名前です。FILE に - を、INPUT OUTPUT では - - を指定してください。",
+    "--stdin-filename は標準入力の名前です。FILE に - を、INPUT OUTPUT では - - "
+    "を指定してください。",
     "--stdin-filename names standard input: give - as a FILE, or - - as INPUT OUTPUT."};
 inline constexpr Text kOutputFormatChoices{
     "--output-format には names、gcc、github、json のどれかを指定してください: %1",
