@@ -43,9 +43,10 @@
 //   33 to 80, and what the kernel    blanks are sparse, byte by byte where at least half a group
 //   leaves                           needs a look
 //
-//   tab stops at listed columns      stream/StopListStream.cpp, line by line (stream/LineSteps.h);
-//                                    a list of one width's stops takes that width's path
-//   re-indentation (fromWidth)       stream/ReindentStream.cpp, line by line
+//   tab stops at listed columns      stream/StopListStream.cpp, through stream/LineSteps.h, which
+//                                    scans without the kernels; a list of one width's stops takes
+//                                    that width's path
+//   re-indentation (fromWidth)       stream/ReindentStream.cpp, through stream/LineSteps.h
 //
 // Both rules of SPACEs into TABs (Conversion.h: SpaceToTabRule) take these same paths: the rule is
 // a parameter of the steps' type and of the kernels' loops, so that neither pays for the other.

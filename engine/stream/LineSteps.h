@@ -1,7 +1,8 @@
-// What the conversions at listed tab stops and the re-indentation share: a converter that works
-// through each read block line by line, with plain scans (memchr and short loops) rather than the
-// kernels' groups. Their work lies in a few bytes of each line, the leading blanks or the runs of
-// blanks, and the rest of a line goes out as one copy. Private to the files of those paths.
+// What the conversions at listed tab stops and the re-indentation share: the reading rules and
+// the line ends around a converter of lines, which scans each block with its own loops (the form's
+// classification of 64 bytes, memchr, short loops) rather than the kernels. Their work lies in a
+// few bytes of each line, the leading blanks or the runs of blanks, and the bytes between go out
+// in long copies. Private to the files of those paths.
 //
 // The reading rules are the engine's (Conversion.h): a 0x1A that ends the input cuts the block
 // there; a CR as a block's last byte waits for the next block, which tells whether it begins a CR

@@ -1,8 +1,10 @@
 // Re-indentation for ConvertStream: ReindentStream. Only the leading blanks of a line change, so
 // the scan looks for line starts alone, 64 bytes at a time with the form's classification, and
-// passes over a line that begins with another byte without a look at it; the leading blanks take a
-// short loop, and everything between them stays in the stretch that goes out in one copy. It
-// produces what ReindentLine (plain/TabStopRule.h) produces for each line.
+// passes over a group in which no line begins with a blank without a look at its bytes. Where
+// line ends stay as they were read, a group that has such lines is written straight into the
+// output, its other bytes in fixed copies and the blanks anew, most of them read from the masks;
+// where line ends are rewritten, each line end takes a step. It produces what ReindentLine
+// (plain/TabStopRule.h) produces for each line.
 #include <algorithm>
 #include <array>
 #include <bit>

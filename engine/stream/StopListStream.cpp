@@ -1,9 +1,13 @@
 // Conversions at listed tab stops for ConvertStream: StopListStream. The kernels count columns
-// modulo one tab width, which a list does not have, so these conversions go line by line through
-// LineSteps: memchr finds the line ends and, to expand, the TABs; to compress, a short loop finds
-// the blanks, and a lone SPACE between words, by far the most common blank, is passed over at
-// once. Both produce what ExpandTabsAtStops and CompressBlanksAtStops (plain/TabStopRule.h)
-// produce for each line, or for the part of it that the scope names.
+// modulo one tab width, which a list does not have, so these conversions go through LineSteps
+// with scans of their own. Where every blank is converted and a byte is a column, the form's
+// classification finds the TABs, the runs of blanks and the line ends of 64 bytes at once, and
+// the column of any of them is its distance from the last point whose column is known; a SPACE
+// alone between two other bytes, by far the most common blank, needs no look at all. In the
+// other scopes and column models the lines go one by one: memchr finds the line ends and, to
+// expand, the TABs; to compress, a short loop finds the blanks. Both produce what
+// ExpandTabsAtStops and CompressBlanksAtStops (plain/TabStopRule.h) produce for each line, or for
+// the part of it that the scope names.
 #include <algorithm>
 #include <bit>
 #include <cstring>
