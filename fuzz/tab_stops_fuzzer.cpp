@@ -63,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const morvantel::Form form = morvantel::kForms[formPick % morvantel::kForms.size()];
     ChunkedSource source(text, CycledReads(cuts));
     StringSink sink;
-    const StreamOutcome outcome =
-        CanRun(form) ? morvantel::ConvertStreamUsing(form, source, sink, options)
-                     : morvantel::ConvertStream(source, sink, options);
+    const StreamOutcome outcome = CanRun(form)
+                                      ? morvantel::ConvertStreamUsing(form, source, sink, options)
+                                      : morvantel::ConvertStream(source, sink, options);
     Require(outcome == StreamOutcome::Done, "the conversion ends");
     Require(sink.text == expected, "the stream converts as the reference");
     return 0;
