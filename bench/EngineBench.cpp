@@ -130,9 +130,10 @@ void RegisterAll() {
     }
     paths.push_back({"reference/lf", std::nullopt, LineEnding::Lf});
     for (const CorpusKind kind : morvantel::bench::kCorpusKinds) {
-        // Plain source shows what counting characters costs where nearly every byte is ASCII.
-        const bool utf8 = kind == CorpusKind::Source || kind == CorpusKind::JapaneseSource ||
-                          kind == CorpusKind::JapaneseProse;
+        // Every corpus runs in the UTF-8 model too: the Japanese ones for what counting
+        // characters costs, source for text whose few bytes from 0x80 on are Shift_JIS (one
+        // column each), and prose, blank-heavy text and long lines, which are ASCII to the last
+        // byte, for what the UTF-8 model costs where it has nothing to count.
         using morvantel::SpaceToTabRule;
         for (const Conversion direction :
              {Conversion{Direction::TabToSpace, SpaceToTabRule::Dialog, "/to-spaces/"},
@@ -160,9 +161,6 @@ void RegisterAll() {
                         }
                     }
                 }
-            }
-            if (!utf8) {
-                continue;
             }
             for (const Path& path : paths) {
                 if (path.lineEnding == LineEnding::Lf) {

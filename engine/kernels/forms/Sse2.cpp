@@ -73,7 +73,7 @@ inline __m128i CompactSse2(__m128i bytes, std::uint32_t kept, std::uint32_t& cou
 }
 
 struct Primitives : portable::Primitives {
-    template <bool kSpaces>
+    template <bool kSpaces, bool kWiderEnds>
     static GroupMasks Classify(const char* group) {
         const __m128i tab = _mm_set1_epi8('\t');
         const __m128i lf = _mm_set1_epi8('\n');
@@ -94,6 +94,10 @@ struct Primitives : portable::Primitives {
                 masks.spaces |= bitsOf(_mm_cmpeq_epi8(bytes, space)) << i;
             }
             ends = _mm_or_si128(ends, _mm_cmpeq_epi8(bytes, sentinel));
+            if constexpr (kWiderEnds) {
+                // A byte from 0x80 on has its top bit set, as a byte that compares equal has.
+                ends = _mm_or_si128(ends, bytes);
+            }
         }
         masks.ends = bitsOf(ends) != 0;
         return masks;

@@ -269,11 +269,13 @@ private:
 // out of the registers of the loop that ran; and a loop that can take both ways of finding the last
 // columns kept the wide way's vectors in registers instead. Both cost the AVX-512 form about a
 // tenth of its speed in compressing.
-template <LineEnding kEnding, SpaceToTabRule kRule, bool kUtf8, bool kScoped, bool kByRemainder>
+template <LineEnding kEnding, SpaceToTabRule kRule, ColumnLoop kColumns, bool kScoped,
+          bool kByRemainder>
 [[gnu::noinline]] KernelPosition RunGroups(const CompressPlan& plan, KernelPosition at,
                                            const char* outLimit) {
     GroupDecider<kEnding, kRule> decider(plan, at.column, at.behindReplacedRun);
     constexpr bool addsReturns = kEnding == LineEnding::CrLf;
+    constexpr bool kUtf8 = kColumns == ColumnLoop::Characters;
     const char* pos = at.in;
     char* out = at.out;
     bool leading = at.leading;
@@ -287,9 +289,13 @@ template <LineEnding kEnding, SpaceToTabRule kRule, bool kUtf8, bool kScoped, bo
     // Each group starts a whole group after the one before, whatever that one's outcome, so
     // that its bytes are loaded and classified while the one before is still being worked on.
     for (; out <= outLimit; pos += kGroupSize) {
-        const GroupMasks masks = Primitives::Classify<true>(pos);
+        const GroupMasks masks =
+            Primitives::template Classify<true, kColumns == ColumnLoop::Ascii>(pos);
         if (masks.ends) {
-            refused = pos;  // a 0x1A: the end of the input or of the block, the caller's part
+            // A 0x1A: the end of the input or of the block, the caller's part; or in UTF-8 text,
+            // the first group with a byte from 0x80 on, where the loop through characters goes
+            // on.
+            refused = pos;
             break;
         }
         GroupBytes bytes{masks.spaces, masks.tabs, masks.lineFeeds, masks.returns};
@@ -343,21 +349,28 @@ template <LineEnding kEnding, SpaceToTabRule kRule, bool kUtf8, bool kScoped, bo
 }
 
 // RunGroups for the column model, the scope and the width of the plan.
-template <LineEnding kEnding, SpaceToTabRule kRule, bool kUtf8>
+template <LineEnding kEnding, SpaceToTabRule kRule, ColumnLoop kColumns>
 KernelPosition RunGroupsFor(const CompressPlan& plan, KernelPosition at, const char* outLimit) {
     if (plan.width <= kFewRemainders) {
-        return plan.scoped ? RunGroups<kEnding, kRule, kUtf8, true, true>(plan, at, outLimit)
-                           : RunGroups<kEnding, kRule, kUtf8, false, true>(plan, at, outLimit);
+        return plan.scoped ? RunGroups<kEnding, kRule, kColumns, true, true>(plan, at, outLimit)
+                           : RunGroups<kEnding, kRule, kColumns, false, true>(plan, at, outLimit);
     }
-    return plan.scoped ? RunGroups<kEnding, kRule, kUtf8, true, false>(plan, at, outLimit)
-                       : RunGroups<kEnding, kRule, kUtf8, false, false>(plan, at, outLimit);
+    return plan.scoped ? RunGroups<kEnding, kRule, kColumns, true, false>(plan, at, outLimit)
+                       : RunGroups<kEnding, kRule, kColumns, false, false>(plan, at, outLimit);
 }
 
 // RunGroups for the options of the plan but the rule and the line ends.
 template <LineEnding kEnding, SpaceToTabRule kRule>
 KernelPosition RunGroupsFor(const CompressPlan& plan, KernelPosition at, const char* outLimit) {
-    return plan.utf8 ? RunGroupsFor<kEnding, kRule, true>(plan, at, outLimit)
-                     : RunGroupsFor<kEnding, kRule, false>(plan, at, outLimit);
+    switch (plan.columns) {
+        case ColumnLoop::Bytes:
+            return RunGroupsFor<kEnding, kRule, ColumnLoop::Bytes>(plan, at, outLimit);
+        case ColumnLoop::Ascii:
+            return RunGroupsFor<kEnding, kRule, ColumnLoop::Ascii>(plan, at, outLimit);
+        case ColumnLoop::Characters:
+            return RunGroupsFor<kEnding, kRule, ColumnLoop::Characters>(plan, at, outLimit);
+    }
+    return at;
 }
 
 // RunGroups for the options of the plan but the line ends.

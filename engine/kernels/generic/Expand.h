@@ -282,10 +282,10 @@ struct ExpandMasks : GroupMasks {
 // Classifies the group at `group` and marks the TABs that are converted. Where the scope is
 // narrowed, those are the TABs among the leading blanks, or the others (scopeFlip all ones);
 // leadingBefore tells whether the group goes on with leading blanks, and is updated for the next.
-template <bool kScoped>
+template <bool kScoped, ColumnLoop kColumns>
 [[gnu::always_inline]] inline ExpandMasks ClassifyGroup(const char* group, bool& leadingBefore,
                                                         std::uint64_t scopeFlip) {
-    ExpandMasks masks{Primitives::Classify<kScoped>(group)};
+    ExpandMasks masks{Primitives::template Classify<kScoped, kColumns == ColumnLoop::Ascii>(group)};
     masks.converted = masks.tabs;
     if constexpr (kScoped) {
         const std::uint64_t blanks = masks.tabs | masks.spaces;
@@ -317,9 +317,10 @@ template <bool kScoped>
 // wherever it stops while the column is unknown (GroupColumns.h), it goes back to where that
 // began: the bytes from there on are neither TABs nor line ends, so they were copied as they are
 // and are taken back as they are.
-template <LineEnding kEnding, bool kUtf8, bool kScoped>
+template <LineEnding kEnding, ColumnLoop kColumns, bool kScoped>
 [[gnu::always_inline]] inline KernelPosition RunGroups(const ExpandPlan& plan, KernelPosition at,
                                                        const char* outLimit) {
+    constexpr bool kUtf8 = kColumns == ColumnLoop::Characters;
     const Shape shape = ShapeOf(plan);
     const std::uint64_t scopeFlip = plan.scopeFlip;
     const char* in = at.in;
@@ -327,7 +328,7 @@ template <LineEnding kEnding, bool kUtf8, bool kScoped>
     std::uint32_t column = at.column;
     bool leading = at.leading;
     std::uint64_t afterCr = 0;
-    ExpandMasks masks = ClassifyGroup<kScoped>(in, leading, scopeFlip);
+    ExpandMasks masks = ClassifyGroup<kScoped, kColumns>(in, leading, scopeFlip);
     bool unknown = false;  // the column behind the last group converted
     KernelPosition unknownFrom{};
     if constexpr (kUtf8) {
@@ -335,7 +336,7 @@ template <LineEnding kEnding, bool kUtf8, bool kScoped>
     }
     while (!masks.ends && out <= outLimit) {
         // A group without a 0x1A lies before the sentinel, so the next one can be read.
-        ExpandMasks next = ClassifyGroup<kScoped>(in + kGroupSize, leading, scopeFlip);
+        ExpandMasks next = ClassifyGroup<kScoped, kColumns>(in + kGroupSize, leading, scopeFlip);
         if constexpr (kUtf8) {
             CheckColumns(in + kGroupSize, masks.unknownAfter, next);
             if (masks.unknownAfter) {
@@ -361,29 +362,39 @@ template <LineEnding kEnding, bool kUtf8, bool kScoped>
 }
 
 // RunGroups in a function of its own, for the forms with kLoopsApart.
-template <LineEnding kEnding, bool kUtf8, bool kScoped>
+template <LineEnding kEnding, ColumnLoop kColumns, bool kScoped>
 [[gnu::noinline]] KernelPosition RunGroupsApart(const ExpandPlan& plan, KernelPosition at,
                                                 const char* outLimit) {
-    return RunGroups<kEnding, kUtf8, kScoped>(plan, at, outLimit);
+    return RunGroups<kEnding, kColumns, kScoped>(plan, at, outLimit);
 }
 
-template <LineEnding kEnding, bool kUtf8, bool kScoped>
+// The loop of the bytes model in UTF-8 text is apart in every form, so that the forms whose
+// other loops share a function keep their allocation of the registers as it was without it.
+template <LineEnding kEnding, ColumnLoop kColumns, bool kScoped>
 KernelPosition RunGroupsOf(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
-    return Primitives::kLoopsApart ? RunGroupsApart<kEnding, kUtf8, kScoped>(plan, at, outLimit)
-                                   : RunGroups<kEnding, kUtf8, kScoped>(plan, at, outLimit);
+    return Primitives::kLoopsApart || kColumns == ColumnLoop::Ascii
+               ? RunGroupsApart<kEnding, kColumns, kScoped>(plan, at, outLimit)
+               : RunGroups<kEnding, kColumns, kScoped>(plan, at, outLimit);
 }
 
-// RunGroups for the line ends, the column model and the scope of the plan.
-template <LineEnding kEnding, bool kUtf8>
+// RunGroups for the line ends, the column loop and the scope of the plan.
+template <LineEnding kEnding, ColumnLoop kColumns>
 KernelPosition RunGroupsFor(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
-    return plan.scoped ? RunGroupsOf<kEnding, kUtf8, true>(plan, at, outLimit)
-                       : RunGroupsOf<kEnding, kUtf8, false>(plan, at, outLimit);
+    return plan.scoped ? RunGroupsOf<kEnding, kColumns, true>(plan, at, outLimit)
+                       : RunGroupsOf<kEnding, kColumns, false>(plan, at, outLimit);
 }
 
 template <LineEnding kEnding>
 KernelPosition RunGroupsFor(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
-    return plan.utf8 ? RunGroupsFor<kEnding, true>(plan, at, outLimit)
-                     : RunGroupsFor<kEnding, false>(plan, at, outLimit);
+    switch (plan.columns) {
+        case ColumnLoop::Bytes:
+            return RunGroupsFor<kEnding, ColumnLoop::Bytes>(plan, at, outLimit);
+        case ColumnLoop::Ascii:
+            return RunGroupsFor<kEnding, ColumnLoop::Ascii>(plan, at, outLimit);
+        case ColumnLoop::Characters:
+            return RunGroupsFor<kEnding, ColumnLoop::Characters>(plan, at, outLimit);
+    }
+    return at;
 }
 
 }  // namespace expand
