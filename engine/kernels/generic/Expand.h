@@ -368,31 +368,33 @@ template <LineEnding kEnding, ColumnLoop kColumns, bool kScoped>
     return RunGroups<kEnding, kColumns, kScoped>(plan, at, outLimit);
 }
 
-// The loop of the bytes model in UTF-8 text is apart in every form, so that the forms whose
+// The functions below choose the loop for what the plan holds, one option each, from the outside
+// in (RunGroupsBy followed by the option), and end at RunGroups, apart or inline as the form keeps
+// its loops. The bytes model's loop in UTF-8 text is apart in every form, so that the forms whose
 // other loops share a function keep their allocation of the registers as it was without it.
 template <LineEnding kEnding, ColumnLoop kColumns, bool kScoped>
-KernelPosition RunGroupsOf(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
+KernelPosition RunGroupsApartOrInline(const ExpandPlan& plan, KernelPosition at,
+                                      const char* outLimit) {
     return Primitives::kLoopsApart || kColumns == ColumnLoop::Ascii
                ? RunGroupsApart<kEnding, kColumns, kScoped>(plan, at, outLimit)
                : RunGroups<kEnding, kColumns, kScoped>(plan, at, outLimit);
 }
 
-// RunGroups for the line ends, the column loop and the scope of the plan.
 template <LineEnding kEnding, ColumnLoop kColumns>
-KernelPosition RunGroupsFor(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
-    return plan.scoped ? RunGroupsOf<kEnding, kColumns, true>(plan, at, outLimit)
-                       : RunGroupsOf<kEnding, kColumns, false>(plan, at, outLimit);
+KernelPosition RunGroupsByScope(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
+    return plan.scoped ? RunGroupsApartOrInline<kEnding, kColumns, true>(plan, at, outLimit)
+                       : RunGroupsApartOrInline<kEnding, kColumns, false>(plan, at, outLimit);
 }
 
 template <LineEnding kEnding>
-KernelPosition RunGroupsFor(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
+KernelPosition RunGroupsByColumns(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
     switch (plan.columns) {
         case ColumnLoop::Bytes:
-            return RunGroupsFor<kEnding, ColumnLoop::Bytes>(plan, at, outLimit);
+            return RunGroupsByScope<kEnding, ColumnLoop::Bytes>(plan, at, outLimit);
         case ColumnLoop::Ascii:
-            return RunGroupsFor<kEnding, ColumnLoop::Ascii>(plan, at, outLimit);
+            return RunGroupsByScope<kEnding, ColumnLoop::Ascii>(plan, at, outLimit);
         case ColumnLoop::Characters:
-            return RunGroupsFor<kEnding, ColumnLoop::Characters>(plan, at, outLimit);
+            return RunGroupsByScope<kEnding, ColumnLoop::Characters>(plan, at, outLimit);
     }
     return at;
 }
@@ -408,11 +410,11 @@ KernelPosition RunGroupsFor(const ExpandPlan& plan, KernelPosition at, const cha
 KernelPosition Expand(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
     switch (plan.lineEnding) {
         case LineEnding::CrLf:
-            return expand::RunGroupsFor<LineEnding::CrLf>(plan, at, outLimit);
+            return expand::RunGroupsByColumns<LineEnding::CrLf>(plan, at, outLimit);
         case LineEnding::Lf:
-            return expand::RunGroupsFor<LineEnding::Lf>(plan, at, outLimit);
+            return expand::RunGroupsByColumns<LineEnding::Lf>(plan, at, outLimit);
         case LineEnding::Keep:
-            return expand::RunGroupsFor<LineEnding::Keep>(plan, at, outLimit);
+            return expand::RunGroupsByColumns<LineEnding::Keep>(plan, at, outLimit);
     }
     return at;
 }
