@@ -110,7 +110,13 @@ struct Primitives : portable::Primitives {
     // output then moves on by the number kept, so that the next store overwrites the rest.
     // A group that keeps all its bytes and has at most two LFs that get a CR, as a group of prose
     // read with LF line ends mostly does, is copied around those LFs.
-    static char* Write(const char* pos, const GroupOutput& output, bool, char* out) {
+    //
+    // Inlined into every loop. Left to GCC's budget for how much inlining may grow the unit, which
+    // the loops of both rules and of every column loop share, it was inlined into a few loops and
+    // called once a group from the others, and which were which changed with the number of loops;
+    // inlined everywhere, compressing measured up to 12% faster, and nowhere 1% slower.
+    [[gnu::always_inline]] static char* Write(const char* pos, const GroupOutput& output, bool,
+                                              char* out) {
         if (output.rewrittenLineFeeds != 0 && output.kept == ~std::uint64_t{0} &&
             AtMostTwo(output.rewrittenLineFeeds)) {
             // With room behind it for CopyWithFewReturns to read.
