@@ -45,8 +45,9 @@ enum class ColumnCount {
 //     wider+others   1.1111..1111        1.1....1.
 //     sum ^ others   .1.1..111...        .1.1111.1
 //     dependents     .....1....1.        ...1..1..
-inline ColumnCount CountColumns(std::uint64_t wider, std::uint64_t resets, std::uint64_t dependents,
-                                bool unknownBefore) {
+[[gnu::always_inline]] inline ColumnCount CountColumns(std::uint64_t wider, std::uint64_t resets,
+                                                       std::uint64_t dependents,
+                                                       bool unknownBefore) {
     const std::uint64_t others = ~resets;  // every wider byte is one of them
     std::uint64_t partial;
     std::uint64_t sum;
@@ -73,8 +74,8 @@ struct UnknownFrom {
     std::uint32_t columns;  // below a group's length plus groupColumn
 };
 
-inline UnknownFrom FindUnknownFrom(std::uint64_t wider, std::uint64_t resets,
-                                   std::uint32_t groupColumn) {
+[[gnu::always_inline]] inline UnknownFrom FindUnknownFrom(std::uint64_t wider, std::uint64_t resets,
+                                                          std::uint32_t groupColumn) {
     const std::uint32_t behind = resets != 0 ? HighestBit(resets) + 1 : 0;
     const auto at = static_cast<std::uint32_t>(std::countr_zero(wider & ~BitsBelow(behind)));
     return {at, resets != 0 ? at - behind : groupColumn + at};

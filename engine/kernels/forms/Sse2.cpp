@@ -74,7 +74,7 @@ inline __m128i CompactSse2(__m128i bytes, std::uint32_t kept, std::uint32_t& cou
 
 struct Primitives : portable::Primitives {
     template <bool kSpaces, bool kWiderEnds>
-    static GroupMasks Classify(const char* group) {
+    [[gnu::always_inline]] static GroupMasks Classify(const char* group) {
         const __m128i tab = _mm_set1_epi8('\t');
         const __m128i lf = _mm_set1_epi8('\n');
         const __m128i cr = _mm_set1_epi8('\r');
