@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -34,6 +35,59 @@ constexpr bool AtMostTwo(std::uint64_t bits) {
     out[second + 1] = '\r';
     std::memcpy(out + second + 2, group + second, kGroupSize);
     return out + kGroupSize + (lineFeeds != 0 ? 1 : 0) + (rest != 0 ? 1 : 0);
+}
+
+// For each piece of 16 bytes of a group, the number of its LFs (a bit each in lineFeeds) that lie
+// in the pieces before it, in the piece's 16 bits of the result: counted in 16-bit lanes, without
+// a popcount, and summed over the lanes below by one multiplication, whose sums of at most 48 do
+// not carry into the next lane.
+constexpr std::uint64_t LineFeedsBeforePieces(std::uint64_t lineFeeds) {
+    std::uint64_t counts = lineFeeds - ((lineFeeds >> 1) & 0x5555555555555555u);
+    counts = (counts & 0x3333333333333333u) + ((counts >> 2) & 0x3333333333333333u);
+    counts = (counts + (counts >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    counts = (counts + (counts >> 8)) & 0x00FF00FF00FF00FFu;
+    return counts * 0x0001000100010000u;
+}
+
+// Copies the group at `group` with a CR put before each LF marked in lineFeeds, however many,
+// and returns the output's new end, in copies of kPiece bytes (16 or 32). Each piece of the group
+// is first copied to where it begins, behind the CRs before it; then for each LF in turn, its CR
+// is written and kPiece bytes from the LF on are copied behind it. A byte up to kPiece bytes
+// behind an LF is thereby written last by that LF's copy, with the CR added; a byte further on
+// lies in a piece that begins behind the LF, and keeps the copy of its piece. The first two LFs
+// are copied whether they are there or not (an LF that is not there lies behind the group, and
+// its copy behind the output's end, to be overwritten later), so that a group of prose, which
+// mostly has one or two, takes no branch on their number.
+//
+// It reads up to kPiece bytes behind the group and may write up to 2 * kGroupSize + kPiece bytes
+// from out.
+template <std::size_t kPiece>
+[[gnu::always_inline]] inline char* CopyWithReturnsByPieces(const char* group,
+                                                            std::uint64_t lineFeeds, char* out) {
+    static_assert(kPiece == 16 || kPiece == 32);
+    if constexpr (kPiece == 16) {
+        const std::uint64_t before = LineFeedsBeforePieces(lineFeeds);
+        for (std::size_t i = 0; i < kGroupSize; i += 16) {
+            std::memcpy(out + i + ((before >> i) & 0xFFFF), group + i, 16);
+        }
+    } else {
+        std::memcpy(out, group, 32);
+        std::memcpy(out + 32 + std::popcount(lineFeeds & 0xFFFFFFFFu), group + 32, 32);
+    }
+    const std::uint64_t rest = lineFeeds & (lineFeeds - 1);
+    const auto first = static_cast<unsigned>(std::countr_zero(lineFeeds));
+    const auto second = static_cast<unsigned>(std::countr_zero(rest));
+    out[first] = '\r';
+    std::memcpy(out + first + 1, group + first, kPiece);
+    out[second + 1] = '\r';
+    std::memcpy(out + second + 2, group + second, kPiece);
+    unsigned index = 2;
+    for (std::uint64_t more = rest & (rest - 1); more != 0; more &= more - 1, ++index) {
+        const auto at = static_cast<unsigned>(std::countr_zero(more));
+        out[at + index] = '\r';
+        std::memcpy(out + at + index + 1, group + at, kPiece);
+    }
+    return out + kGroupSize + (lineFeeds != 0 ? 1 : 0) + (rest != 0 ? 1 : 0) + (index - 2);
 }
 
 }  // namespace morvantel::kernels

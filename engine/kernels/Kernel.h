@@ -51,10 +51,10 @@ enum class ColumnLoop : std::uint8_t {
 inline constexpr std::size_t kExpandFill = 64;
 
 // The most that compressing writes for one group: a run left open by the group before, a CR, and
-// the group with a CR added before every byte, or the 130 bytes that CopyWithFewReturns may write.
+// the group with a CR added before every byte, or what CopyWithReturnsByPieces may write.
 // The last store of the AVX2 form may reach 16 bytes past the last 8 bytes it takes from the
 // group, which stays inside this.
-inline constexpr std::size_t kCompressGroupOutput = 32 + 1 + 2 * kGroupSize + 2;
+inline constexpr std::size_t kCompressGroupOutput = 32 + 1 + 2 * kGroupSize + 32;
 
 // What expanding TABs needs to know of the options, worked out once.
 struct ExpandPlan {

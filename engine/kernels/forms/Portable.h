@@ -34,14 +34,18 @@ inline char* WriteByteByByte(const char* pos, const GroupOutput& output, char* o
     // Copied, so that the compiler need not read them again after every byte that is stored.
     const std::uint64_t kept = output.kept;
     const std::uint64_t lineFeeds = output.rewrittenLineFeeds;
-    char group[kGroupSize];
+    // With room behind it for CopyWithReturnsByPieces to read.
+    char group[kGroupSize + 16] = {};
     std::memcpy(group, pos, kGroupSize);
     for (std::uint64_t tabs = output.tabs; tabs != 0; tabs &= tabs - 1) {
         group[std::countr_zero(tabs)] = '\t';
     }
-    if (kept == ~std::uint64_t{0} && lineFeeds == 0) {
-        std::memcpy(out, group, kGroupSize);  // the most common group in most text
-        return out + kGroupSize;
+    if (kept == ~std::uint64_t{0}) {
+        if (lineFeeds == 0) {
+            std::memcpy(out, group, kGroupSize);  // the most common group in most text
+            return out + kGroupSize;
+        }
+        return CopyWithReturnsByPieces<16>(group, lineFeeds, out);
     }
     if (lineFeeds == 0) {
         for (std::uint32_t i = 0; i < kGroupSize; i += 8) {
@@ -93,12 +97,13 @@ struct Primitives {
     static std::uint64_t NonAscii(const char* group) { return NonAsciiBitsPortable(group); }
 
     // Without a byte shuffle, the line ends that expanding rewrites are events like the rows of
-    // TABs, but in a group without TABs that has at most two of them.
+    // TABs, but in a group without TABs.
     static constexpr bool kShuffles = false;
     static constexpr bool kOutOfLine = true;
     static constexpr bool kLoopsApart = false;
     static char* CopyWithReturns(const char* group, std::uint64_t lineFeeds, char* out) {
-        return CopyWithFewReturns(group, lineFeeds, out);
+        return AtMostTwo(lineFeeds) ? CopyWithFewReturns(group, lineFeeds, out)
+                                    : CopyWithReturnsByPieces<16>(group, lineFeeds, out);
     }
     static char* SpreadReturns(const char*, std::uint64_t, char* out) { return out; }
 

@@ -70,7 +70,6 @@ concept ExpandPrimitives = GroupPrimitives<P> &&
     // keep fewer of its values in registers.
     { P::kLoopsApart } -> std::convertible_to<bool>;
     // Copies the group with a CR put before each LF marked in lineFeeds; returns the new end.
-    // Without a byte shuffle, lineFeeds has at most two bits.
     { P::CopyWithReturns(group, lineFeeds, out) } -> std::same_as<char*>;
     // The same into a buffer from which the rows of TABs are then cut; only with kShuffles.
     { P::SpreadReturns(group, lineFeeds, out) } -> std::same_as<char*>;

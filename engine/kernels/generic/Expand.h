@@ -228,8 +228,7 @@ template <LineEnding kEnding>
         kEnding == LineEnding::Keep
             ? 0
             : lineFeeds & (kEnding == LineEnding::CrLf ? ~crBefore : crBefore);
-    if (kEnding == LineEnding::CrLf && tabs == 0 &&
-        (Primitives::kShuffles || AtMostTwo(rewrittenLineFeeds))) {
+    if (kEnding == LineEnding::CrLf && tabs == 0) {
         // No TABs, and LFs that get a CR, as in every line of prose read with LF line ends: the
         // same few copies or shuffles for every such group, whether it has an LF or not, cost
         // less than a step per line end and a branch that random line lengths make mispredict.

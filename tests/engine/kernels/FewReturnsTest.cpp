@@ -1,0 +1,65 @@
+// The copies that put a CR before the LFs of a group, against the plain rule: every marked byte
+// gets a CR written before it, every other byte is copied as it is. The piece copy overwrites what
+// earlier copies wrote, so the faults it could have are LFs whose CR or bytes behind it end up
+// written by the wrong copy: LFs next to each other, LFs more than a piece apart, LFs at either
+// end of the group or of a piece, and more LFs than the two it copies without a loop.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/kernels/FewReturns.h"
+#include "engine/kernels/GroupBits.h"
+
+namespace morvantel::kernels {
+namespace {
+
+std::string Expected(const char* group, std::uint64_t lineFeeds) {
+    std::string text;
+    for (std::size_t i = 0; i < kGroupSize; ++i) {
+        if ((lineFeeds >> i) & 1) {
+            text += '\r';
+        }
+        text += group[i];
+    }
+    return text;
+}
+
+TEST(CopyWithReturnsByPieces, PutsACrBeforeEveryMarkedByte) {
+    // A group of distinct bytes, so that a byte copied to the wrong place shows, and readable
+    // bytes behind it, which the copies read.
+    char group[2 * kGroupSize];
+    for (std::size_t i = 0; i < sizeof group; ++i) {
+        group[i] = static_cast<char>('0' + i % 64);
+    }
+    const std::uint64_t masks[] = {
+        0,
+        1,
+        std::uint64_t{1} << 63,
+        std::uint64_t{1} << 15 | std::uint64_t{1} << 16,  // either side of a piece's end
+        std::uint64_t{1} << 2 | std::uint64_t{1} << 50,   // further apart than a piece
+        0x7,                                              // three in a row
+        0x8000000000000001u | std::uint64_t{1} << 31 | std::uint64_t{1} << 32,
+        0x0101010101010101u,  // one in every eight bytes: more than two in every piece
+        0xF000000000000000u,  // four at the very end
+        ~std::uint64_t{0},    // every byte
+        0x123456789ABCDEF0u,
+        0x8421084210842108u,
+    };
+    for (const std::uint64_t lineFeeds : masks) {
+        SCOPED_TRACE(testing::Message() << std::hex << lineFeeds);
+        const std::string expected = Expected(group, lineFeeds);
+        char out[2 * kGroupSize + 32 + 1];
+        char* end = CopyWithReturnsByPieces<16>(group, lineFeeds, out);
+        EXPECT_EQ(std::string(out, end), expected) << "pieces of 16";
+        end = CopyWithReturnsByPieces<32>(group, lineFeeds, out);
+        EXPECT_EQ(std::string(out, end), expected) << "pieces of 32";
+        end = CopyWithFewReturns(group, lineFeeds, out);
+        if (AtMostTwo(lineFeeds)) {
+            EXPECT_EQ(std::string(out, end), expected) << "few returns";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morvantel::kernels
