@@ -60,6 +60,27 @@ alignas(64) inline constexpr std::array<char, kGroupSize> kWithReturnsHigh = Wit
     return out + std::popcount(wantedHigh);
 }
 
+// Copies the group at `group` with a CR before each LF marked in lineFeeds, and returns the
+// output's new end; it reads the group's length behind the group and may write up to two groups'
+// length from out. Each half of the group is spread out by one expand instruction, over the
+// output's bytes that are not the CRs added, with CRs in between. Where those bytes lie follows
+// from the half's bits with a CR bit put before each LF's (OddBits, as for WriteWithReturns):
+// extracting the bits of the bytes from that leaves them where the bytes go.
+[[gnu::always_inline]] inline char* ExpandWithReturns(const char* group, std::uint64_t lineFeeds,
+                                                      char* out) {
+    const __m512i cr = _mm512_set1_epi8('\r');
+    constexpr std::uint64_t kBytes = 0xAAAAAAAAAAAAAAAAu;
+    const std::uint64_t spreadLow = kBytes | (OddBits(lineFeeds & 0xFFFFFFFF) >> 1);
+    const std::uint64_t spreadHigh = kBytes | (OddBits(lineFeeds >> 32) >> 1);
+    const std::uint64_t bytesLow = _pext_u64(kBytes, spreadLow);
+    const std::uint64_t bytesHigh = _pext_u64(kBytes, spreadHigh);
+    _mm512_storeu_si512(out, _mm512_mask_expand_epi8(cr, bytesLow, _mm512_loadu_si512(group)));
+    out += std::popcount(spreadLow);
+    _mm512_storeu_si512(out,
+                        _mm512_mask_expand_epi8(cr, bytesHigh, _mm512_loadu_si512(group + 32)));
+    return out + std::popcount(spreadHigh);
+}
+
 // Each byte's own position in a group.
 alignas(64) constexpr char kPositions[kGroupSize] = {
     0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
@@ -95,7 +116,7 @@ struct Primitives {
 
     [[gnu::always_inline]] static char* CopyWithReturns(const char* group, std::uint64_t lineFeeds,
                                                         char* out) {
-        return WriteWithReturns(_mm512_loadu_si512(group), ~std::uint64_t{0}, lineFeeds, out);
+        return ExpandWithReturns(group, lineFeeds, out);
     }
 
     [[gnu::always_inline]] static char* SpreadReturns(const char* group, std::uint64_t lineFeeds,
