@@ -34,9 +34,11 @@ inline char* WriteByteByByte(const char* pos, const GroupOutput& output, char* o
     // Copied, so that the compiler need not read them again after every byte that is stored.
     const std::uint64_t kept = output.kept;
     const std::uint64_t lineFeeds = output.rewrittenLineFeeds;
-    // With room behind it for CopyWithReturnsByPieces to read.
-    char group[kGroupSize + 16] = {};
+    // With room behind it for CopyWithReturnsByPieces to read, set only there: clearing the
+    // whole buffer first costs every group a few stores.
+    char group[kGroupSize + 16];
     std::memcpy(group, pos, kGroupSize);
+    std::memset(group + kGroupSize, 0, 16);
     for (std::uint64_t tabs = output.tabs; tabs != 0; tabs &= tabs - 1) {
         group[std::countr_zero(tabs)] = '\t';
     }
