@@ -82,7 +82,7 @@ struct Shape {
         if (out > outLimit) {
             return stop(nullptr);
         }
-        const GroupMasks masks = Primitives::template Classify<true>(group);
+        const GroupMasks masks = Primitives::template Classify<true, false>(group);
         if (masks.ends || group + kGroupSize > inLimit) {
             return stop(group);
         }
@@ -97,7 +97,7 @@ struct Shape {
             auto count = static_cast<unsigned>(std::countr_zero(~runBlanks));
             if (bit + count == kGroupSize) {
                 // The run may go on in the next group: it is measured from its start.
-                const GroupMasks fromStart = Primitives::template Classify<true>(start);
+                const GroupMasks fromStart = Primitives::template Classify<true, false>(start);
                 runBlanks = fromStart.tabs | fromStart.spaces;
                 runTabs = fromStart.tabs;
                 count = static_cast<unsigned>(std::countr_zero(~runBlanks));
