@@ -9,9 +9,10 @@
 // out in fixed copies of a group, and each run is replaced by one fixed copy of a row of TABs and
 // SPACEs from the plan, of which as many bytes are kept as the run's column asks. The column of
 // a run of TABs followed by SPACEs, which nearly all indentation is, follows from two counts of
-// its bits; only a run with a SPACE before a TAB is read a byte at a time. A run that reaches the
-// end of its group is measured again in the 64 bytes from its start, and the group behind it
-// goes on behind the run.
+// its bits; only a run with a SPACE before a TAB is read a byte at a time. Each group is classified
+// one group ahead, so that a run that reaches the end of its group is measured in the masks of
+// both, without a branch on whether it does (a sixth of the runs in source text, at random), and
+// the group behind it goes on behind the run.
 
 static_assert(GroupPrimitives<Primitives>);
 
@@ -64,8 +65,8 @@ struct Shape {
 
 // The loop over the groups. It stops before a group with a 0x1A or one that reaches past inLimit,
 // and when the output has passed outLimit, with everything before the position it hands
-// back written; and at a run of blanks that may go on past the 64 bytes from its start or up to
-// a 0x1A, which the caller reads on from its start.
+// back written; and at a run of blanks that may go on past the group behind its own (64 blanks
+// or more) or up to a 0x1A, which the caller reads on from its start.
 [[gnu::always_inline]] inline KernelPosition RunGroups(const ReindentPlan& plan, KernelPosition at,
                                                        const char* inLimit, const char* outLimit) {
     const Shape shape{plan.fromWidth, plan.writtenAt.data(), plan.rows};
@@ -78,47 +79,48 @@ struct Shape {
         return KernelPosition{
             .in = from, .out = out, .leading = from == group && lineStart != 0, .reached = reached};
     };
+    GroupMasks masks = Primitives::template Classify<true, false>(group);
     for (;;) {
         if (out > outLimit) {
             return stop(nullptr);
         }
-        const GroupMasks masks = Primitives::template Classify<true, false>(group);
         if (masks.ends || group + kGroupSize > inLimit) {
             return stop(group);
         }
+        // The group ends by inLimit, before the 0x1A behind it, so the next one can be read; a
+        // run that reaches the group's end goes on among its blanks.
+        const GroupMasks next = Primitives::template Classify<true, false>(group + kGroupSize);
         const std::uint64_t blanks = masks.tabs | masks.spaces;
+        const std::uint64_t nextBlanks = next.tabs | next.spaces;
         std::uint64_t starts = ((masks.lineFeeds << 1) | lineStart) & blanks;
         lineStart = masks.lineFeeds >> 63;
         for (; starts != 0; starts &= starts - 1) {
             const auto bit = static_cast<unsigned>(std::countr_zero(starts));
             const char* const start = group + bit;
-            std::uint64_t runBlanks = blanks >> bit;
-            std::uint64_t runTabs = masks.tabs >> bit;
-            auto count = static_cast<unsigned>(std::countr_zero(~runBlanks));
-            if (bit + count == kGroupSize) {
-                // The run may go on in the next group: it is measured from its start.
-                const GroupMasks fromStart = Primitives::template Classify<true, false>(start);
-                runBlanks = fromStart.tabs | fromStart.spaces;
-                runTabs = fromStart.tabs;
-                count = static_cast<unsigned>(std::countr_zero(~runBlanks));
-                if (count == kGroupSize || start[count] == kScanSentinel) {
-                    out = CopyShort(out, from, start);
-                    from = start;
-                    return KernelPosition{
-                        .in = start, .out = out, .leading = true, .reached = group};
-                }
+            // The masks of the pair of groups from bit on; (x << 1) << (63 - bit) is
+            // x << (64 - bit) without a shift by 64.
+            const std::uint64_t runBlanks = (blanks >> bit) | ((nextBlanks << 1) << (63 - bit));
+            const auto count = static_cast<unsigned>(std::countr_zero(~runBlanks));
+            if (count == kGroupSize || (next.ends && start[count] == kScanSentinel)) [[unlikely]] {
+                // The run may go on past where the kernel may look.
+                out = CopyShort(out, from, start);
+                from = start;
+                return KernelPosition{.in = start, .out = out, .leading = true, .reached = group};
             }
-            const std::uint64_t column = ColumnOf(shape, start, runTabs & BitsBelow(count), count);
+            const std::uint64_t runTabs =
+                ((masks.tabs >> bit) | ((next.tabs << 1) << (63 - bit))) & BitsBelow(count);
+            const std::uint64_t column = ColumnOf(shape, start, runTabs, count);
             out = CopyShort(out, from, start);
             out = PutBlanks(plan, shape, out, column);
             from = start + count;
         }
         // The rest of the group; where a run went on past it, the next group begins behind it.
-        const char* const next = group + kGroupSize;
+        const char* const nextGroup = group + kGroupSize;
         std::memcpy(out, from, kGroupSize);
-        out += from < next ? next - from : 0;
-        from = from < next ? next : from;
-        group = next;
+        out += from < nextGroup ? nextGroup - from : 0;
+        from = from < nextGroup ? nextGroup : from;
+        group = nextGroup;
+        masks = next;
     }
 }
 
