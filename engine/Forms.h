@@ -140,15 +140,12 @@ inline constexpr FormEntry kFormTable[] = {
      true,
      StepScan::Sse2,
      {kernels::avx2::Expand, kernels::avx2::Compress, kernels::avx2::Reindent}},
-    // Re-indentation runs the AVX2 form's kernel here: its copies of a group in two moves of 32
-    // bytes, which the many short copies between runs of blanks overlap, measured faster than
-    // those of the AVX-512 form in one move of 64 (doc/performance.md).
     {Form::Avx512,
      "avx512",
      MORVANTEL_FEATURES_AVX512,
      true,
      StepScan::Sse2,
-     {kernels::avx512::Expand, kernels::avx512::Compress, kernels::avx2::Reindent}},
+     {kernels::avx512::Expand, kernels::avx512::Compress, kernels::avx512::Reindent}},
 #else
     {Form::Sse2, "sse2", "", false, StepScan::Portable, {nullptr, nullptr, nullptr}},
     {Form::Avx2,
