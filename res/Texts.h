@@ -168,6 +168,31 @@ inline constexpr Text kNoTemporaryFileSuffix{
     " を書き込めません. 置き換えるための一時ファイルをそのフォルダーに作れません。",
     " cannot be written. No temporary file can be made in its folder to replace it with."};
 
+// Walking folders. "%1" is the folder named on the command line, or a repository's folder met in
+// the walk; in kRepositoryNotOwned "%2" is the work tree that safe.directory must name, in
+// kRepositoryUnreadable libgit2's own message (in English). The counts close a run whose walks
+// found files left alone, which are not named one by one: a tree may hold many images.
+inline constexpr Text kRepositoryNotOwned{
+    "%1 はほかのユーザーが所有する git リポジトリの中にあります (git の言う dubious ownership)。"
+    "その無視の規則を信用できないので、何も変換しません。信用できるリポジトリなら、git の "
+    "safe.directory に加えてください: git config --global --add safe.directory %2",
+    "%1 is in a git repository that belongs to another user (git's \"dubious ownership\"), whose "
+    "ignore rules cannot be trusted, so nothing is converted. If you trust it, add it to git's "
+    "safe.directory: git config --global --add safe.directory %2"};
+inline constexpr Text kRepositoryUnreadable{
+    "%1 の git リポジトリを読めないので、何も変換しません: %2",
+    "The git repository of %1 cannot be read, so nothing is converted: %2"};
+inline constexpr Text kFoundNotTextCount{
+    "フォルダーで見つけたファイルのうち、先頭 8000 バイトに 0x00 があり、テキストではないので"
+    "変換しないもの: %1 個",
+    "Files found in folders that have a 0x00 byte in their first 8000 bytes and are not text, "
+    "so they are not converted: %1"};
+inline constexpr Text kFoundMakefileCount{
+    "フォルダーで見つけた makefile のうち、レシピの行は TAB で始まる必要があるので TAB を"
+    "スペースにしないもの: %1 個。変換するには --force を指定してください。",
+    "Makefiles found in folders, whose recipe lines must begin with a TAB, so their TABs are not "
+    "turned into spaces: %1. Use --force to convert them."};
+
 // How messages name the standard streams when the command line converts from or to them.
 inline constexpr Text kStandardInput{"標準入力", "standard input"};
 inline constexpr Text kStandardOutput{"標準出力", "standard output"};

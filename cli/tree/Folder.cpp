@@ -1,0 +1,194 @@
+#include "cli/tree/Folder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#if defined(_WIN32)
+#include "engine/files/win32/WinApi.h"
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#endif
+
+namespace morvantel::cli::tree {
+
+namespace {
+
+std::filesystem::path FsPathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const std::u8string& text) { return std::string(text.begin(), text.end()); }
+
+void SortByName(std::vector<FolderEntry>& entries) {
+    // std::string compares as memcmp does, byte by byte as unsigned values: the byte order that
+    // keeps a walk's order the same on every system and in every locale.
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+}
+
+#if !defined(_WIN32)
+OpenFailure FailureOf(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return OpenFailure::Missing;
+        case EACCES:
+        case EPERM:
+            return OpenFailure::AccessDenied;
+        case ENAMETOOLONG:
+            return OpenFailure::NameTooLong;
+        default:
+            return OpenFailure::Other;
+    }
+}
+
+// Owns an open directory stream.
+class Directory {
+public:
+    explicit Directory(const char* path) : m_stream(::opendir(path)) {}
+    ~Directory() {
+        if (m_stream != nullptr) {
+            ::closedir(m_stream);  // a folder only read from has nothing to lose on closing
+        }
+    }
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    DIR* Get() const { return m_stream; }
+
+private:
+    DIR* m_stream;
+};
+
+EntryKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return EntryKind::File;
+    }
+    if (S_ISDIR(mode)) {
+        return EntryKind::Folder;
+    }
+    return S_ISLNK(mode) ? EntryKind::Link : EntryKind::Other;
+}
+#endif
+
+}  // namespace
+
+#if defined(_WIN32)
+OpenFailure ReadFolder(const std::string& path, std::vector<FolderEntry>& entries) {
+    entries.clear();
+    std::error_code error;
+    std::filesystem::directory_iterator it(FsPathOf(path.empty() ? "." : path), error);
+    if (error) {
+        return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory
+                   ? OpenFailure::Missing
+               : error == std::errc::permission_denied ? OpenFailure::AccessDenied
+                                                       : OpenFailure::Other;
+    }
+    for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::filesystem::path& full = it->path();
+        // A reparse point (a symbolic link, a junction, a mount point) is not followed: the
+        // attributes tell it without a second look at the entry.
+        const DWORD attributes = ::GetFileAttributesW(full.c_str());
+        EntryKind kind = EntryKind::Other;
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            continue;  // gone since the folder was listed, as if it had never been there
+        }
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            kind = EntryKind::Link;
+        } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            kind = EntryKind::Folder;
+        } else if ((attributes & FILE_ATTRIBUTE_DEVICE) == 0) {
+            kind = EntryKind::File;
+        }
+        entries.push_back({Utf8Of(full.filename().u8string()), kind});
+    }
+    if (error) {
+        entries.clear();
+        return OpenFailure::Other;
+    }
+    SortByName(entries);
+    return OpenFailure::None;
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(FsPathOf(path), error);
+}
+#else
+OpenFailure ReadFolder(const std::string& path, std::vector<FolderEntry>& entries) {
+    entries.clear();
+    const Directory directory(path.empty() ? "." : path.c_str());
+    if (directory.Get() == nullptr) {
+        return FailureOf(errno);
+    }
+    const int folder = ::dirfd(directory.Get());
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(directory.Get());
+        if (entry == nullptr) {
+            if (errno != 0) {
+                entries.clear();
+                return FailureOf(errno);
+            }
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        EntryKind kind = EntryKind::Other;
+        switch (entry->d_type) {
+            case DT_REG:
+                kind = EntryKind::File;
+                break;
+            case DT_DIR:
+                kind = EntryKind::Folder;
+                break;
+            case DT_LNK:
+                kind = EntryKind::Link;
+                break;
+            case DT_UNKNOWN: {
+                // Some file systems leave the type to a look at the entry itself.
+                struct stat info {};
+                if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                    continue;  // gone since the folder was listed, as if it had never been there
+                }
+                kind = KindOfMode(info.st_mode);
+                break;
+            }
+            default:
+                break;
+        }
+        entries.push_back({std::string(name), kind});
+    }
+    SortByName(entries);
+    return OpenFailure::None;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+#endif
+
+std::string ResolvedFolder(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path resolved =
+        std::filesystem::canonical(FsPathOf(path.empty() ? "." : path), error);
+    if (error) {
+        return {};
+    }
+    std::string text = Utf8Of(resolved.generic_u8string());
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    return text;
+}
+
+}  // namespace morvantel::cli::tree
