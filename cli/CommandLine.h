@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/EditorConfig.h"
@@ -48,6 +49,28 @@ struct ParseResult {
     Request request;
     std::string error;  // the message for a usage error, when ok is false
 };
+
+// How an option takes its value, as the parser reads it and the completions offer it.
+enum class OptionArgument {
+    None,            // --force; "--force=x" is no spelling of it
+    Value,           // a value the user chooses: --tab-width=N or --tab-width N, -w N or -wN
+    Choice,          // one of fixed words, in the same word: --eol=keep
+    OptionalChoice,  // as Choice, or the option alone for one of its words: --color
+};
+
+// One option as the command line's table holds it, for the programs that describe or complete
+// the command line: its spellings, how it takes a value, the value's name in the help (N) or
+// its fixed words.
+struct OptionDescription {
+    std::string_view name;       // the long spelling, "--tab-width"
+    std::string_view shortName;  // "-w", or empty
+    OptionArgument argument = OptionArgument::None;
+    std::string_view valueName;  // Value only
+    std::vector<std::string_view> choices;
+};
+
+// Every option that this build's command line takes, in the order of its table.
+std::vector<OptionDescription> DescribeOptions();
 
 // Reads the arguments after the program's name. The tab width is accepted by the rules of the
 // dialog's field, but read to its end, where the field looks at its first 31 bytes alone; a

@@ -5,16 +5,17 @@
 # the table again from them and compare it with the engine's widths.
 #   scripts/setup.sh [PRESET]    (default: release)
 # Every preset also gets what makes and checks the Debian package, its manual pages and its
-# completions, the EditorConfig library that morvantel-cli reads .editorconfig files with, libacl
-# and libattr, through which a replaced file keeps its ACL and extended attributes, and the acl and
-# attr tools that the tests set them with.
+# completions, the EditorConfig library that morvantel-cli reads .editorconfig files with, libgit2,
+# through which it walks a folder with the repository's ignore rules, libacl and libattr, through
+# which a replaced file keeps its ACL and extended attributes, and the acl and attr tools that the
+# tests set them with.
 # The preset windows also installs the MinGW-w64 cross compiler, wine to run the tests, the
 # Japanese locale sources that scripts/wine.sh builds its locale from, GoogleTest's sources to
-# build for Windows, and the tools that make the help file and the installer; then
-# scripts/windows_deps.sh builds the EditorConfig library for Windows from Debian's sources. The
-# preset aarch64 also installs the cross compiler for 64-bit ARM Linux with its C and C++
-# libraries, qemu-user to run the programs it builds, and GoogleTest's sources to build for that
-# processor.
+# build for Windows, the tools that make the help file and the installer, and the static zlib for
+# Windows that libgit2 is built with; then scripts/windows_deps.sh builds the EditorConfig library
+# and libgit2 for Windows from Debian's sources. The preset aarch64 also installs the cross
+# compiler for 64-bit ARM Linux with its C and C++ libraries, qemu-user to run the programs it
+# builds, and GoogleTest's sources to build for that processor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-release}
@@ -26,12 +27,12 @@ packages=(
     xvfb xdotool xauth x11-utils imagemagick desktop-file-utils appstream
     clang-14 lld-14 libfuzzer-14-dev libclang-rt-14-dev clang-format
     python3 dpkg-dev file lintian man-db bash-completion zsh strace unicode-data
-    libeditorconfig-dev libacl1-dev libattr1-dev acl attr
+    libeditorconfig-dev libgit2-dev libacl1-dev libattr1-dev acl attr
 )
 if [ "$preset" = windows ]; then
     packages+=(
         g++-mingw-w64-x86-64-posix wine wine64 locales googletest
-        fp-utils nsis zip p7zip-full
+        fp-utils nsis zip p7zip-full libz-mingw-w64-dev
     )
 fi
 if [ "$preset" = aarch64 ]; then
