@@ -42,6 +42,11 @@ struct Request {
     bool editorConfig = false;
     GivenOptions given;
     Safeguards safeguards = Safeguards::On;
+    // InPlace, Check and Diff: git pathspecs of the files to leave out (--exclude), and, once the
+    // folders among files have been walked, whether a walk found each file rather than the
+    // command line naming it.
+    std::vector<std::string> excludes;
+    std::vector<bool> found;
 };
 
 struct ParseResult {

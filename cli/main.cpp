@@ -20,6 +20,9 @@
 #include "morvantel/Version.h"
 #include "res/Texts.h"
 
+#if MORVANTEL_HAVE_LIBGIT2
+#include "cli/tree/Walk.h"
+#endif
 #if defined(_WIN32)
 #include "engine/unicode/Utf16.h"
 #else
@@ -118,6 +121,41 @@ void ShowNote(const std::string& name, morvantel::FileVerdict verdict) {
     }
     WriteText(StandardText::Error, Prefixed(text));
 }
+
+// The notes for files left alone that a walk found, counted instead of told one by one, since a
+// tree may hold many images, and told once after the last file. Wide text is still told for
+// each file: it is rare, and it is text that the user may have expected to be converted.
+class FoundNotes {
+public:
+    // Whether the note for verdict is counted here rather than told.
+    bool Count(morvantel::FileVerdict verdict) {
+        if (verdict == morvantel::FileVerdict::NotText) {
+            ++m_notText;
+            return true;
+        }
+        if (verdict == morvantel::FileVerdict::Makefile) {
+            ++m_makefiles;
+            return true;
+        }
+        return false;
+    }
+
+    void Show() const {
+        using namespace morvantel::texts;
+        if (m_notText > 0) {
+            WriteText(StandardText::Error,
+                      Prefixed(Format(kFoundNotTextCount.Get(), {std::to_string(m_notText)})));
+        }
+        if (m_makefiles > 0) {
+            WriteText(StandardText::Error,
+                      Prefixed(Format(kFoundMakefileCount.Get(), {std::to_string(m_makefiles)})));
+        }
+    }
+
+private:
+    std::size_t m_notText = 0;
+    std::size_t m_makefiles = 0;
+};
 
 // What the names of a request are, looked at once before anything is converted (a file that
 // --in-place replaced is another file to the system): for each, whether an earlier name reaches
@@ -283,6 +321,7 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
     int status = 0;
     const Names names = LookAtNames(request.files);
     OptionsByFile optionsByFile(request, names, messages);
+    FoundNotes foundNotes;
     // Each file is converted once, however many names (symbolic links, hard links, other
     // spellings) reach it: in --in-place a second conversion of a file already replaced could
     // meet its own output, and in --check and --diff a file is counted and patched once, under
@@ -311,13 +350,16 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
             case morvantel::FileVerdict::Utf16:
             case morvantel::FileVerdict::Utf32:
             case morvantel::FileVerdict::Makefile:
-                ShowNote(file, verdict);
+                if (!(i < request.found.size() && request.found[i] && foundNotes.Count(verdict))) {
+                    ShowNote(file, verdict);
+                }
                 break;
             case morvantel::FileVerdict::Failed:
                 status = kExitFailure;
                 break;
         }
     }
+    foundNotes.Show();
     return status;
 }
 
@@ -463,7 +505,28 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         WriteText(StandardText::Error, text);
         return kExitUsage;
     }
-    const Request& request = parsed.request;
+    Request request = parsed.request;
+    // A folder that could not be read in a walk fails the run as a file would.
+    bool walkFailed = false;
+#if MORVANTEL_HAVE_LIBGIT2
+    // The folders are walked before any file is converted, so that a repository whose rules
+    // cannot be used stops the run before it has touched anything.
+    if (request.action == Request::Action::InPlace || request.action == Request::Action::Check ||
+        request.action == Request::Action::Diff) {
+        StderrMessages messages;
+        morvantel::cli::tree::FileList list =
+            morvantel::cli::tree::ListFiles(request.files, request.excludes, messages);
+        if (list.trouble) {
+            return kExitTrouble;
+        }
+        request.files = std::move(list.names);
+        request.found = std::move(list.found);
+        walkFailed = list.failed;
+    }
+#endif
+    const auto afterWalk = [&](int status) {
+        return walkFailed ? std::max(status, kExitFailure) : status;
+    };
     switch (request.action) {
         case Request::Action::ShowHelp:
             return WriteText(StandardText::Output, morvantel::cli::HelpText()) ? 0 : kExitFailure;
@@ -483,15 +546,15 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         }
         case Request::Action::InPlace: {
             StderrMessages messages;
-            return ConvertInPlace(request, messages);
+            return afterWalk(ConvertInPlace(request, messages));
         }
         case Request::Action::Check: {
             StderrMessages messages;
-            return Check(request, messages);
+            return afterWalk(Check(request, messages));
         }
         case Request::Action::Diff: {
             StderrMessages messages;
-            return Diff(request, messages);
+            return afterWalk(Diff(request, messages));
         }
         case Request::Action::Convert:
             break;

@@ -62,11 +62,17 @@ Repository::OpenResult Repository::Open(const std::string& path, Search search) 
     const unsigned int flags = search == Search::HereOnly ? GIT_REPOSITORY_OPEN_NO_SEARCH : 0;
     git_repository* repository = nullptr;
     const int opened = git_repository_open_ext(&repository, path.c_str(), flags, nullptr);
-    if (opened == GIT_ENOTFOUND) {
+    const git_error* error = git_error_last();
+    const int errorClass = opened != 0 && error != nullptr ? error->klass : GIT_ERROR_NONE;
+    if (opened == GIT_ENOTFOUND &&
+        (errorClass == GIT_ERROR_REPOSITORY || errorClass == GIT_ERROR_OS)) {
         result.opening = Opening::NotARepository;
         return result;
     }
-    if (opened == GIT_EOWNER) {
+    // libgit2 1.5 reports a repository that it refuses for its owner as "not found", with the
+    // error of a configuration look-up, where no safe.directory is set at all (1.6 mends it);
+    // taking that for no repository would walk another user's tree without its rules.
+    if (opened == GIT_EOWNER || (opened == GIT_ENOTFOUND && errorClass == GIT_ERROR_CONFIG)) {
         result.opening = Opening::NotOwned;
         result.detail = WorkTreeOfRefused(path, flags);
         if (result.detail.empty()) {

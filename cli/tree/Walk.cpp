@@ -36,8 +36,8 @@ namespace {
 // The folders of version-control systems: never walked, wherever they are met. An entry of one of
 // these names that is a file is left out as well: a submodule's ".git" is git's pointer to its
 // git folder.
-constexpr std::array<std::string_view, 5> kVersionControlFolders = {".git", ".hg", ".svn",
-                                                                    "_darcs", "CVS"};
+constexpr std::array<std::string_view, 5> kVersionControlFolders = {".git", ".hg", ".svn", "_darcs",
+                                                                    "CVS"};
 
 bool IsVersionControlFolder(std::string_view name) {
     return std::find(kVersionControlFolders.begin(), kVersionControlFolders.end(), name) !=
@@ -193,8 +193,8 @@ public:
         }
         // The top of a work tree is never excluded; a folder below it may be, or lie in one
         // that is, which libgit2 answers by looking at the folders above as well.
-        std::vector<Level> levels{{prefix, prefix.empty() ? std::optional<bool>(false)
-                                                          : std::optional<bool>()}};
+        std::vector<Level> levels{
+            {prefix, prefix.empty() ? std::optional<bool>(false) : std::optional<bool>()}};
         InRepository(repository, levels, top, entries);
     }
 
@@ -270,8 +270,7 @@ private:
     // Walks the folder at place as the top of a repository of its own, where it is one; false
     // where it is none, to be walked as an ordinary folder.
     bool Nested(const Place& place, const std::vector<FolderEntry>& entries) {
-        Repository::OpenResult opened =
-            Repository::Open(place.path, Repository::Search::HereOnly);
+        Repository::OpenResult opened = Repository::Open(place.path, Repository::Search::HereOnly);
         if (!Usable(opened, place)) {
             return true;
         }
@@ -319,8 +318,7 @@ private:
     // Whether an untracked entry at path inside the folder of levels.back() is left out.
     std::optional<bool> LeftOut(const Repository& repository, std::vector<Level>& levels,
                                 const std::string& path, const Place& place) {
-        const std::optional<bool> folder =
-            Excluded(repository, levels, levels.size() - 1, place);
+        const std::optional<bool> folder = Excluded(repository, levels, levels.size() - 1, place);
         if (!folder || *folder) {
             return folder;
         }
@@ -328,8 +326,8 @@ private:
     }
 
     // A folder of a work tree, whose path there is levels.back().path.
-    void InRepository(const Repository& repository, std::vector<Level>& levels,
-                      const Place& place, const std::vector<FolderEntry>& entries) {
+    void InRepository(const Repository& repository, std::vector<Level>& levels, const Place& place,
+                      const std::vector<FolderEntry>& entries) {
         for (const FolderEntry& entry : entries) {
             if (m_list.trouble) {
                 return;
