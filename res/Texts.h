@@ -406,10 +406,26 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
                       ずつ変換し (そのため壊れる)、--to-spaces では
                       makefile (Makefile、makefile、GNUmakefile、*.mk、
                       *.mak) も変換する。既定ではそのまま残して知らせる
+  --exclude=PATTERN   --in-place、--check、--diff で、git の pathspec の
+                      パターン PATTERN (* ? [...] **、sub/ はフォルダーの中)
+                      に合うファイルを除く。見つけたファイルは調べる
+                      フォルダーの中のパスと、指定したファイルは指定した
+                      名前と照らす。何度でも指定できる
   -h, --help          この説明を表示して終了する
       --version       バージョンを表示して終了する
 
 -- より後ろの引数は、- で始まるものもすべてファイル名として扱います。
+
+--in-place、--check、--diff の FILE がフォルダーなら、その中のファイルを
+順に扱います。git の作業ツリーでは git が示すもの (追跡しているファイルと、
+.gitignore、.git/info/exclude、core.excludesFile で無視されない追跡していない
+ファイル) を、ほかではすべてを扱います。.git、.hg、.svn、_darcs、CVS の
+フォルダーには入らず、途中のシンボリック リンクはたどらず、サブモジュールは
+その規則で調べます。フォルダーごとに名前のバイト順に深さ優先で進み、見つけた
+ファイルは指定したフォルダーの名前に中のパスをつないで呼びます。見つけた
+ファイルのうちテキストでないものと makefile は、1 つずつでなく最後に数を
+知らせます。ほかのユーザーが所有するリポジトリ (git の safe.directory) では
+何も変換せず、終了コード 2 で終わります。
 
 INPUT と OUTPUT に - を指定すると標準入力と標準出力を使います。
 入力の行末は CR LF と LF のどちらも読みます。0x1A で入力が終わるのは
@@ -436,6 +452,8 @@ INPUT OUTPUT に --eol=crlf か --eol=lf を指定したときだけで、その
       ダイアログと同じバイトを書く
   git ls-files -z '*.c' | xargs -0 morvantel-cli --in-place --to-tabs -w 8
       リポジトリの C ソースすべてで、スペースを幅 8 の TAB にする
+  morvantel-cli --check --to-spaces --exclude='*.min.js' .
+      git が示すファイルのうち、TAB のあるものの名前を表示する
   morvantel-cli --to-spaces --columns=utf-8 main.c main-spaces.c
       日本語のコメントがある UTF-8 のソースで、TAB の後ろの桁をそろえる
   morvantel-cli --check --to-spaces --scope=indent src/*.py
@@ -522,10 +540,26 @@ Converts TABs to spaces and spaces to TABs in text files.
                       --to-spaces, makefiles (Makefile, makefile, GNUmakefile,
                       *.mk, *.mak) too; by default they are left alone with a
                       note
+  --exclude=PATTERN   with --in-place, --check and --diff, leave out the files
+                      that PATTERN, a git pathspec (* ? [...] **, sub/ for what
+                      a folder holds), matches: a file found in a folder by its
+                      path inside that folder, a file named by its name as
+                      given; may be given more than once
   -h, --help          print this help and exit
       --version       print the version and exit
 
 Every argument after -- is a file name, even one that begins with -.
+
+A FILE of --in-place, --check or --diff that is a folder stands for the files in
+it: in a git work tree those git shows (tracked files, and untracked ones that
+.gitignore, .git/info/exclude and core.excludesFile do not ignore), elsewhere
+all of them. The folders .git, .hg, .svn, _darcs and CVS are never entered,
+symbolic links met on the way are not followed, and a submodule is walked by its
+own rules. The walk goes depth first, each folder's entries in the byte order of
+their names, and names each file by the folder as given joined with its path
+inside. Files found that are not text, and makefiles, are counted at the end
+instead of named one by one. In a repository that belongs to another user (see
+git's safe.directory) nothing is converted, and the exit status is 2.
 
 An INPUT or OUTPUT of - names standard input or standard output. Input lines may
 end in CR LF or LF. A 0x1A ends the input only for INPUT OUTPUT with --eol=crlf
@@ -552,6 +586,8 @@ Examples:
       write exactly the bytes that the dialog writes
   git ls-files -z '*.c' | xargs -0 morvantel-cli --in-place --to-tabs -w 8
       turn spaces into TABs of width 8 in every C source of a repository
+  morvantel-cli --check --to-spaces --exclude='*.min.js' .
+      name the files git shows that hold a TAB, but minified scripts
   morvantel-cli --to-spaces --columns=utf-8 main.c main-spaces.c
       line up what follows TABs in a UTF-8 source with Japanese comments
   morvantel-cli --check --to-spaces --scope=indent src/*.py

@@ -1067,9 +1067,12 @@ TEST_F(CommandLineTest, OpenFailuresSayWhy) {
         {{input, folder}, folder, kWrite, kFolder},
         {{input, inMissingFolder}, inMissingFolder, kWrite, kMissing},
         {{"--in-place", missing}, missing, kOpen, kMissing},
-        {{"--check", folder}, folder, kOpen, kFolder},
         {{"--diff", missing}, missing, kOpen, kMissing},
     };
+#if !MORVANTEL_HAVE_LIBGIT2
+    // Without libgit2 a folder is no file to check; with it, it is walked (tests/tree).
+    cases.push_back({{"--check", folder}, folder, kOpen, kFolder});
+#endif
 #if !defined(_WIN32)
     // One name longer than any a POSIX file system takes (255 bytes), and a link that leads
     // only back to itself, which no reason of its own names.
@@ -1265,14 +1268,17 @@ TEST_F(CommandLineTest, ARefusedOrFailedFileDoesNotStopTheOthers) {
         " にはほかの名前 (ハード リンク) があるので、変換しません。"
         "置き換えるとリンクが切れます。\n" +
         "morvantel-cli: " + missing +
-        " がオープンできません. そのようなファイルやフォルダーはありません。\n" +
-        "morvantel-cli: " + folder + " は通常のファイルではないので、変換しません。\n";
+        " がオープンできません. そのようなファイルやフォルダーはありません。\n";
     // A check reads a hard-linked file like any other.
     std::string checkNames = first + '\n' + linked + '\n' + last + '\n';
     std::string checkErrors =
         "morvantel-cli: " + missing +
-        " がオープンできません. そのようなファイルやフォルダーはありません。\n" +
-        "morvantel-cli: " + folder + " がオープンできません. フォルダーです。\n";
+        " がオープンできません. そのようなファイルやフォルダーはありません。\n";
+#if !MORVANTEL_HAVE_LIBGIT2
+    // Without libgit2 a folder is refused; with it, the empty folder's walk finds nothing.
+    inPlaceErrors += "morvantel-cli: " + folder + " は通常のファイルではないので、変換しません。\n";
+    checkErrors += "morvantel-cli: " + folder + " がオープンできません. フォルダーです。\n";
+#endif
 #if !defined(_WIN32)
     // A FIFO is refused before it is opened: opening it would wait for a writer forever.
     const std::string fifo = Path("fifo");
@@ -2008,11 +2014,14 @@ TEST_F(CommandLineTest, MessagesSpeakTheUsersLanguage) {
                    "置き換えるとリンクが切れます。",
           linked + " has other names (hard links), so it is not converted: replacing it would "
                    "break the links."}},
+#if !MORVANTEL_HAVE_LIBGIT2
+        // With libgit2 a folder is walked.
         {{"--in-place", folder},
          kNoInput,
          1,
          {folder + " は通常のファイルではないので、変換しません。",
           folder + " is not a regular file, so it is not converted."}},
+#endif
 #if !defined(_WIN32)
         {{input, "/dev/full"},
          kNoInput,
