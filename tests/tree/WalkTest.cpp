@@ -63,14 +63,15 @@ FileList List(const Names& names, const Names& excludes = {}) {
 // with spaces.
 void MakeRepository(const GitScratch& scratch) {
     scratch.Git("", "init -q repo");
-    scratch.Put("repo/.gitignore", "*.log\n!keep.log\n/anchored.txt\nbuild/\n");
+    scratch.Put("repo/.gitignore", "*.log\n!keep.log\n/anchored.txt\nbuild/\n*.d\n!x.d\n");
     scratch.Put("repo/.git/info/exclude", "secret.txt\n");
     scratch.Put("home/global-ignore", "*.bak\n");
     scratch.Put("home/.gitconfig",
                 "[core]\n\texcludesFile = " + scratch.Path("home/global-ignore") + "\n");
-    for (const char* name : {"a.log", "keep.log", "anchored.txt", "sub/anchored.txt", "sub/b.log",
-                             "sub/keep.log", "secret.txt", "notes.bak", "build/out.o",
-                             "build/new.c", "tracked.log", "build/tracked.c"}) {
+    for (const char* name :
+         {"a.log", "keep.log", "anchored.txt", "sub/anchored.txt", "sub/b.log", "sub/keep.log",
+          "secret.txt", "notes.bak", "build/out.o", "build/new.c", "tracked.log", "build/tracked.c",
+          "foo.d/tracked.c", "foo.d/x.d", "x.d"}) {
         scratch.Put(std::string("repo/") + name, "\tx\n");
     }
     scratch.Put("repo/src/.gitignore", "*.tmp\n");
@@ -100,7 +101,8 @@ void MakeRepository(const GitScratch& scratch) {
     scratch.Git("repo",
                 "add .gitignore .hidden Makefile image.png link-file 'name with spaces.txt' "
                 "src/.gitignore src/main.c src/a.c gone.c && git add -f tracked.log "
-                "build/tracked.c && git -c user.name=t -c user.email=t@example.com commit -qm r");
+                "build/tracked.c foo.d/tracked.c && git -c user.name=t -c user.email=t@example.com "
+                "commit -qm r");
     fs::remove(scratch.Root() / "repo/gone.c");
 
     // A repository cloned inside, untracked: walked by its own rules.
@@ -131,20 +133,36 @@ TEST(Walk, InAWorkTreeFindsWhatGitShowsInByteOrderDepthFirst) {
     const WorkingFolder here(scratch.Root() / "repo");
 
     const FileList list = List({"."});
-    // Each folder's entries in byte order: "B.c" before "a", the folder "a" before "a.c".
+    // Each folder's entries in byte order: "B.c" before "a", the folder "a" before "a.c". The
+    // folder foo.d is excluded and entered for its tracked file alone: git does not look for
+    // untracked files in it, so "!x.d" cannot take foo.d/x.d back in, though libgit2's rules
+    // alone would.
     const Names expected = {
-        ".gitignore",       ".gitmodules",
-        ".hidden/tool.sh",  "Makefile",
-        "build/tracked.c",  "image.png",
-        "keep.log",         "mod/.gitignore",
-        "mod/code.c",       "mod/extra.txt",
-        "mod/m.log",        "name with spaces.txt",
-        "src/.gitignore",   "src/B.c",
-        "src/a/b.c",        "src/a.c",
-        "src/main.c",       "src/new file.c",
-        "sub/anchored.txt", "sub/keep.log",
-        "tracked.log",      "vendor/lib/.gitignore",
+        ".gitignore",
+        ".gitmodules",
+        ".hidden/tool.sh",
+        "Makefile",
+        "build/tracked.c",
+        "foo.d/tracked.c",
+        "image.png",
+        "keep.log",
+        "mod/.gitignore",
+        "mod/code.c",
+        "mod/extra.txt",
+        "mod/m.log",
+        "name with spaces.txt",
+        "src/.gitignore",
+        "src/B.c",
+        "src/a/b.c",
+        "src/a.c",
+        "src/main.c",
+        "src/new file.c",
+        "sub/anchored.txt",
+        "sub/keep.log",
+        "tracked.log",
+        "vendor/lib/.gitignore",
         "vendor/lib/lib.c",
+        "x.d",
     };
     EXPECT_EQ(list.names, expected);
     EXPECT_EQ(list.found, std::vector<bool>(expected.size(), true));
