@@ -6,6 +6,7 @@
 
 #if defined(_WIN32)
 #include "engine/files/win32/WinApi.h"
+#include "engine/unicode/Utf16.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -80,37 +81,82 @@ EntryKind KindOfMode(mode_t mode) {
 }  // namespace
 
 #if defined(_WIN32)
+namespace {
+
+// Owns a search handle of FindFirstFileExW, which CloseHandle does not close.
+class Search {
+public:
+    explicit Search(HANDLE handle) : m_handle(handle) {}
+    ~Search() {
+        if (m_handle != INVALID_HANDLE_VALUE) {
+            ::FindClose(m_handle);  // a search only read from has nothing to lose on closing
+        }
+    }
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+    HANDLE Get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+OpenFailure FailureOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_DIRECTORY:
+            return OpenFailure::Missing;
+        case ERROR_ACCESS_DENIED:
+            return OpenFailure::AccessDenied;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return OpenFailure::NameTooLong;
+        case ERROR_SHARING_VIOLATION:
+            return OpenFailure::InUse;
+        default:
+            return OpenFailure::Other;
+    }
+}
+
+}  // namespace
+
 OpenFailure ReadFolder(const std::string& path, std::vector<FolderEntry>& entries) {
     entries.clear();
-    std::error_code error;
-    std::filesystem::directory_iterator it(FsPathOf(path.empty() ? "." : path), error);
-    if (error) {
-        return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory
-                   ? OpenFailure::Missing
-               : error == std::errc::permission_denied ? OpenFailure::AccessDenied
-                                                       : OpenFailure::Other;
+    std::wstring pattern = WideFromUtf8(path.empty() ? std::string(".") : path);
+    if (pattern.back() != L'/' && pattern.back() != L'\\') {
+        pattern += L'\\';
     }
-    for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
-        const std::filesystem::path& full = it->path();
-        // A reparse point (a symbolic link, a junction, a mount point) is not followed: the
-        // attributes tell it without a second look at the entry.
-        const DWORD attributes = ::GetFileAttributesW(full.c_str());
-        EntryKind kind = EntryKind::Other;
-        if (attributes == INVALID_FILE_ATTRIBUTES) {
-            continue;  // gone since the folder was listed, as if it had never been there
+    pattern += L'*';
+    // The listing gives each entry's attributes with its name, so that no entry is looked at a
+    // second time; the short 8.3 names are not asked for.
+    WIN32_FIND_DATAW found{};
+    const Search search(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr,
+                                           FIND_FIRST_EX_LARGE_FETCH));
+    if (search.Get() == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        // A folder without any entry, not even "." (the root of an empty drive), is no failure.
+        return error == ERROR_FILE_NOT_FOUND ? OpenFailure::None : FailureOf(error);
+    }
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..") {
+            continue;
         }
+        const DWORD attributes = found.dwFileAttributes;
+        // A reparse point (a symbolic link, a junction, a mount point) is not followed.
+        EntryKind kind = EntryKind::File;
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             kind = EntryKind::Link;
         } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             kind = EntryKind::Folder;
-        } else if ((attributes & FILE_ATTRIBUTE_DEVICE) == 0) {
-            kind = EntryKind::File;
+        } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+            kind = EntryKind::Other;
         }
-        entries.push_back({Utf8Of(full.filename().u8string()), kind});
-    }
-    if (error) {
+        entries.push_back({Utf8FromWide(name), kind});
+    } while (::FindNextFileW(search.Get(), &found));
+    if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES) {
         entries.clear();
-        return OpenFailure::Other;
+        return FailureOf(error);
     }
     SortByName(entries);
     return OpenFailure::None;
