@@ -279,8 +279,7 @@ inline constexpr Text kColorChoices{
 inline constexpr Text kEditorConfigAlone{
     "--editorconfig は --in-place、--check、--diff のどれかと一緒に指定してください。",
     "--editorconfig works only with --in-place, --check or --diff."};
-inline constexpr Text kExcludeMissing{"%1 にはパターンを指定してください。",
-                                      "%1 needs a pattern."};
+inline constexpr Text kExcludeMissing{"%1 にはパターンを指定してください。", "%1 needs a pattern."};
 inline constexpr Text kExcludeAlone{
     "--exclude は --in-place、--check、--diff のどれかと一緒に指定してください。",
     "--exclude works only with --in-place, --check or --diff."};
