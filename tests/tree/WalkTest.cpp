@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/tree/Walk.h"
+#include "res/Language.h"
 #include "tests/tree/GitFixture.h"
 
 namespace {
@@ -362,6 +363,41 @@ TEST(Walk, AFolderThatCannotBeReadIsToldAndTheWalkGoesOn) {
     EXPECT_FALSE(list.trouble);
     ASSERT_EQ(messages.reasons.size(), 1u);
     EXPECT_EQ(messages.reasons[0], morvantel::OpenFailure::AccessDenied);
+}
+
+// A repository whose index or pointer to its git folder libgit2 cannot read gives no rules to
+// walk by: nothing is listed, and the run is to stop.
+TEST(Walk, ARepositoryThatCannotBeReadIsTrouble) {
+    GitScratch scratch("morvantel-walk");
+    scratch.Git("", "init -q broken-index");
+    scratch.Put("broken-index/a.c", "\tx\n");
+    scratch.Put("broken-index/.git/index", "DIRC but not an index");
+    scratch.Put("broken-link/a.c", "\tx\n");
+    scratch.Put("broken-link/.git", "this names no git folder\n");
+    scratch.Put("tree/inner/.git", "this names no git folder\n");
+    scratch.Put("tree/inner/b.c", "\tx\n");
+    const WorkingFolder here(scratch.Root());
+    morvantel::texts::SetLanguage(morvantel::texts::Language::English);
+    const struct {
+        std::string folder;
+        std::string shown;  // the folder whose repository the message names
+    } cases[] = {
+        {"broken-index", "broken-index"},
+        {"broken-link", "broken-link"},
+        // Met in a walk outside any repository.
+        {"tree", "tree/inner"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        Messages messages;
+        const FileList list = ListFiles({c.folder}, {}, messages);
+        EXPECT_TRUE(list.trouble);
+        EXPECT_TRUE(list.names.empty());
+        ASSERT_EQ(messages.told.size(), 1u);
+        const std::string start =
+            "The git repository of " + c.shown + " cannot be read, so nothing is converted: ";
+        EXPECT_EQ(messages.told[0].substr(0, start.size()), start);
+    }
 }
 
 TEST(Walk, AnotherUsersRepositoryIsTroubleUntilItIsASafeDirectory) {
