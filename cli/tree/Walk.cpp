@@ -89,35 +89,61 @@ bool SamePath(std::string_view a, std::string_view b) {
 }
 
 // The --exclude patterns, compiled once by libgit2 as a pathspec.
+//
+// libgit2 matches a pattern without wildcards ("vendor", "build/") as a path and as every path
+// below it, so where such a pattern matches a folder's own path, it matches all the folder
+// holds, and the walk need not enter it: those patterns are compiled a second time on their own
+// for that question. A negation ("!vendor/keep.c") could take back one of the files, so with
+// one among the patterns every folder is entered and each file asked about.
 class Exclusions {
 public:
     explicit Exclusions(const std::vector<std::string>& patterns) {
-        if (patterns.empty()) {
-            return;
+        std::vector<std::string> literal;
+        bool negated = false;
+        for (const std::string& pattern : patterns) {
+            negated = negated || pattern.starts_with('!');
+            if (pattern.find_first_of("*?[\\") == std::string::npos) {
+                literal.push_back(pattern);
+            }
         }
-        std::vector<char*> strings;
-        std::vector<std::string> copies(patterns);
-        for (std::string& pattern : copies) {
-            strings.push_back(pattern.data());
-        }
-        const git_strarray array{strings.data(), strings.size()};
-        m_failed = git_pathspec_new(&m_pathspec, &array) != 0;
+        m_failed = !Compile(patterns, m_files) || (!negated && !Compile(literal, m_folders));
     }
-    ~Exclusions() { git_pathspec_free(m_pathspec); }
+    ~Exclusions() {
+        git_pathspec_free(m_files);
+        git_pathspec_free(m_folders);
+    }
     Exclusions(const Exclusions&) = delete;
     Exclusions& operator=(const Exclusions&) = delete;
 
     // Whether libgit2 could not compile the patterns, which happens only when memory runs out.
     bool Failed() const { return m_failed; }
 
-    // Whether a pattern matches path, with "/" between its names.
-    bool Exclude(const std::string& path) const {
-        return m_pathspec != nullptr &&
-               git_pathspec_matches_path(m_pathspec, GIT_PATHSPEC_DEFAULT, path.c_str()) == 1;
-    }
+    // Whether a pattern matches the file at path, with "/" between its names.
+    bool Exclude(const std::string& path) const { return Matches(m_files, path); }
+    // Whether the patterns leave out everything inside the folder at path (no "/" at its end).
+    bool ExcludeFolder(const std::string& path) const { return Matches(m_folders, path); }
 
 private:
-    git_pathspec* m_pathspec = nullptr;
+    static bool Compile(const std::vector<std::string>& patterns, git_pathspec*& pathspec) {
+        if (patterns.empty()) {
+            return true;
+        }
+        std::vector<std::string> copies(patterns);
+        std::vector<char*> strings;
+        for (std::string& pattern : copies) {
+            strings.push_back(pattern.data());
+        }
+        const git_strarray array{strings.data(), strings.size()};
+        return git_pathspec_new(&pathspec, &array) == 0;
+    }
+
+    static bool Matches(git_pathspec* pathspec, const std::string& path) {
+        return pathspec != nullptr &&
+               git_pathspec_matches_path(pathspec, GIT_PATHSPEC_DEFAULT, path.c_str()) == 1;
+    }
+
+    git_pathspec* m_files = nullptr;
+    git_pathspec* m_folders = nullptr;
     bool m_failed = false;
 };
 
@@ -254,7 +280,8 @@ private:
             }
             if (entry.kind == EntryKind::File) {
                 Take(place, entry.name);
-            } else if (entry.kind == EntryKind::Folder) {
+            } else if (entry.kind == EntryKind::Folder &&
+                       !m_exclusions.ExcludeFolder(place.inside + entry.name)) {
                 const Place inner = place.Into(entry.name);
                 std::vector<FolderEntry> innerEntries;
                 if (!Read(inner, innerEntries)) {
@@ -353,7 +380,8 @@ private:
                 }
                 continue;
             }
-            if (entry.kind != EntryKind::Folder) {
+            if (entry.kind != EntryKind::Folder ||
+                m_exclusions.ExcludeFolder(place.inside + entry.name)) {
                 continue;
             }
             const Place inner = place.Into(entry.name);

@@ -281,6 +281,36 @@ TEST(Walk, ExcludeMatchesThePathInsideTheFolderOrTheNameAsGiven) {
     }
 }
 
+// A folder that a pattern without wildcards leaves out whole is not entered: what lies inside,
+// a repository that cannot be read here, is never met. A negation among the patterns could take
+// a file back, so then every folder is entered.
+TEST(Walk, AFolderLeftOutWholeIsNotEntered) {
+    GitScratch scratch("morvantel-walk");
+    scratch.Put("tree/a.c", "\tx\n");
+    scratch.Put("tree/vendor/keep.c", "\tx\n");
+    scratch.Put("tree/vendor/lib/.git", "this names no git folder\n");
+    scratch.Put("tree/vendor/lib/b.c", "\tx\n");
+    const WorkingFolder here(scratch.Root());
+    const struct {
+        Names excludes;
+        Names names;
+    } cases[] = {
+        {{"vendor"}, {"tree/a.c"}},
+        {{"vendor/"}, {"tree/a.c"}},
+        {{"*.h", "vendor/lib"}, {"tree/a.c", "tree/vendor/keep.c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.excludes));
+        EXPECT_EQ(List({"tree"}, c.excludes).names, c.names);
+    }
+    Messages messages;
+    EXPECT_TRUE(ListFiles({"tree"}, {"!vendor/keep.c", "vendor"}, messages).trouble);
+    // Where the folder holds no repository, the negation takes its file back.
+    fs::remove_all(scratch.Root() / "tree/vendor/lib");
+    EXPECT_EQ(List({"tree"}, {"!vendor/keep.c", "vendor"}).names,
+              (Names{"tree/a.c", "tree/vendor/keep.c"}));
+}
+
 // A random tree under random rules, with some files tracked, against git's own answer: the same
 // files, and in the walk's order.
 TEST(Walk, GeneratedTreesListWhatGitShows) {
