@@ -117,6 +117,16 @@ OpenFailure FailureOf(DWORD error) {
     }
 }
 
+// The reparse points that lead elsewhere, and so are not followed: symbolic links, junctions and
+// mount points, and the links that WSL makes. Other reparse points, such as the placeholders of
+// files kept in the cloud or files of a deduplicated volume, are ordinary files and folders to
+// their users; the listing gives each one's tag with its attributes.
+bool IsLink(DWORD attributes, DWORD tag) {
+    constexpr DWORD kWslLink = 0xA000001D;  // IO_REPARSE_TAG_LX_SYMLINK, which MinGW lacks
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           (tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT || tag == kWslLink);
+}
+
 }  // namespace
 
 OpenFailure ReadFolder(const std::string& path, std::vector<FolderEntry>& entries) {
@@ -143,9 +153,8 @@ OpenFailure ReadFolder(const std::string& path, std::vector<FolderEntry>& entrie
             continue;
         }
         const DWORD attributes = found.dwFileAttributes;
-        // A reparse point (a symbolic link, a junction, a mount point) is not followed.
         EntryKind kind = EntryKind::File;
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        if (IsLink(attributes, found.dwReserved0)) {
             kind = EntryKind::Link;
         } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             kind = EntryKind::Folder;

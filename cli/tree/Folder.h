@@ -13,7 +13,7 @@ namespace morvantel::cli::tree {
 enum class EntryKind : std::uint8_t {
     File,    // a regular file
     Folder,  // a folder, not a link to one
-    Link,    // a symbolic link (on Windows any reparse point, a junction too), whatever it leads to
+    Link,    // a symbolic link (on Windows a junction or a mount point too), wherever it leads
     Other,   // a device, a pipe, a socket: nothing a walk converts
 };
 
