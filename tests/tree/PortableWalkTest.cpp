@@ -82,4 +82,25 @@ TEST(PortableWalk, AWorkTreeAndAPlainFolder) {
                                  "repo/sub/s.c", "repo/" + japanese, "plain/z.o"}));
 }
 
+TEST(PortableWalk, LinksMetInAWalkAreNotFollowed) {
+    ScratchDir scratch("morvantel-portable-walk");
+    Put(scratch, "tree/a.c", "\tx\n");
+    Put(scratch, "tree/sub/b.c", "\tx\n");
+    std::error_code error;
+    fs::create_symlink("a.c", scratch.Root() / "tree/link-file", error);
+    if (!error) {
+        fs::create_directory_symlink("sub", scratch.Root() / "tree/link-sub", error);
+    }
+    if (error) {
+        // Windows lets only an administrator or a developer's account make symbolic links.
+        GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+    }
+    const WorkingFolder here(scratch.Root());
+    Messages messages;
+    EXPECT_EQ(ListFiles({"tree"}, {}, messages).names, (Names{"tree/a.c", "tree/sub/b.c"}));
+    // Named, a link to a folder leads where it points.
+    EXPECT_EQ(ListFiles({"tree/link-sub"}, {}, messages).names, Names{"tree/link-sub/b.c"});
+    EXPECT_TRUE(messages.told.empty());
+}
+
 }  // namespace
