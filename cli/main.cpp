@@ -127,17 +127,16 @@ void ShowNote(const std::string& name, morvantel::FileVerdict verdict) {
 // each file: it is rare, and it is text that the user may have expected to be converted.
 class FoundNotes {
 public:
-    // Whether the note for verdict is counted here rather than told.
-    bool Count(morvantel::FileVerdict verdict) {
-        if (verdict == morvantel::FileVerdict::NotText) {
-            ++m_notText;
-            return true;
-        }
-        if (verdict == morvantel::FileVerdict::Makefile) {
-            ++m_makefiles;
-            return true;
-        }
-        return false;
+    // Whether the note for verdict, for a file that a walk found, is counted rather than told.
+    static bool Counted(morvantel::FileVerdict verdict) {
+        return verdict == morvantel::FileVerdict::NotText ||
+               verdict == morvantel::FileVerdict::Makefile;
+    }
+
+    // Counts the note for the verdict of a file that a walk found, where it is counted.
+    void Count(morvantel::FileVerdict verdict) {
+        m_notText += verdict == morvantel::FileVerdict::NotText ? 1 : 0;
+        m_makefiles += verdict == morvantel::FileVerdict::Makefile ? 1 : 0;
     }
 
     void Show() const {
@@ -156,6 +155,12 @@ private:
     std::size_t m_notText = 0;
     std::size_t m_makefiles = 0;
 };
+
+// Whether a walk found the file at index of the request's files, rather than the command line
+// naming it.
+bool Found(const morvantel::cli::Request& request, std::size_t index) {
+    return index < request.found.size() && request.found[index];
+}
 
 // What the names of a request are, looked at once before anything is converted (a file that
 // --in-place replaced is another file to the system): for each, whether an earlier name reaches
@@ -350,7 +355,10 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
             case morvantel::FileVerdict::Utf16:
             case morvantel::FileVerdict::Utf32:
             case morvantel::FileVerdict::Makefile:
-                if (!(i < request.found.size() && request.found[i] && foundNotes.Count(verdict))) {
+                if (Found(request, i)) {
+                    foundNotes.Count(verdict);
+                }
+                if (!(Found(request, i) && FoundNotes::Counted(verdict))) {
                     ShowNote(file, verdict);
                 }
                 break;
