@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -216,6 +217,23 @@ constexpr Choice kColorWords[] = {
     {"never", [](ParseState& state) { state.request.colour = ColourChoice::Never; }},
 };
 
+constexpr Choice kOutputFormatWords[] = {
+    {"names", [](ParseState& state) { state.request.outputFormat = OutputFormat::Names; }},
+    {"gcc", [](ParseState& state) { state.request.outputFormat = OutputFormat::Gcc; }},
+    {"github", [](ParseState& state) { state.request.outputFormat = OutputFormat::Github; }},
+    {"json", [](ParseState& state) { state.request.outputFormat = OutputFormat::Json; }},
+};
+
+// A file name that follows option, which must not be empty: no file has that name.
+std::optional<std::string> ReadFileName(std::string_view option, std::string_view value,
+                                        std::optional<std::string>& name) {
+    if (value.empty()) {
+        return texts::Format(texts::kFileNameMissing.Get(), {option});
+    }
+    name = std::string(value);
+    return std::nullopt;
+}
+
 // The options. Where several come in a mode that does not take them, the first row's refusal
 // is the one told.
 constexpr OptionRow kOptions[] = {
@@ -259,8 +277,24 @@ constexpr OptionRow kOptions[] = {
         .Bare("always")
         .Only(kCheckMode | kDiffMode, texts::kColorAlone),
     Flag("--editorconfig", [](ParseState& state) { state.request.editorConfig = true; })
-        .Only(kFileModes, texts::kEditorConfigAlone)
         .Available(MORVANTEL_HAVE_EDITORCONFIG),
+    Valued("--files0-from", "FILE", texts::kFileNameMissing,
+           [](ParseState& state, std::string_view spelt,
+              std::string_view value) -> std::optional<std::string> {
+               return ReadFileName(spelt, value, state.request.filesFrom);
+           })
+        .Only(kFileModes, texts::kFilesFromAlone),
+    Valued("--stdin-filename", "NAME", texts::kFileNameMissing,
+           [](ParseState& state, std::string_view spelt,
+              std::string_view value) -> std::optional<std::string> {
+               return ReadFileName(spelt, value, state.request.standardInputName);
+           })
+        .Only(kConvertMode | kCheckMode | kDiffMode, texts::kStdinFilenameAlone),
+    Words("--output-format", kOutputFormatWords, texts::kOutputFormatChoices)
+        .Only(kCheckMode, texts::kOutputFormatAlone),
+    Flag("--null", [](ParseState& state) { state.request.nullTerminated = true; })
+        .Short("-z")
+        .Only(kCheckMode, texts::kNullAlone),
     // Matched by libgit2's pathspecs, as folders are walked through it.
     Valued("--exclude", "PATTERN", texts::kExcludeMissing,
            [](ParseState& state, std::string_view,
@@ -339,6 +373,22 @@ std::vector<OptionDescription> DescribeOptions() {
         options.push_back(std::move(option));
     }
     return options;
+}
+
+std::optional<std::string> RefuseFiles(const Request& request,
+                                       const std::vector<std::string>& files) {
+    const bool standardInput =
+        std::find(files.begin(), files.end(), kStandardStream) != files.end();
+    if (standardInput && request.action == Request::Action::InPlace) {
+        return std::string(texts::kInPlaceStandardInput.Get());
+    }
+    if (standardInput && request.filesFrom == kStandardStream) {
+        return std::string(texts::kStandardInputInList.Get());
+    }
+    if (!standardInput && request.standardInputName) {
+        return std::string(texts::kStdinFilenameUnused.Get());
+    }
+    return std::nullopt;
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -429,25 +479,32 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             return Fail(std::string(kOptions[row].refusal->Get()));
         }
     }
+    if (request.nullTerminated && request.outputFormat != OutputFormat::Names) {
+        return Fail(std::string(texts::kNullAlone.Get()));
+    }
     if (mode != kConvertMode) {
         request.action = inPlace ? Request::Action::InPlace
                          : check ? Request::Action::Check
                                  : Request::Action::Diff;
-        if (operands.empty()) {
-            return Fail(std::string(inPlace ? texts::kNoFilesToConvert.Get()
-                                            : texts::kNoFilesToCheck.Get()));
-        }
-        if (inPlace) {
-            for (const std::string& operand : operands) {
-                if (operand == kStandardStream) {
-                    return Fail(std::string(texts::kInPlaceStandardInput.Get()));
-                }
-            }
-        }
         // A file converted into itself, or compared with what it would become, is taken to its
         // last byte: a 0x1A there is data that must not be lost, and --eol or end_of_line only
         // say how its line ends are written.
         request.options.endOfFileMark = EndOfFileMark::Ordinary;
+        // The list's names are read once the program runs; an empty list is no mistake (a
+        // search that found nothing), but names beside it are, as GNU du and wc have it.
+        if (request.filesFrom) {
+            if (!operands.empty()) {
+                return Fail(texts::Format(texts::kFilesFromWithNames.Get(), {operands[0]}));
+            }
+            return Succeed(std::move(request));
+        }
+        if (operands.empty()) {
+            return Fail(std::string(inPlace ? texts::kNoFilesToConvert.Get()
+                                            : texts::kNoFilesToCheck.Get()));
+        }
+        if (std::optional<std::string> error = RefuseFiles(request, operands)) {
+            return Fail(std::move(*error));
+        }
         request.files = std::move(operands);
     } else {
         if (operands.size() < 2) {
@@ -455,6 +512,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         if (operands.size() > 2) {
             return Fail(texts::Format(texts::kExtraArgument.Get(), {operands[2]}));
+        }
+        // Standard input with a name is read as a file of that name would be, which only a
+        // conversion to standard output can pass on unchanged where it is left alone.
+        if (request.standardInputName &&
+            (operands[0] != kStandardStream || operands[1] != kStandardStream)) {
+            return Fail(std::string(texts::kStdinFilenameUnused.Get()));
         }
         request.input = operands[0];
         request.output = operands[1];

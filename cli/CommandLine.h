@@ -1,6 +1,7 @@
 // What the command line asks for, read from its arguments.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,11 @@ inline constexpr std::string_view kStandardStream = "-";
 
 // When --diff colours its output: on a terminal unless NO_COLOR is set (Auto), always, or never.
 enum class ColourChoice { Auto, Always, Never };
+
+// How --check tells what would change: the name of each file that would (Names), or one record
+// for each line that would, in the form that compilers (Gcc), GitHub Actions' workflow commands
+// (Github) or JSON lines (Json) give.
+enum class OutputFormat { Names, Gcc, Github, Json };
 
 struct Request {
     enum class Action {
@@ -42,6 +48,14 @@ struct Request {
     bool editorConfig = false;
     GivenOptions given;
     Safeguards safeguards = Safeguards::On;
+    // InPlace, Check and Diff: the files are the names in this list, each ended by a NUL, read
+    // from it (standard input for "-") before anything is converted; files is then empty.
+    std::optional<std::string> filesFrom;
+    // The name that standard input stands for: in messages and diff headers, and for its
+    // .editorconfig settings and the safeguards' makefile and not-text rules.
+    std::optional<std::string> standardInputName;
+    OutputFormat outputFormat = OutputFormat::Names;  // Check
+    bool nullTerminated = false;                      // Check: each name ends in a NUL
     // InPlace, Check and Diff: git pathspecs of the files to leave out (--exclude), and, once the
     // folders among files have been walked, whether a walk found each file rather than the
     // command line naming it.
@@ -81,6 +95,12 @@ std::vector<OptionDescription> DescribeOptions();
 // dialog's field, but read to its end, where the field looks at its first 31 bytes alone; a
 // refusal names the option and then gives the field's message.
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The usage error, if any, in the files of an InPlace, Check or Diff request, whether they came
+// as operands or from the list of --files0-from: standard input in place, standard input among
+// names read from it, or a name for standard input where none of the files is "-".
+std::optional<std::string> RefuseFiles(const Request& request,
+                                       const std::vector<std::string>& files);
 
 // The text that --help prints.
 std::string HelpText();

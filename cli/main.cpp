@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/Findings.h"
+#include "cli/NameList.h"
 #include "cli/Terminal.h"
 #include "cli/UnifiedDiff.h"
+#include "engine/ConvertStream.h"
 #include "engine/Forms.h"
 #include "engine/files/FileConversion.h"
 #include "engine/files/FileSystem.h"
@@ -33,8 +36,11 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-// --check and --diff could not write what they found, so their answer is lost: the status that
-// diff and cmp give for trouble, which no answer of theirs can be mistaken for.
+// --check and --diff answer as diff and cmp do: 0 when nothing would change, 1 when a file
+// would, and this where their answer cannot be trusted (a file that could not be read, output
+// that could not be written), which no answer of theirs can be mistaken for and which wins over
+// any finding.
+constexpr int kExitChanges = 1;
 constexpr int kExitTrouble = 2;
 constexpr std::string_view kProgram = "morvantel-cli";
 
@@ -91,6 +97,32 @@ morvantel::Endpoint MakeEndpoint(const std::string& operand, std::string_view st
         return morvantel::Endpoint::StandardStream(std::string(standardName));
     }
     return morvantel::Endpoint::Path(operand);
+}
+
+// What a file of the request is called where the user reads of it: standard input by the name
+// that --stdin-filename gave it, if any, every other file as named.
+std::string ShownName(const morvantel::cli::Request& request, const std::string& file) {
+    return file == morvantel::cli::kStandardStream && request.standardInputName
+               ? *request.standardInputName
+               : file;
+}
+
+// Standard input as the input of a check or a preview: its messages name it as --stdin-filename
+// did, or as standard input.
+morvantel::Endpoint InputEndpoint(const morvantel::cli::Request& request, const std::string& file) {
+    return MakeEndpoint(file, request.standardInputName
+                                  ? std::string_view(*request.standardInputName)
+                                  : morvantel::texts::kStandardInput.Get());
+}
+
+// Whether the safeguards leave standard input alone as a makefile by the name it was given,
+// which the engine cannot know: a stream has no name of its own.
+bool NamedInputIsMakefile(const morvantel::cli::Request& request, const std::string& file,
+                          const morvantel::ConversionOptions& options) {
+    return file == morvantel::cli::kStandardStream && request.standardInputName &&
+           request.safeguards == morvantel::Safeguards::On &&
+           options.direction == morvantel::Direction::TabToSpace &&
+           morvantel::IsMakefileName(*request.standardInputName);
 }
 
 // Tells why a file was left alone, which is no failure: the user asked for a whole set of files,
@@ -224,6 +256,9 @@ public:
                 if (request.files[i] != morvantel::cli::kStandardStream) {
                     paths.push_back(request.files[i]);
                     mayBeLinks.push_back(names.mayBeLinks[i]);
+                } else if (request.standardInputName) {
+                    paths.push_back(*request.standardInputName);
+                    mayBeLinks.push_back(true);
                 }
             }
             m_lookups.emplace(std::move(paths), std::move(mayBeLinks));
@@ -248,15 +283,17 @@ public:
 
 private:
 #if MORVANTEL_HAVE_EDITORCONFIG
-    std::optional<morvantel::ConversionOptions> FromEditorConfig(const std::string& file,
+    std::optional<morvantel::ConversionOptions> FromEditorConfig(const std::string& given,
                                                                  bool repeated, bool& failed) {
         using morvantel::cli::EditorConfigProblem;
         using namespace morvantel::texts;
-        // Standard input has no place in a tree of folders, so no settings apply to it.
-        if (file == morvantel::cli::kStandardStream) {
+        // Standard input has no place in a tree of folders unless --stdin-filename gives it one,
+        // so no settings apply to it without.
+        if (given == morvantel::cli::kStandardStream && !m_request.standardInputName) {
             return morvantel::cli::OptionsFromProperties({}, m_request.options, m_request.given)
                 .options;
         }
+        const std::string file = ShownName(m_request, given);
         const morvantel::cli::EditorConfigReader::Result settings = m_lookups->Next();
         if (repeated) {
             return std::nullopt;
@@ -317,12 +354,15 @@ private:
 };
 
 // Gives each file with its options to convert, which tells what became of it; shows the notes
-// for files left alone and gives the exit status: 1 when a file failed, or, where a change is
-// what the user looks for, when one would change. Stops before the next file once halted is set.
+// for files left alone and gives the exit status. --in-place gives 1 when a file failed;
+// --check and --diff 1 when a file would change and 2 when one failed, the greater winning.
+// Stops before the next file once halted is set.
 template <typename Convert>
 int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& messages,
                 Convert convert, const bool* halted = nullptr) {
-    const bool changeFails = request.action != morvantel::cli::Request::Action::InPlace;
+    const bool inPlace = request.action == morvantel::cli::Request::Action::InPlace;
+    const int changedStatus = inPlace ? 0 : kExitChanges;
+    const int failedStatus = inPlace ? kExitFailure : kExitTrouble;
     int status = 0;
     const Names names = LookAtNames(request.files);
     OptionsByFile optionsByFile(request, names, messages);
@@ -349,7 +389,7 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
             case morvantel::FileVerdict::Unchanged:
                 break;
             case morvantel::FileVerdict::Changed:
-                status = changeFails ? kExitFailure : status;
+                status = std::max(status, changedStatus);
                 break;
             case morvantel::FileVerdict::NotText:
             case morvantel::FileVerdict::Utf16:
@@ -359,11 +399,11 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
                     foundNotes.Count(verdict);
                 }
                 if (!(Found(request, i) && FoundNotes::Counted(verdict))) {
-                    ShowNote(file, verdict);
+                    ShowNote(ShownName(request, file), verdict);
                 }
                 break;
             case morvantel::FileVerdict::Failed:
-                status = kExitFailure;
+                status = std::max(status, failedStatus);
                 break;
         }
     }
@@ -390,18 +430,52 @@ int OutputFailed(morvantel::MessageSink& messages) {
     return kExitTrouble;
 }
 
-// Names each file that would change on standard output, one per line, as it is found, so that a
-// long check shows its findings while it goes on.
+// What --check --output-format says of a line that would change.
+std::string_view FindingMessage(const morvantel::ConversionOptions& options, bool lineEnd) {
+    using namespace morvantel::texts;
+    if (lineEnd) {
+        return kFindingLineEnd.Get();
+    }
+    return options.direction == morvantel::Direction::TabToSpace ? kFindingToSpaces.Get()
+                                                                 : kFindingToTabs.Get();
+}
+
+// Checks one file for the formats that name each line that would change: the file is read
+// once, as a stream, and each line's record is written as soon as it is found.
+morvantel::FileVerdict CheckLines(const morvantel::cli::Request& request, const std::string& file,
+                                  const morvantel::ConversionOptions& options,
+                                  morvantel::MessageSink& messages, bool& outputFailed) {
+    const std::string name = ShownName(request, file);
+    morvantel::cli::LineChanges changes([&](const morvantel::cli::Finding& finding, bool lineEnd) {
+        outputFailed = !WriteText(StandardText::Output,
+                                  morvantel::cli::FindingRecord(request.outputFormat, name, finding,
+                                                                FindingMessage(options, lineEnd)));
+        return !outputFailed;
+    });
+    return morvantel::PreviewConversion(InputEndpoint(request, file), options, request.safeguards,
+                                        messages, changes);
+}
+
+// Tells on standard output what would change, as it is found, so that a long check shows its
+// findings while it goes on: the name of each file that would change, one per line (or ended
+// by a NUL), or a record for each line that would.
 int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
     bool outputFailed = false;
     const int status = ForEachFile(
         request, messages,
         [&](const std::string& file, const auto& options) {
+            if (NamedInputIsMakefile(request, file, options)) {
+                return morvantel::FileVerdict::Makefile;
+            }
+            if (request.outputFormat != morvantel::cli::OutputFormat::Names) {
+                return CheckLines(request, file, options, messages, outputFailed);
+            }
             const morvantel::FileVerdict verdict = morvantel::CheckConversion(
-                MakeEndpoint(file, morvantel::texts::kStandardInput.Get()), options,
-                request.safeguards, messages);
+                InputEndpoint(request, file), options, request.safeguards, messages);
             if (verdict == morvantel::FileVerdict::Changed &&
-                !WriteText(StandardText::Output, file + '\n')) {
+                !WriteText(
+                    StandardText::Output,
+                    morvantel::cli::NameRecord(ShownName(request, file), request.nullTerminated))) {
                 outputFailed = true;
             }
             return verdict;
@@ -471,10 +545,12 @@ int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& message
     const int status = ForEachFile(
         request, messages,
         [&](const std::string& file, const auto& options) {
-            DiffSink sink(file, colour, out);
+            if (NamedInputIsMakefile(request, file, options)) {
+                return morvantel::FileVerdict::Makefile;
+            }
+            DiffSink sink(ShownName(request, file), colour, out);
             const morvantel::FileVerdict verdict = morvantel::PreviewConversion(
-                MakeEndpoint(file, morvantel::texts::kStandardInput.Get()), options,
-                request.safeguards, messages, sink);
+                InputEndpoint(request, file), options, request.safeguards, messages, sink);
             outputFailed = sink.WriteFailed();
             if (verdict == morvantel::FileVerdict::Failed && !outputFailed) {
                 sink.Abandon();
@@ -483,6 +559,229 @@ int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& message
         },
         &outputFailed);
     return outputFailed ? OutputFailed(messages) : status;
+}
+
+// A file whose first bytes were read ahead, given back whole: those bytes first, then the rest,
+// for a conversion that had to look at its start before deciding what to do.
+class PrefixedInput final : public morvantel::ByteSource {
+public:
+    PrefixedInput(std::string_view prefix, morvantel::File& rest)
+        : m_prefix(prefix), m_rest(rest) {}
+
+    morvantel::ReadResult Read(char* buffer, std::size_t capacity) override {
+        if (m_prefix.empty()) {
+            return m_rest.Read(buffer, capacity);
+        }
+        const std::size_t count = std::min(capacity, m_prefix.size());
+        std::copy_n(m_prefix.data(), count, buffer);
+        m_prefix.remove_prefix(count);
+        return {count, false};
+    }
+
+private:
+    std::string_view m_prefix;
+    morvantel::File& m_rest;
+};
+
+// A file as the end that a conversion writes to.
+class FileSink final : public morvantel::ByteSink {
+public:
+    explicit FileSink(morvantel::File& file) : m_file(file) {}
+    bool Write(std::string_view bytes) override { return m_file.Write(bytes); }
+
+private:
+    morvantel::File& m_file;
+};
+
+// Writes in, named name in messages, to standard output: converted with options, or unchanged
+// where there are none. With options, the safeguards' not-text rules look at its start first and
+// may leave it unchanged too, with their note.
+int ToStandardOutput(morvantel::File& in, const std::string& name,
+                     const morvantel::ConversionOptions* options, morvantel::Safeguards safeguards,
+                     morvantel::MessageSink& messages) {
+    using morvantel::FileVerdict;
+    morvantel::File out = morvantel::File::StandardOutput();
+    std::string prefix(morvantel::kTextSniffSize, '\0');
+    std::size_t filled = 0;
+    while (filled < prefix.size()) {
+        const morvantel::ReadResult result =
+            in.Read(prefix.data() + filled, prefix.size() - filled);
+        if (result.failed) {
+            messages.ShowError(name + std::string(morvantel::texts::kCannotReadSuffix.Get()));
+            return kExitFailure;
+        }
+        if (result.count == 0) {
+            break;
+        }
+        filled += result.count;
+    }
+    prefix.resize(filled);
+    FileVerdict verdict = FileVerdict::Unchanged;
+    if (options != nullptr) {
+        verdict = morvantel::SafeguardVerdict(prefix, safeguards);
+        if (verdict != FileVerdict::Changed) {
+            ShowNote(name, verdict);
+        }
+    }
+    PrefixedInput source(prefix, in);
+    FileSink sink(out);
+    bool readFailed = false;
+    bool writeFailed = false;
+    bool droppedAfterMark = false;
+    if (verdict == FileVerdict::Changed) {
+        const morvantel::StreamOutcome outcome =
+            morvantel::ConvertStream(source, sink, *options, &droppedAfterMark);
+        readFailed = outcome == morvantel::StreamOutcome::ReadFailed;
+        writeFailed = outcome == morvantel::StreamOutcome::WriteFailed;
+    } else {
+        char buffer[1 << 16];
+        for (;;) {
+            const morvantel::ReadResult result = source.Read(buffer, sizeof buffer);
+            readFailed = result.failed;
+            if (result.count == 0) {
+                break;
+            }
+            if (!sink.Write({buffer, result.count})) {
+                writeFailed = true;
+                break;
+            }
+        }
+    }
+    writeFailed = !out.Close() || writeFailed;
+    if (readFailed) {
+        messages.ShowError(name + std::string(morvantel::texts::kCannotReadSuffix.Get()));
+    } else if (writeFailed) {
+        messages.ShowError(std::string(morvantel::texts::kStandardOutput.Get()) +
+                           std::string(morvantel::texts::kCannotWriteSuffix.Get()));
+    } else if (droppedAfterMark) {
+        WriteText(StandardText::Error,
+                  Prefixed(name + std::string(morvantel::texts::kDroppedAfterMarkSuffix.Get())));
+    }
+    return readFailed || writeFailed ? kExitFailure : 0;
+}
+
+// INPUT OUTPUT with --editorconfig or --stdin-filename: INPUT takes the options that its
+// settings give (standard input those of its name), as a file of --in-place would. Where they
+// leave it alone, standard output receives it unchanged, so that a pipe or an editor keeps its
+// text; a file OUTPUT is not written, which is a failure, since the caller asked for it.
+// Standard input with a name meets the safeguards too, as a file of that name would, and goes
+// to standard output alone (the parser sees to that); any other INPUT is converted whatever it
+// holds, as INPUT OUTPUT always does.
+int ConvertBySettings(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
+    morvantel::cli::Request single = request;
+    single.files = {request.input};
+    const Names names = LookAtNames(single.files);
+    OptionsByFile optionsByFile(single, names, messages);
+    bool failed = false;
+    const std::optional<morvantel::ConversionOptions> options =
+        optionsByFile.For(request.input, false, failed);
+    if (failed) {
+        return kExitFailure;
+    }
+    if (request.standardInputName) {
+        morvantel::File in = morvantel::File::StandardInput();
+        const bool makefile = options && NamedInputIsMakefile(request, request.input, *options);
+        if (makefile) {
+            ShowNote(*request.standardInputName, morvantel::FileVerdict::Makefile);
+        }
+        return ToStandardOutput(in, *request.standardInputName,
+                                options && !makefile ? &*options : nullptr, request.safeguards,
+                                messages);
+    }
+    const morvantel::Endpoint input =
+        MakeEndpoint(request.input, morvantel::texts::kStandardInput.Get());
+    const morvantel::Endpoint output =
+        MakeEndpoint(request.output, morvantel::texts::kStandardOutput.Get());
+    if (options) {
+        bool droppedAfterMark = false;
+        const bool converted =
+            morvantel::Convert(input, output, *options, messages, &droppedAfterMark);
+        if (converted && droppedAfterMark) {
+            WriteText(StandardText::Error,
+                      Prefixed(input.Name() +
+                               std::string(morvantel::texts::kDroppedAfterMarkSuffix.Get())));
+        }
+        return converted ? 0 : kExitFailure;
+    }
+    if (output.IsPath()) {
+        messages.ShowError(morvantel::texts::Format(morvantel::texts::kLeftAloneNotWritten.Get(),
+                                                    {input.Name(), output.Name()}));
+        return kExitFailure;
+    }
+    morvantel::File in = input.IsPath() ? morvantel::File::OpenForReading(input.Name())
+                                        : morvantel::File::StandardInput();
+    const std::optional<morvantel::FileStatus> status = in.IsOpen() ? in.Status() : std::nullopt;
+    if (!status || status->kind == morvantel::FileKind::Directory) {
+        messages.ShowOpenError(
+            input.Name() + std::string(morvantel::texts::kCannotOpenSuffix.Get()),
+            status ? morvantel::OpenFailure::Folder : in.WhyNotOpen());
+        return kExitFailure;
+    }
+    return ToStandardOutput(in, input.Name(), nullptr, request.safeguards, messages);
+}
+
+// The usage error's message and the status it ends the program with.
+int UsageError(const std::string& error) {
+    // Nothing is left to tell the user with when standard error itself fails.
+    std::string text = Prefixed(error);
+    text += morvantel::texts::Format(morvantel::texts::kSeeHelp.Get(), {kProgram});
+    text += '\n';
+    WriteText(StandardText::Error, text);
+    return kExitUsage;
+}
+
+// Runs --in-place, --check or --diff, on the names of --files0-from where it was given. A list
+// that cannot be read fails the run before any file is looked at; an empty name in it fails the
+// run once the others are done.
+int RunOnFiles(morvantel::cli::Request& request) {
+    using morvantel::cli::Request;
+    StderrMessages messages;
+    const int failedStatus =
+        request.action == Request::Action::InPlace ? kExitFailure : kExitTrouble;
+    int listStatus = 0;
+    if (request.filesFrom) {
+        morvantel::cli::NameList list = morvantel::cli::ReadNameList(*request.filesFrom, messages);
+        if (!list.ok) {
+            return failedStatus;
+        }
+        if (std::optional<std::string> error = morvantel::cli::RefuseFiles(request, list.names)) {
+            return UsageError(*error);
+        }
+        request.files = std::move(list.names);
+        listStatus = list.emptyNames > 0 ? failedStatus : 0;
+    }
+    // A folder that could not be read in a walk fails the run as a file that cannot be read.
+    int walkStatus = 0;
+#if MORVANTEL_HAVE_LIBGIT2
+    // The folders are walked before any file is converted, so that a repository whose rules
+    // cannot be used stops the run before it has touched anything.
+    morvantel::cli::tree::FileList walked =
+        morvantel::cli::tree::ListFiles(request.files, request.excludes, messages);
+    if (walked.trouble) {
+        return kExitTrouble;
+    }
+    request.files = std::move(walked.names);
+    request.found = std::move(walked.found);
+    walkStatus = walked.failed ? failedStatus : 0;
+#endif
+    int status = 0;
+    switch (request.action) {
+        case Request::Action::InPlace:
+            status = ConvertInPlace(request, messages);
+            break;
+        case Request::Action::Check:
+            status = Check(request, messages);
+            break;
+        case Request::Action::Diff:
+            status = Diff(request, messages);
+            break;
+        case Request::Action::Convert:
+        case Request::Action::ShowHelp:
+        case Request::Action::ShowVersion:
+            assert(false && "only the modes of files run on files");
+            break;
+    }
+    return std::max({status, listStatus, walkStatus});
 }
 
 // Everything after the program's name, as UTF-8 on every system.
@@ -506,35 +805,9 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     }
     const morvantel::cli::ParseResult parsed = morvantel::cli::ParseCommandLine(arguments);
     if (!parsed.ok) {
-        // Nothing is left to tell the user with when standard error itself fails.
-        std::string text = Prefixed(parsed.error);
-        text += morvantel::texts::Format(morvantel::texts::kSeeHelp.Get(), {kProgram});
-        text += '\n';
-        WriteText(StandardText::Error, text);
-        return kExitUsage;
+        return UsageError(parsed.error);
     }
     Request request = parsed.request;
-    // A folder that could not be read in a walk fails the run as a file would.
-    bool walkFailed = false;
-#if MORVANTEL_HAVE_LIBGIT2
-    // The folders are walked before any file is converted, so that a repository whose rules
-    // cannot be used stops the run before it has touched anything.
-    if (request.action == Request::Action::InPlace || request.action == Request::Action::Check ||
-        request.action == Request::Action::Diff) {
-        StderrMessages messages;
-        morvantel::cli::tree::FileList list =
-            morvantel::cli::tree::ListFiles(request.files, request.excludes, messages);
-        if (list.trouble) {
-            return kExitTrouble;
-        }
-        request.files = std::move(list.names);
-        request.found = std::move(list.found);
-        walkFailed = list.failed;
-    }
-#endif
-    const auto afterWalk = [&](int status) {
-        return walkFailed ? std::max(status, kExitFailure) : status;
-    };
     switch (request.action) {
         case Request::Action::ShowHelp:
             return WriteText(StandardText::Output, morvantel::cli::HelpText()) ? 0 : kExitFailure;
@@ -552,23 +825,18 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
             line += '\n';
             return WriteText(StandardText::Output, line) ? 0 : kExitFailure;
         }
-        case Request::Action::InPlace: {
-            StderrMessages messages;
-            return afterWalk(ConvertInPlace(request, messages));
-        }
-        case Request::Action::Check: {
-            StderrMessages messages;
-            return afterWalk(Check(request, messages));
-        }
-        case Request::Action::Diff: {
-            StderrMessages messages;
-            return afterWalk(Diff(request, messages));
-        }
+        case Request::Action::InPlace:
+        case Request::Action::Check:
+        case Request::Action::Diff:
+            return RunOnFiles(request);
         case Request::Action::Convert:
             break;
     }
 
     StderrMessages messages;
+    if (request.editorConfig || request.standardInputName) {
+        return ConvertBySettings(request, messages);
+    }
     const morvantel::Endpoint input =
         MakeEndpoint(request.input, morvantel::texts::kStandardInput.Get());
     bool droppedAfterMark = false;

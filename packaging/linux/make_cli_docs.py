@@ -249,6 +249,11 @@ def shell_words(words):
     return " ".join(words)
 
 
+# The names of values that are a file's name (--files0-from=FILE, --stdin-filename=NAME), which
+# the completions complete as file names.
+FILE_PLACEHOLDERS = ("FILE", "NAME")
+
+
 def bash_completion(options):
     offered = []
     for option in options.values():
@@ -259,7 +264,13 @@ def bash_completion(options):
             cases.append(f"        {option.name})\n"
                          f"            COMPREPLY=($(compgen -W '{shell_words(option.choices)}' "
                          f"-- \"$cur\"))\n            return\n            ;;")
-    free = [o.name for o in options.values() if o.placeholder and o.placeholder != "FILE"]
+    named = [o.name for o in options.values() if o.placeholder in FILE_PLACEHOLDERS]
+    if named:
+        cases.append(f"        {'|'.join(named)})\n"
+                     "            # A file's name.\n"
+                     "            _filedir\n            return\n            ;;")
+    free = [o.name for o in options.values()
+            if o.placeholder and o.placeholder not in FILE_PLACEHOLDERS]
     if free:
         cases.append(f"        {'|'.join(free)})\n"
                      "            # A value the user types, such as a number.\n"
@@ -312,7 +323,7 @@ def zsh_completion(options):
             argument_lines.append(f"'{option.name}=[{zsh_quote(choices)}]{action}'")
         elif option.placeholder:
             marker = "=" if option.attached else ("+" if not option.name.startswith("--") else "")
-            files = "_files" if option.placeholder == "FILE" else " "
+            files = "_files" if option.placeholder in FILE_PLACEHOLDERS else " "
             argument_lines.append(f"'{option.name}{marker}[{description}]:{option.placeholder}:{files}'")
         else:
             argument_lines.append(f"'{option.name}[{description}]'")

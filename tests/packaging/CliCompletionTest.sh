@@ -7,7 +7,8 @@
 #     a made-up option or choice refused;
 #   - completing "-" offers the options of --help and nothing else, completing "--eol=" and the
 #     like offers that option's choices, a value typed by the user gets no suggestion, and a word
-#     that is no option, or any word after "--", completes as a file name;
+#     that is no option, any word after "--", and the value of an option that takes a file's name
+#     (--files0-from=FILE) complete as file names;
 #   - the zsh completion is valid zsh.
 #   CliCompletionTest.sh PROGRAM BASH_COMPLETION ZSH_COMPLETION OPTION_LISTER
 # where OPTION_LISTER (morvantel-cli-options) prints the parser's table, one option a line.
@@ -44,10 +45,12 @@ for option in $parser_options; do
         fail "the parser accepts $option, but --help (and so the manual page and the completion) does not list it"
 done
 
-# The choices of an option as --help lists them: --eol=crlf|lf|keep, or one line per choice. A
-# choice may hold digits and hyphens after its first letter, as utf-8-cjk does.
+# The choices of an option as --help lists them where it lists options, at a line's start:
+# --eol=crlf|lf|keep, or one line per choice. A choice may hold digits and hyphens after its
+# first letter, as utf-8-cjk does; an example's value (--stdin-filename=src/a.c) is none.
 choices_of() {
-    { grep -oE -- "$1=[a-z][a-z0-9|-]*" <<<"$help" || true; } | sed "s/^$1=//" | tr '|' ' ' | sorted
+    { grep -oE -- "^ {1,8}$1=[a-z][a-z0-9|-]*( |\$)" <<<"$help" || true; } |
+        sed -E "s/^ +$1=//; s/ $//" | tr '|' ' ' | sorted
 }
 
 # Whether the program takes the arguments, with --help to stop it before it converts anything.
@@ -128,6 +131,9 @@ done <<'EOF'
 --to-tabs -- |-dash.txt input.txt
 -- -|-dash.txt
 -w 4 -- -d|-dash.txt
+--check --files0-from=|-dash.txt input.txt
+--check --files0-from=in|input.txt
+--diff --stdin-filename |-dash.txt input.txt
 EOF
 
 if command -v zsh >/dev/null; then

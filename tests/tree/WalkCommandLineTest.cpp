@@ -202,7 +202,8 @@ TEST(WalkCommandLine, AFolderThatCannotBeReadFailsTheRunButNotTheWalk) {
         ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
     const Outcome check = RunProgram(scratch, "", {"--check", "tree"}, Language::English, prefix);
     fs::permissions(scratch.Root() / "tree/a", fs::perms::owner_all);
-    EXPECT_EQ(check.status, 1);
+    // Trouble for a check, as a file that cannot be read is.
+    EXPECT_EQ(check.status, 2);
     EXPECT_EQ(check.out, "tree/b/y.c\n");
     EXPECT_EQ(check.err, "morvantel-cli: tree/a cannot be opened. Permission denied.\n");
 }
