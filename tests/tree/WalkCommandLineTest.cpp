@@ -166,6 +166,18 @@ TEST(WalkCommandLine, ExcludeTakesPatternsInTheFileModesOnly) {
     }
 }
 
+// A folder in a --files0-from list is walked like one on the command line, and --exclude leaves
+// out the list's files as it does named ones.
+TEST(WalkCommandLine, AFolderInAListIsWalked) {
+    GitScratch scratch("morvantel-walk-cli");
+    MakeRepository(scratch);
+    scratch.Put("list", std::string("src\0a.c\0.github\0", 16));
+    const Outcome check =
+        RunProgram(scratch, "repo", {"--check", "--exclude=*.yml", "--files0-from=../list"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, "src/b c.c\na.c\n");
+}
+
 TEST(WalkCommandLine, AnotherUsersRepositoryConvertsNothingAndExitsWithTwo) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can give a repository to another user";
