@@ -39,6 +39,22 @@ void Put(const ScratchDir& scratch, const std::string& name, std::string_view by
     scratch.Write(name, bytes);
 }
 
+// Lets the scratch folder be removed when the test ends: git's objects are read-only files, which
+// Windows refuses to delete.
+struct WritableAtEnd {
+    explicit WritableAtEnd(const ScratchDir& scratch) : root(scratch.Root()) {}
+    ~WritableAtEnd() {
+        std::error_code ignored;  // what stays behind is no failure of the test
+        for (fs::recursive_directory_iterator it(root, ignored), end; it != end;
+             it.increment(ignored)) {
+            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+        }
+    }
+    WritableAtEnd(const WritableAtEnd&) = delete;
+    WritableAtEnd& operator=(const WritableAtEnd&) = delete;
+    fs::path root;
+};
+
 // Makes a repository at folder whose index tracks the files named, as `git add -f` would.
 void MakeRepository(const ScratchDir& scratch, const std::string& folder, const Names& tracked) {
     ASSERT_GE(git_libgit2_init(), 1);
@@ -70,6 +86,7 @@ TEST(PortableWalk, AWorkTreeAndAPlainFolder) {
     }
     scratch.Write("repo/.gitignore", "*.o\nbuild/\n");
     scratch.Write("repo/sub/.gitignore", "*.tmp\n");
+    const WritableAtEnd writable(scratch);
     MakeRepository(scratch, "repo", {"a.c", "build/kept.c"});
 
     const WorkingFolder here(scratch.Root());
