@@ -120,11 +120,13 @@ OpenFailure FailureOf(DWORD error) {
 // The reparse points that lead elsewhere, and so are not followed: symbolic links, junctions and
 // mount points, and the links that WSL makes. Other reparse points, such as the placeholders of
 // files kept in the cloud or files of a deduplicated volume, are ordinary files and folders to
-// their users; the listing gives each one's tag with its attributes.
+// their users; the listing gives each one's tag with its attributes. A listing that gives no tag
+// (wine's, for a link to a folder) is taken for a link, which is never followed by mistake.
 bool IsLink(DWORD attributes, DWORD tag) {
     constexpr DWORD kWslLink = 0xA000001D;  // IO_REPARSE_TAG_LX_SYMLINK, which MinGW lacks
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-           (tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT || tag == kWslLink);
+           (tag == 0 || tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT ||
+            tag == kWslLink);
 }
 
 }  // namespace
