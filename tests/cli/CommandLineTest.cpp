@@ -1386,6 +1386,39 @@ TEST_F(CommandLineTest, CheckReadsStandardInput) {
     EXPECT_EQ(unchanged.out, "");
 }
 
+#if MORVANTEL_HAVE_LIBGIT2
+// A folder outside any repository, walked on every system: its files in byte order under the
+// folder's name as given, "/" between the names, the version-control folders left out, and the
+// files that are not text counted at the end instead of named (tests/tree tests the rest).
+TEST_F(CommandLineTest, AFolderIsWalked) {
+    Put("tree/a.c", "\tx\n");
+    Put("tree/B.c", "\tx\n");
+    Put("tree/.hidden/h.c", "\tx\n");
+    Put("tree/sub/deep/d.c", "\tx\n");
+    Put("tree/sub/clean.c", "x\n");
+    Put("tree/sub/image.bin", "\tx\0y\n"s);
+    Put("tree/.hg/store.c", "\tx\n");
+    Put("tree/CVS/Root", "\tx\n");
+    const CurrentDirectory here(m_scratch.Root());
+    const Wording counted{
+        "フォルダーで見つけたファイルのうち、先頭 8000 バイトに 0x00 があり、テキストではないので"
+        "変換しないもの: 1 個",
+        "Files found in folders that have a 0x00 byte in their first 8000 bytes and are not "
+        "text, so they are not converted: 1"};
+    for (const Language language : TestedLanguages()) {
+        const Outcome check = Run({"--check", "tree"}, kNoInput, language);
+        EXPECT_EQ(check.status, 1);
+        EXPECT_EQ(check.out, "tree/.hidden/h.c\ntree/B.c\ntree/a.c\ntree/sub/deep/d.c\n");
+        EXPECT_EQ(check.err, "morvantel-cli: " + counted.In(language) + "\n");
+    }
+    const Outcome inPlace = Run({"--in-place", "--exclude=sub/deep", "tree"});
+    EXPECT_EQ(inPlace.status, 0);
+    EXPECT_EQ(Read(Path("tree/a.c")), "    x\n");
+    EXPECT_EQ(Read(Path("tree/sub/deep/d.c")), "\tx\n");
+    EXPECT_EQ(Read(Path("tree/.hg/store.c")), "\tx\n");
+}
+#endif
+
 TEST_F(CommandLineTest, NamesWithBlanksAndJapanese) {
     // The letter ü lies outside the Japanese ANSI code page: on Windows the names must travel in
     // UTF-16 from the command line to the file system.
