@@ -234,6 +234,27 @@ bool IsFolder(const std::string& path) {
 }
 #endif
 
+std::optional<std::string> PathInside(const std::string& path, const std::string& top) {
+    std::error_code error;
+    std::filesystem::path folder =
+        std::filesystem::canonical(FsPathOf(path.empty() ? "." : path), error);
+    if (error) {
+        return std::nullopt;
+    }
+    const std::filesystem::path topFolder = FsPathOf(top);
+    std::string inside;
+    for (;;) {
+        if (std::filesystem::equivalent(folder, topFolder, error)) {
+            return inside;
+        }
+        if (!folder.has_relative_path()) {
+            return std::nullopt;  // the root of the file system, passed without meeting top
+        }
+        inside = Utf8Of(folder.filename().u8string()) + '/' + inside;
+        folder = folder.parent_path();
+    }
+}
+
 std::string ResolvedFolder(const std::string& path) {
     std::error_code error;
     const std::filesystem::path resolved =

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ OpenFailure ReadFolder(const std::string& path, std::vector<FolderEntry>& entrie
 // Whether path names a folder, following symbolic links: a link named on the command line leads
 // where it points.
 bool IsFolder(const std::string& path);
+
+// The path of the folder at path inside the folder top, with "/" after each name ("" where they
+// are the same folder); nothing where it does not lie inside top. Links and "." or ".." are
+// resolved first, and the folders are compared as the system's files, not as spellings, so that
+// another spelling of the same folder (a drive letter's case, a short name on Windows) matches.
+std::optional<std::string> PathInside(const std::string& path, const std::string& top);
 
 // The absolute path of the folder at path with every link and "." or ".." resolved, in the form
 // libgit2 gives its work trees (UTF-8, "/" between names, no "/" at the end); empty where the

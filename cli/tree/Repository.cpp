@@ -86,8 +86,6 @@ Repository::OpenResult Repository::Open(const std::string& path, Search search) 
     }
     std::string workTree;
     if (git_repository_is_bare(repository) == 0) {
-        // libgit2 resolves the work tree's path with realpath as it finds it, as ResolvedFolder
-        // does.
         workTree = WithoutFinalSlash(git_repository_workdir(repository));
     }
     git_index* index = nullptr;

@@ -49,8 +49,8 @@ public:
     Repository(const Repository&) = delete;
     Repository& operator=(const Repository&) = delete;
 
-    // The top of the work tree, resolved as ResolvedFolder resolves (no "/" at the end); empty
-    // for a bare repository.
+    // The top of the work tree as libgit2 names it (UTF-8, without a "/" at the end); empty for
+    // a bare repository.
     const std::string& WorkTree() const { return m_workTree; }
 
     enum class Tracked { No, File, Submodule };

@@ -73,21 +73,6 @@ std::string Joined(const std::string& folder, const std::string& name) {
     return IsSeparator(folder.back()) ? folder + name : folder + '/' + name;
 }
 
-// The names of a work tree and of libgit2 compare as the system compares names: on Windows
-// without regard to the case of ASCII letters, such as a drive's.
-bool SamePath(std::string_view a, std::string_view b) {
-#if defined(_WIN32)
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
-#else
-    return a == b;
-#endif
-}
-
 // The --exclude patterns, compiled once by libgit2 as a pathspec.
 //
 // libgit2 matches a pattern without wildcards ("vendor", "build/") as a path and as every path
@@ -199,21 +184,16 @@ public:
             return;
         }
         const Repository& repository = *opened.repository;
-        // A bare repository has no work tree, and a folder of its git folder is none of its files.
-        const std::string resolved = ResolvedFolder(top.path);
-        const std::string& workTree = repository.WorkTree();
-        if (workTree.empty() || resolved.empty()) {
+        // A bare repository has no work tree, and a folder of its git folder that lies outside
+        // its work tree is none of its files.
+        if (repository.WorkTree().empty()) {
             return;
         }
-        std::string prefix;
-        if (!SamePath(resolved, workTree)) {
-            const std::string start = workTree == "/" ? workTree : workTree + '/';
-            if (resolved.size() <= start.size() ||
-                !SamePath(std::string_view(resolved).substr(0, start.size()), start)) {
-                return;
-            }
-            prefix = resolved.substr(start.size()) + '/';
+        const std::optional<std::string> inside = PathInside(top.path, repository.WorkTree());
+        if (!inside) {
+            return;
         }
+        const std::string& prefix = *inside;
         if (LiesInVersionControlFolder(prefix)) {
             return;
         }

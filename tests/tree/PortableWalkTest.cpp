@@ -97,6 +97,10 @@ TEST(PortableWalk, AWorkTreeAndAPlainFolder) {
     EXPECT_EQ(list.names, (Names{"repo/.github/ci.yml", "repo/.gitignore", "repo/B.c", "repo/a/x.c",
                                  "repo/a.c", "repo/build/kept.c", "repo/sub/.gitignore",
                                  "repo/sub/s.c", "repo/" + japanese, "plain/z.o"}));
+    // A folder inside the work tree, and an excluded one, which gives its tracked file alone.
+    EXPECT_EQ(ListFiles({"repo/sub", "repo/build/"}, {}, messages).names,
+              (Names{"repo/sub/.gitignore", "repo/sub/s.c", "repo/build/kept.c"}));
+    EXPECT_TRUE(messages.told.empty());
 }
 
 TEST(PortableWalk, LinksMetInAWalkAreNotFollowed) {
