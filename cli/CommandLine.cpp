@@ -331,6 +331,15 @@ constexpr OptionRow kOptions[] = {
     Flag("--null", [](ParseState& state) { state.request.nullTerminated = true; })
         .Short("-z")
         .Only(kCheckMode, texts::kNullAlone),
+    // Matched by libgit2's pathspecs, as folders are walked through it.
+    Valued("--exclude", "PATTERN", texts::kExcludeMissing,
+           [](ParseState& state, std::string_view,
+              std::string_view pattern) -> std::optional<std::string> {
+               state.request.excludes.emplace_back(pattern);
+               return std::nullopt;
+           })
+        .Only(kFileModes, texts::kExcludeAlone)
+        .Available(MORVANTEL_HAVE_LIBGIT2),
 };
 
 // An argument read as an option: its row, the option as the user wrote it without its value,

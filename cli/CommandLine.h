@@ -56,6 +56,11 @@ struct Request {
     std::optional<std::string> standardInputName;
     OutputFormat outputFormat = OutputFormat::Names;  // Check
     bool nullTerminated = false;                      // Check: each name ends in a NUL
+    // InPlace, Check and Diff: git pathspecs of the files to leave out (--exclude), and, once the
+    // folders among files have been walked, whether a walk found each file rather than the
+    // command line naming it.
+    std::vector<std::string> excludes;
+    std::vector<bool> found;
 };
 
 struct ParseResult {

@@ -23,6 +23,9 @@
 #include "morvantel/Version.h"
 #include "res/Texts.h"
 
+#if MORVANTEL_HAVE_LIBGIT2
+#include "cli/tree/Walk.h"
+#endif
 #if defined(_WIN32)
 #include "engine/unicode/Utf16.h"
 #else
@@ -149,6 +152,46 @@ void ShowNote(const std::string& name, morvantel::FileVerdict verdict) {
             return;
     }
     WriteText(StandardText::Error, Prefixed(text));
+}
+
+// The notes for files left alone that a walk found, counted instead of told one by one, since a
+// tree may hold many images, and told once after the last file. Wide text is still told for
+// each file: it is rare, and it is text that the user may have expected to be converted.
+class FoundNotes {
+public:
+    // Whether the note for verdict, for a file that a walk found, is counted rather than told.
+    static bool Counted(morvantel::FileVerdict verdict) {
+        return verdict == morvantel::FileVerdict::NotText ||
+               verdict == morvantel::FileVerdict::Makefile;
+    }
+
+    // Counts the note for the verdict of a file that a walk found, where it is counted.
+    void Count(morvantel::FileVerdict verdict) {
+        m_notText += verdict == morvantel::FileVerdict::NotText ? 1 : 0;
+        m_makefiles += verdict == morvantel::FileVerdict::Makefile ? 1 : 0;
+    }
+
+    void Show() const {
+        using namespace morvantel::texts;
+        if (m_notText > 0) {
+            WriteText(StandardText::Error,
+                      Prefixed(Format(kFoundNotTextCount.Get(), {std::to_string(m_notText)})));
+        }
+        if (m_makefiles > 0) {
+            WriteText(StandardText::Error,
+                      Prefixed(Format(kFoundMakefileCount.Get(), {std::to_string(m_makefiles)})));
+        }
+    }
+
+private:
+    std::size_t m_notText = 0;
+    std::size_t m_makefiles = 0;
+};
+
+// Whether a walk found the file at index of the request's files, rather than the command line
+// naming it.
+bool Found(const morvantel::cli::Request& request, std::size_t index) {
+    return index < request.found.size() && request.found[index];
 }
 
 // What the names of a request are, looked at once before anything is converted (a file that
@@ -323,6 +366,7 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
     int status = 0;
     const Names names = LookAtNames(request.files);
     OptionsByFile optionsByFile(request, names, messages);
+    FoundNotes foundNotes;
     // Each file is converted once, however many names (symbolic links, hard links, other
     // spellings) reach it: in --in-place a second conversion of a file already replaced could
     // meet its own output, and in --check and --diff a file is counted and patched once, under
@@ -351,13 +395,19 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
             case morvantel::FileVerdict::Utf16:
             case morvantel::FileVerdict::Utf32:
             case morvantel::FileVerdict::Makefile:
-                ShowNote(ShownName(request, file), verdict);
+                if (Found(request, i)) {
+                    foundNotes.Count(verdict);
+                }
+                if (!(Found(request, i) && FoundNotes::Counted(verdict))) {
+                    ShowNote(ShownName(request, file), verdict);
+                }
                 break;
             case morvantel::FileVerdict::Failed:
                 status = std::max(status, failedStatus);
                 break;
         }
     }
+    foundNotes.Show();
     return status;
 }
 
@@ -700,6 +750,20 @@ int RunOnFiles(morvantel::cli::Request& request) {
         request.files = std::move(list.names);
         listStatus = list.emptyNames > 0 ? failedStatus : 0;
     }
+    // A folder that could not be read in a walk fails the run as a file that cannot be read.
+    int walkStatus = 0;
+#if MORVANTEL_HAVE_LIBGIT2
+    // The folders are walked before any file is converted, so that a repository whose rules
+    // cannot be used stops the run before it has touched anything.
+    morvantel::cli::tree::FileList walked =
+        morvantel::cli::tree::ListFiles(request.files, request.excludes, messages);
+    if (walked.trouble) {
+        return kExitTrouble;
+    }
+    request.files = std::move(walked.names);
+    request.found = std::move(walked.found);
+    walkStatus = walked.failed ? failedStatus : 0;
+#endif
     int status = 0;
     switch (request.action) {
         case Request::Action::InPlace:
@@ -717,7 +781,7 @@ int RunOnFiles(morvantel::cli::Request& request) {
             assert(false && "only the modes of files run on files");
             break;
     }
-    return std::max(status, listStatus);
+    return std::max({status, listStatus, walkStatus});
 }
 
 // Everything after the program's name, as UTF-8 on every system.

@@ -168,6 +168,31 @@ inline constexpr Text kNoTemporaryFileSuffix{
     " を書き込めません. 置き換えるための一時ファイルをそのフォルダーに作れません。",
     " cannot be written. No temporary file can be made in its folder to replace it with."};
 
+// Walking folders. "%1" is the folder named on the command line, or a repository's folder met in
+// the walk; in kRepositoryNotOwned "%2" is the work tree that safe.directory must name, in
+// kRepositoryUnreadable libgit2's own message (in English). The counts close a run whose walks
+// found files left alone, which are not named one by one: a tree may hold many images.
+inline constexpr Text kRepositoryNotOwned{
+    "%1 はほかのユーザーが所有する git リポジトリの中にあります (git の言う dubious ownership)。"
+    "その無視の規則を信用できないので、何も変換しません。信用できるリポジトリなら、git の "
+    "safe.directory に加えてください: git config --global --add safe.directory %2",
+    "%1 is in a git repository that belongs to another user (git's \"dubious ownership\"), whose "
+    "ignore rules cannot be trusted, so nothing is converted. If you trust it, add it to git's "
+    "safe.directory: git config --global --add safe.directory %2"};
+inline constexpr Text kRepositoryUnreadable{
+    "%1 の git リポジトリを読めないので、何も変換しません: %2",
+    "The git repository of %1 cannot be read, so nothing is converted: %2"};
+inline constexpr Text kFoundNotTextCount{
+    "フォルダーで見つけたファイルのうち、先頭 8000 バイトに 0x00 があり、テキストではないので"
+    "変換しないもの: %1 個",
+    "Files found in folders that have a 0x00 byte in their first 8000 bytes and are not text, "
+    "so they are not converted: %1"};
+inline constexpr Text kFoundMakefileCount{
+    "フォルダーで見つけた makefile のうち、レシピの行は TAB で始まる必要があるので TAB を"
+    "スペースにしないもの: %1 個。変換するには --force を指定してください。",
+    "Makefiles found in folders, whose recipe lines must begin with a TAB, so their TABs are not "
+    "turned into spaces: %1. Use --force to convert them."};
+
 // How messages name the standard streams when the command line converts from or to them.
 inline constexpr Text kStandardInput{"標準入力", "standard input"};
 inline constexpr Text kStandardOutput{"標準出力", "standard output"};
@@ -251,6 +276,10 @@ inline constexpr Text kDiffWithOthers{"--diff は --in-place や --check と同�
 inline constexpr Text kColorChoices{
     "--color には auto、always、never のどれかを指定してください: %1",
     "--color must be one of auto, always, never: %1"};
+inline constexpr Text kExcludeMissing{"%1 にはパターンを指定してください。", "%1 needs a pattern."};
+inline constexpr Text kExcludeAlone{
+    "--exclude は --in-place、--check、--diff のどれかと一緒に指定してください。",
+    "--exclude works only with --in-place, --check or --diff."};
 inline constexpr Text kColorAlone{"--color は --diff と一緒に指定してください。",
                                   "--color works only with --diff."};
 inline constexpr Text kNoFilesToConvert{"変換するファイルを指定してください。",
@@ -474,10 +503,26 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
                       ないバイトを \udc80 から \udcff で書く (Python の
                       surrogateescape で元のバイトに戻る)
   -z, --null          --check の names で、名前を改行でなく NUL で終える
+  --exclude=PATTERN   --in-place、--check、--diff で、git の pathspec の
+                      パターン PATTERN (* ? [...] **、sub/ はフォルダーの中)
+                      に合うファイルを除く。見つけたファイルは調べる
+                      フォルダーの中のパスと、指定したファイルは指定した
+                      名前と照らす。何度でも指定できる
   -h, --help          この説明を表示して終了する
       --version       バージョンを表示して終了する
 
 -- より後ろの引数は、- で始まるものもすべてファイル名として扱います。
+
+--in-place、--check、--diff の FILE がフォルダーなら、その中のファイルを
+順に扱います。git の作業ツリーでは git が示すもの (追跡しているファイルと、
+.gitignore、.git/info/exclude、core.excludesFile で無視されない追跡していない
+ファイル) を、ほかではすべてを扱います。.git、.hg、.svn、_darcs、CVS の
+フォルダーには入らず、途中のシンボリック リンクはたどらず、サブモジュールは
+その規則で調べます。フォルダーごとに名前のバイト順に深さ優先で進み、見つけた
+ファイルは指定したフォルダーの名前に中のパスをつないで呼びます。見つけた
+ファイルのうちテキストでないものと makefile は、1 つずつでなく最後に数を
+知らせます。ほかのユーザーが所有するリポジトリ (git の safe.directory) では
+何も変換せず、終了コード 2 で終わります。
 
 INPUT と OUTPUT に - を指定すると標準入力と標準出力を使います。
 入力の行末は CR LF と LF のどちらも読みます。0x1A で入力が終わるのは
@@ -504,6 +549,8 @@ INPUT OUTPUT に --eol=crlf か --eol=lf を指定したときだけで、その
       ダイアログと同じバイトを書く
   git ls-files -z '*.c' | xargs -0 morvantel-cli --in-place --to-tabs -w 8
       リポジトリの C ソースすべてで、スペースを幅 8 の TAB にする
+  morvantel-cli --check --to-spaces --exclude='*.min.js' .
+      git が示すファイルのうち、TAB のあるものの名前を表示する
   morvantel-cli --to-spaces --columns=utf-8 main.c main-spaces.c
       日本語のコメントがある UTF-8 のソースで、TAB の後ろの桁をそろえる
   morvantel-cli --in-place --to-spaces --from-width=2 -w 4 src/*.py
@@ -639,10 +686,26 @@ Converts TABs to spaces and spaces to TABs in text files.
                       which Python's surrogateescape turns back into the byte
   -z, --null          with --check and names, end each name with a NUL rather
                       than a line end
+  --exclude=PATTERN   with --in-place, --check and --diff, leave out the files
+                      that PATTERN, a git pathspec (* ? [...] **, sub/ for what
+                      a folder holds), matches: a file found in a folder by its
+                      path inside that folder, a file named by its name as
+                      given; may be given more than once
   -h, --help          print this help and exit
       --version       print the version and exit
 
 Every argument after -- is a file name, even one that begins with -.
+
+A FILE of --in-place, --check or --diff that is a folder stands for the files in
+it: in a git work tree those git shows (tracked files, and untracked ones that
+.gitignore, .git/info/exclude and core.excludesFile do not ignore), elsewhere
+all of them. The folders .git, .hg, .svn, _darcs and CVS are never entered,
+symbolic links met on the way are not followed, and a submodule is walked by its
+own rules. The walk goes depth first, each folder's entries in the byte order of
+their names, and names each file by the folder as given joined with its path
+inside. Files found that are not text, and makefiles, are counted at the end
+instead of named one by one. In a repository that belongs to another user (see
+git's safe.directory) nothing is converted, and the exit status is 2.
 
 An INPUT or OUTPUT of - names standard input or standard output. Input lines may
 end in CR LF or LF. A 0x1A ends the input only for INPUT OUTPUT with --eol=crlf
@@ -669,6 +732,8 @@ Examples:
       write exactly the bytes that the dialog writes
   git ls-files -z '*.c' | xargs -0 morvantel-cli --in-place --to-tabs -w 8
       turn spaces into TABs of width 8 in every C source of a repository
+  morvantel-cli --check --to-spaces --exclude='*.min.js' .
+      name the files git shows that hold a TAB, but minified scripts
   morvantel-cli --to-spaces --columns=utf-8 main.c main-spaces.c
       line up what follows TABs in a UTF-8 source with Japanese comments
   morvantel-cli --in-place --to-spaces --from-width=2 -w 4 src/*.py

@@ -1238,9 +1238,12 @@ TEST_F(CommandLineTest, OpenFailuresSayWhy) {
         {{input, folder}, folder, kWrite, kFolder},
         {{input, inMissingFolder}, inMissingFolder, kWrite, kMissing},
         {{"--in-place", missing}, missing, kOpen, kMissing},
-        {{"--check", folder}, folder, kOpen, kFolder},
         {{"--diff", missing}, missing, kOpen, kMissing},
     };
+#if !MORVANTEL_HAVE_LIBGIT2
+    // Without libgit2 a folder is no file to check; with it, it is walked (tests/tree).
+    cases.push_back({{"--check", folder}, folder, kOpen, kFolder});
+#endif
 #if !defined(_WIN32)
     // One name longer than any a POSIX file system takes (255 bytes), and a link that leads
     // only back to itself, which no reason of its own names.
@@ -1436,14 +1439,17 @@ TEST_F(CommandLineTest, ARefusedOrFailedFileDoesNotStopTheOthers) {
         " にはほかの名前 (ハード リンク) があるので、変換しません。"
         "置き換えるとリンクが切れます。\n" +
         "morvantel-cli: " + missing +
-        " がオープンできません. そのようなファイルやフォルダーはありません。\n" +
-        "morvantel-cli: " + folder + " は通常のファイルではないので、変換しません。\n";
+        " がオープンできません. そのようなファイルやフォルダーはありません。\n";
     // A check reads a hard-linked file like any other.
     std::string checkNames = first + '\n' + linked + '\n' + last + '\n';
     std::string checkErrors =
         "morvantel-cli: " + missing +
-        " がオープンできません. そのようなファイルやフォルダーはありません。\n" +
-        "morvantel-cli: " + folder + " がオープンできません. フォルダーです。\n";
+        " がオープンできません. そのようなファイルやフォルダーはありません。\n";
+#if !MORVANTEL_HAVE_LIBGIT2
+    // Without libgit2 a folder is refused; with it, the empty folder's walk finds nothing.
+    inPlaceErrors += "morvantel-cli: " + folder + " は通常のファイルではないので、変換しません。\n";
+    checkErrors += "morvantel-cli: " + folder + " がオープンできません. フォルダーです。\n";
+#endif
 #if !defined(_WIN32)
     // A FIFO is refused before it is opened: opening it would wait for a writer forever.
     const std::string fifo = Path("fifo");
@@ -1505,6 +1511,39 @@ TEST_F(CommandLineTest, CheckReadsStandardInput) {
     EXPECT_EQ(unchanged.status, 0);
     EXPECT_EQ(unchanged.out, "");
 }
+
+#if MORVANTEL_HAVE_LIBGIT2
+// A folder outside any repository, walked on every system: its files in byte order under the
+// folder's name as given, "/" between the names, the version-control folders left out, and the
+// files that are not text counted at the end instead of named (tests/tree tests the rest).
+TEST_F(CommandLineTest, AFolderIsWalked) {
+    Put("tree/a.c", "\tx\n");
+    Put("tree/B.c", "\tx\n");
+    Put("tree/.hidden/h.c", "\tx\n");
+    Put("tree/sub/deep/d.c", "\tx\n");
+    Put("tree/sub/clean.c", "x\n");
+    Put("tree/sub/image.bin", "\tx\0y\n"s);
+    Put("tree/.hg/store.c", "\tx\n");
+    Put("tree/CVS/Root", "\tx\n");
+    const CurrentDirectory here(m_scratch.Root());
+    const Wording counted{
+        "フォルダーで見つけたファイルのうち、先頭 8000 バイトに 0x00 があり、テキストではないので"
+        "変換しないもの: 1 個",
+        "Files found in folders that have a 0x00 byte in their first 8000 bytes and are not "
+        "text, so they are not converted: 1"};
+    for (const Language language : TestedLanguages()) {
+        const Outcome check = Run({"--check", "tree"}, kNoInput, language);
+        EXPECT_EQ(check.status, 1);
+        EXPECT_EQ(check.out, "tree/.hidden/h.c\ntree/B.c\ntree/a.c\ntree/sub/deep/d.c\n");
+        EXPECT_EQ(check.err, "morvantel-cli: " + counted.In(language) + "\n");
+    }
+    const Outcome inPlace = Run({"--in-place", "--exclude=sub/deep", "tree"});
+    EXPECT_EQ(inPlace.status, 0);
+    EXPECT_EQ(Read(Path("tree/a.c")), "    x\n");
+    EXPECT_EQ(Read(Path("tree/sub/deep/d.c")), "\tx\n");
+    EXPECT_EQ(Read(Path("tree/.hg/store.c")), "\tx\n");
+}
+#endif
 
 TEST_F(CommandLineTest, NamesWithBlanksAndJapanese) {
     // The letter ü lies outside the Japanese ANSI code page: on Windows the names must travel in
@@ -2179,11 +2218,14 @@ TEST_F(CommandLineTest, MessagesSpeakTheUsersLanguage) {
                    "置き換えるとリンクが切れます。",
           linked + " has other names (hard links), so it is not converted: replacing it would "
                    "break the links."}},
+#if !MORVANTEL_HAVE_LIBGIT2
+        // With libgit2 a folder is walked.
         {{"--in-place", folder},
          kNoInput,
          1,
          {folder + " は通常のファイルではないので、変換しません。",
           folder + " is not a regular file, so it is not converted."}},
+#endif
 #if !defined(_WIN32)
         {{input, "/dev/full"},
          kNoInput,
