@@ -136,6 +136,21 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
             return Fail(texts::Format(texts::kScopeChoices.Get(), {arg}));
         } else if (arg.starts_with("--eol")) {
             return Fail(texts::Format(texts::kEolChoices.Get(), {arg}));
+        } else if (arg == "-j" || arg == "--jobs" || arg.starts_with("--jobs=") ||
+                   arg.starts_with("-j")) {
+            const bool separate = arg == "-j" || arg == "--jobs";
+            const std::string_view option = arg.starts_with("--") ? "--jobs" : "-j";
+            if (separate && i + 1 == arguments.size()) {
+                return Fail(texts::Format(texts::kJobsInvalid.Get(), {option}));
+            }
+            const std::string text =
+                separate ? arguments[++i]
+                         : arg.substr(option.size() + (arg.starts_with("--") ? 1 : 0));
+            const std::optional<int> jobs = ParseWholeInteger(text);
+            if (!jobs || *jobs < 0) {
+                return Fail(texts::Format(texts::kJobsInvalid.Get(), {option}));
+            }
+            request.jobs = static_cast<unsigned>(*jobs);
         } else if (arg.starts_with("--tab-width=")) {
             widthOption = "--tab-width";
             widthText = arg.substr(widthOption.size() + 1);

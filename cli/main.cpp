@@ -1,8 +1,10 @@
 // morvantel-cli: the converter for scripts and terminals.
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/Jobs.h"
 #include "cli/Terminal.h"
 #include "cli/UnifiedDiff.h"
 #include "engine/Forms.h"
@@ -35,6 +38,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitTrouble = 2;
 constexpr std::string_view kProgram = "morvantel-cli";
 
+using morvantel::cli::FileOutput;
 using morvantel::cli::StandardText;
 using morvantel::cli::WriteText;
 
@@ -72,15 +76,26 @@ std::string_view ReasonText(morvantel::OpenFailure reason) {
 
 class StderrMessages final : public morvantel::MessageSink {
 public:
+    StderrMessages() = default;
+    // The messages about one file of a run, written in the file's turn.
+    explicit StderrMessages(FileOutput& output) : m_output(&output) {}
+
     void ShowError(const std::string& text) override {
         // Nothing is left to tell the user with when standard error itself fails.
-        WriteText(StandardText::Error, Prefixed(text));
+        if (m_output != nullptr) {
+            m_output->Write(StandardText::Error, Prefixed(text));
+        } else {
+            WriteText(StandardText::Error, Prefixed(text));
+        }
     }
 
     // A script's user cannot look at the file in a box: the reason is said with the message.
     void ShowOpenError(const std::string& text, morvantel::OpenFailure reason) override {
         ShowError(text + std::string(ReasonText(reason)));
     }
+
+private:
+    FileOutput* m_output = nullptr;
 };
 
 morvantel::Endpoint MakeEndpoint(const std::string& operand, std::string_view standardName) {
@@ -93,7 +108,7 @@ morvantel::Endpoint MakeEndpoint(const std::string& operand, std::string_view st
 // Tells why a file was left alone, which is no failure: the user asked for a whole set of files,
 // and these are almost never meant to be converted. Only the makefile's note points to --force:
 // converting the others byte by byte would damage them.
-void ShowNote(const std::string& name, morvantel::FileVerdict verdict) {
+void ShowNote(const std::string& name, morvantel::FileVerdict verdict, FileOutput& output) {
     using morvantel::FileVerdict;
     using namespace morvantel::texts;
     std::string text = name;
@@ -116,7 +131,7 @@ void ShowNote(const std::string& name, morvantel::FileVerdict verdict) {
             assert(false && "only a file left alone gets a note");
             return;
     }
-    WriteText(StandardText::Error, Prefixed(text));
+    output.Write(StandardText::Error, Prefixed(text));
 }
 
 // What the names of a request are, looked at once before anything is converted (a file that
@@ -170,9 +185,8 @@ Names LookAtNames(const std::vector<std::string>& files) {
 // repository's settings give where the command line did not give them itself.
 class OptionsByFile {
 public:
-    OptionsByFile(const morvantel::cli::Request& request, [[maybe_unused]] const Names& names,
-                  morvantel::MessageSink& messages)
-        : m_request(request), m_messages(messages) {
+    OptionsByFile(const morvantel::cli::Request& request, [[maybe_unused]] const Names& names)
+        : m_request(request) {
 #if MORVANTEL_HAVE_EDITORCONFIG
         if (request.editorConfig) {
             std::vector<std::string> paths;
@@ -191,13 +205,15 @@ public:
     // The options for file, asked for each file of the request in its order. Nothing where the
     // file is left alone: silently when its settings name no direction, with a note when they
     // give a value the conversion does not take, and with a message (and failed set) when they
-    // cannot be read. Nothing is told for a name that reaches a file an earlier name reached.
+    // cannot be read, both written to the file's output. Nothing is told for a name that reaches
+    // a file an earlier name reached.
     std::optional<morvantel::ConversionOptions> For([[maybe_unused]] const std::string& file,
-                                                    [[maybe_unused]] bool repeated, bool& failed) {
+                                                    [[maybe_unused]] bool repeated, bool& failed,
+                                                    [[maybe_unused]] FileOutput& output) {
         failed = false;
 #if MORVANTEL_HAVE_EDITORCONFIG
         if (m_request.editorConfig) {
-            return FromEditorConfig(file, repeated, failed);
+            return FromEditorConfig(file, repeated, failed, output);
         }
 #endif
         return m_request.options;
@@ -206,7 +222,8 @@ public:
 private:
 #if MORVANTEL_HAVE_EDITORCONFIG
     std::optional<morvantel::ConversionOptions> FromEditorConfig(const std::string& file,
-                                                                 bool repeated, bool& failed) {
+                                                                 bool repeated, bool& failed,
+                                                                 FileOutput& output) {
         using morvantel::cli::EditorConfigProblem;
         using namespace morvantel::texts;
         // Standard input has no place in a tree of folders, so no settings apply to it.
@@ -245,7 +262,7 @@ private:
                     text = Format(kEditorConfigSectionTooComplex.Get(), {file, config, line});
                     break;
             }
-            m_messages.ShowError(text);
+            StderrMessages(output).ShowError(text);
             failed = true;
             return std::nullopt;
         }
@@ -255,7 +272,7 @@ private:
             // A note, as for a makefile: the file is left alone, which is no failure.
             const auto source = settings.sources.find(options.refusedName);
             const auto copied = settings.copiedFrom.find(options.refusedName);
-            WriteText(
+            output.Write(
                 StandardText::Error,
                 Prefixed(Format(
                     kEditorConfigRefusedValue.Get(),
@@ -270,65 +287,7 @@ private:
 #endif
 
     const morvantel::cli::Request& m_request;
-    morvantel::MessageSink& m_messages;
 };
-
-// Gives each file with its options to convert, which tells what became of it; shows the notes
-// for files left alone and gives the exit status: 1 when a file failed, or, where a change is
-// what the user looks for, when one would change. Stops before the next file once halted is set.
-template <typename Convert>
-int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& messages,
-                Convert convert, const bool* halted = nullptr) {
-    const bool changeFails = request.action != morvantel::cli::Request::Action::InPlace;
-    int status = 0;
-    const Names names = LookAtNames(request.files);
-    OptionsByFile optionsByFile(request, names, messages);
-    // Each file is converted once, however many names (symbolic links, hard links, other
-    // spellings) reach it: in --in-place a second conversion of a file already replaced could
-    // meet its own output, and in --check and --diff a file is counted and patched once, under
-    // the first name that reached it.
-    for (std::size_t i = 0; i < request.files.size(); ++i) {
-        if (halted != nullptr && *halted) {
-            break;
-        }
-        const std::string& file = request.files[i];
-        bool failed = false;
-        const std::optional<morvantel::ConversionOptions> options =
-            optionsByFile.For(file, names.repeated[i], failed);
-        if (names.repeated[i]) {
-            continue;
-        }
-        const morvantel::FileVerdict verdict =
-            options ? convert(file, *options)
-                    : (failed ? morvantel::FileVerdict::Failed : morvantel::FileVerdict::Unchanged);
-        switch (verdict) {
-            case morvantel::FileVerdict::Unchanged:
-                break;
-            case morvantel::FileVerdict::Changed:
-                status = changeFails ? kExitFailure : status;
-                break;
-            case morvantel::FileVerdict::NotText:
-            case morvantel::FileVerdict::Utf16:
-            case morvantel::FileVerdict::Utf32:
-            case morvantel::FileVerdict::Makefile:
-                ShowNote(file, verdict);
-                break;
-            case morvantel::FileVerdict::Failed:
-                status = kExitFailure;
-                break;
-        }
-    }
-    return status;
-}
-
-int ConvertInPlace(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
-    morvantel::InPlaceConversions conversions(request.options, request.safeguards, messages);
-    const int status =
-        ForEachFile(request, messages, [&](const std::string& file, const auto& options) {
-            return conversions.Convert(file, options);
-        });
-    return conversions.Finish() ? status : kExitFailure;
-}
 
 // Where --check or --diff could not write to standard output: tells so, and gives the status.
 // The run stops at the first failed write, since every later one would fail as well, and a list
@@ -340,24 +299,175 @@ int OutputFailed(morvantel::MessageSink& messages) {
     return kExitTrouble;
 }
 
+// How many files a run works on at once, and how much output it keeps while they wait for their
+// turn. maxWindow bounds the files that may be begun and not yet ended at once, for a conversion
+// that keeps something for each until then.
+morvantel::cli::JobLimits JobLimitsFor(const morvantel::cli::Request& request,
+                                       std::size_t maxWindow) {
+    // Threads enough for any machine the program runs on. Each file at work holds a descriptor
+    // or two (three in --in-place), and a few hundred of them stay far below the usual limit of
+    // 1024 per process, which a run must never meet: a file that could not be opened for it
+    // would fail where a run with fewer jobs converts it.
+    constexpr unsigned kMaxJobs = 256;
+    // What all the files that wait for their turn keep of their output together, at most; each
+    // keeps at least enough for the diff of a large change, so that few of them wait at all.
+    constexpr std::size_t kKeptOutput = std::size_t{64} << 20;
+    constexpr std::size_t kLeastBudget = std::size_t{64} << 10;
+    // Files ahead of the one whose turn it is: enough that a large file holds up no thread for
+    // long, few enough that what they keep stays small.
+    constexpr std::size_t kLeastWindow = 64;
+    constexpr unsigned kWindowPerJob = 4;
+
+    const unsigned asked = request.jobs != 0 ? request.jobs : morvantel::cli::UsableProcessors();
+    morvantel::cli::JobLimits limits;
+    const unsigned jobs = std::min(asked, kMaxJobs);
+    limits.window =
+        std::min(std::max<std::size_t>(std::size_t{kWindowPerJob} * jobs, kLeastWindow), maxWindow);
+    limits.jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, limits.window));
+    limits.budget = std::max(kKeptOutput / limits.window, kLeastBudget);
+    return limits;
+}
+
+// For a conversion that keeps nothing for a file between its work and its end.
+struct NothingKept {};
+
+// Gives each file with its options to convert, which tells what became of it, writing through
+// the file's output; shows the notes for files left alone and gives the exit status: 1 when a
+// file failed, or, where a change is what the user looks for, when one would change; 2 when
+// standard output could not be written, which stops the run. Files are converted side by side,
+// as the request's jobs say, and then each, in the order of the files, is given with what its
+// conversion kept to end, whose messages go straight to standard error. No more than maxWindow
+// files are between their conversion and their end at once.
+template <typename Kept, typename Convert, typename End>
+int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& messages,
+                std::size_t maxWindow, Convert convert, End end) {
+    using morvantel::FileVerdict;
+    const bool changeFails = request.action != morvantel::cli::Request::Action::InPlace;
+    const Names names = LookAtNames(request.files);
+    OptionsByFile optionsByFile(request, names);
+    const morvantel::cli::JobLimits limits = JobLimitsFor(request, maxWindow);
+
+    struct Job {
+        std::optional<morvantel::ConversionOptions> options;
+        bool failed = false;
+        bool converted = false;
+        FileVerdict verdict = FileVerdict::Unchanged;
+        Kept kept;
+    };
+    // The runner begins a file only once the file a window before it has ended.
+    std::vector<Job> jobs(limits.window);
+    const auto convertFile = [&](std::size_t index, FileOutput& output) {
+        Job& job = jobs[index % jobs.size()];
+        const std::string& file = request.files[index];
+        job.converted = true;
+        job.verdict = job.options ? convert(file, *job.options, output, job.kept)
+                                  : (job.failed ? FileVerdict::Failed : FileVerdict::Unchanged);
+        switch (job.verdict) {
+            case FileVerdict::NotText:
+            case FileVerdict::Utf16:
+            case FileVerdict::Utf32:
+            case FileVerdict::Makefile:
+                ShowNote(file, job.verdict, output);
+                break;
+            case FileVerdict::Unchanged:
+            case FileVerdict::Changed:
+            case FileVerdict::Failed:
+                break;
+        }
+    };
+    // Each file is converted once, however many names (symbolic links, hard links, other
+    // spellings) reach it: in --in-place a second conversion of a file already replaced could
+    // meet its own output, and in --check and --diff a file is counted and patched once, under
+    // the first name that reached it.
+    morvantel::cli::JobSteps steps;
+    steps.begin = [&](std::size_t index, FileOutput& output) {
+        Job& job = jobs[index % jobs.size()];
+        job = Job{};
+        job.options =
+            optionsByFile.For(request.files[index], names.repeated[index], job.failed, output);
+        // Standard input, named twice, is read by the first name to its end and found empty by
+        // the second: it is read here, where the files come one at a time in their order.
+        if (!names.repeated[index] && request.files[index] == morvantel::cli::kStandardStream) {
+            convertFile(index, output);
+        }
+    };
+    steps.work = [&](std::size_t index, FileOutput& output) {
+        if (!names.repeated[index] && !jobs[index % jobs.size()].converted) {
+            convertFile(index, output);
+        }
+    };
+    int status = 0;
+    steps.end = [&](std::size_t index, FileOutput& output) {
+        Job& job = jobs[index % jobs.size()];
+        if (!job.converted) {
+            return;
+        }
+        switch (job.verdict) {
+            case FileVerdict::Changed:
+                status = changeFails ? kExitFailure : status;
+                break;
+            case FileVerdict::Failed:
+                status = kExitFailure;
+                break;
+            case FileVerdict::Unchanged:
+            case FileVerdict::NotText:
+            case FileVerdict::Utf16:
+            case FileVerdict::Utf32:
+            case FileVerdict::Makefile:
+                break;
+        }
+        end(job.verdict, job.kept, output);
+    };
+    std::atomic<bool> outputFailed = false;
+    const morvantel::cli::StreamWriter writer = [&](StandardText stream, std::string_view bytes) {
+        const bool written = WriteText(stream, bytes);
+        if (!written && stream == StandardText::Output) {
+            outputFailed = true;
+        }
+        return written;
+    };
+    morvantel::cli::RunInOrder(request.files.size(), limits, writer, steps);
+    return outputFailed ? OutputFailed(messages) : status;
+}
+
+int ConvertInPlace(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
+    using morvantel::InPlaceConversions;
+    // The batches are put in place in the order of the files, at their ends, and their failures
+    // told there through messages.
+    InPlaceConversions conversions(request.options, request.safeguards, messages);
+    const int status = ForEachFile<InPlaceConversions::Prepared>(
+        request, messages, InPlaceConversions::kMaxWaiting,
+        [&](const std::string& file, const auto& options, FileOutput& output,
+            InPlaceConversions::Prepared& prepared) {
+            StderrMessages fileMessages(output);
+            return InPlaceConversions::Prepare(file, options, request.safeguards, fileMessages,
+                                               prepared);
+        },
+        [&](morvantel::FileVerdict verdict, InPlaceConversions::Prepared& prepared, FileOutput&) {
+            if (verdict == morvantel::FileVerdict::Changed) {
+                conversions.Add(std::move(prepared));
+            }
+        });
+    return conversions.Finish() ? status : kExitFailure;
+}
+
 // Names each file that would change on standard output, one per line, as it is found, so that a
 // long check shows its findings while it goes on.
 int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
-    bool outputFailed = false;
-    const int status = ForEachFile(
-        request, messages,
-        [&](const std::string& file, const auto& options) {
+    return ForEachFile<NothingKept>(
+        request, messages, std::numeric_limits<std::size_t>::max(),
+        [&](const std::string& file, const auto& options, FileOutput& output, NothingKept&) {
+            StderrMessages fileMessages(output);
             const morvantel::FileVerdict verdict = morvantel::CheckConversion(
                 MakeEndpoint(file, morvantel::texts::kStandardInput.Get()), options,
-                request.safeguards, messages);
-            if (verdict == morvantel::FileVerdict::Changed &&
-                !WriteText(StandardText::Output, file + '\n')) {
-                outputFailed = true;
+                request.safeguards, fileMessages);
+            if (verdict == morvantel::FileVerdict::Changed) {
+                // A failed write stops the run, which then says so.
+                output.Write(StandardText::Output, file + '\n');
             }
             return verdict;
         },
-        &outputFailed);
-    return outputFailed ? OutputFailed(messages) : status;
+        [](morvantel::FileVerdict, NothingKept&, FileOutput&) {});
 }
 
 // Whether --diff colours what it writes.
@@ -378,10 +488,16 @@ morvantel::cli::Colour DiffColour(morvantel::cli::ColourChoice choice) {
     return !refused && morvantel::cli::OutputShowsColour() ? Colour::On : Colour::Off;
 }
 
-// Standard output, for the diff's bytes.
-class StandardOutputSink final : public morvantel::ByteSink {
+// One file's diff, written through its output.
+class DiffOutputSink final : public morvantel::ByteSink {
 public:
-    bool Write(std::string_view bytes) override { return WriteText(StandardText::Output, bytes); }
+    explicit DiffOutputSink(FileOutput& output) : m_output(output) {}
+    bool Write(std::string_view bytes) override {
+        return m_output.Write(StandardText::Output, bytes);
+    }
+
+private:
+    FileOutput& m_output;
 };
 
 // A file's preview turned into its diff as it is read.
@@ -416,23 +532,21 @@ private:
 // standard output, as it is found. Each file is read once, and the diff is written while it is.
 int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
     const morvantel::cli::Colour colour = DiffColour(request.colour);
-    StandardOutputSink out;
-    bool outputFailed = false;
-    const int status = ForEachFile(
-        request, messages,
-        [&](const std::string& file, const auto& options) {
+    return ForEachFile<NothingKept>(
+        request, messages, std::numeric_limits<std::size_t>::max(),
+        [&](const std::string& file, const auto& options, FileOutput& output, NothingKept&) {
+            DiffOutputSink out(output);
             DiffSink sink(file, colour, out);
+            StderrMessages fileMessages(output);
             const morvantel::FileVerdict verdict = morvantel::PreviewConversion(
                 MakeEndpoint(file, morvantel::texts::kStandardInput.Get()), options,
-                request.safeguards, messages, sink);
-            outputFailed = sink.WriteFailed();
-            if (verdict == morvantel::FileVerdict::Failed && !outputFailed) {
+                request.safeguards, fileMessages, sink);
+            if (verdict == morvantel::FileVerdict::Failed && !sink.WriteFailed()) {
                 sink.Abandon();
             }
             return verdict;
         },
-        &outputFailed);
-    return outputFailed ? OutputFailed(messages) : status;
+        [](morvantel::FileVerdict, NothingKept&, FileOutput&) {});
 }
 
 // Everything after the program's name, as UTF-8 on every system.

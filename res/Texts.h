@@ -297,6 +297,12 @@ inline constexpr Text kEditorConfigRefusedValue{
     "%1 はそのままにします。%2 の %3 = %4 は変換に使えない値です。",
     "%1 is left as it is: %2 sets %3 = %4, which the conversion does not take."};
 
+// Working on several files at once: a number of files that -j or --jobs refuses or misses, "%1"
+// the option as the user spelt it.
+inline constexpr Text kJobsInvalid{
+    "%1 には同時に扱うファイルの数 (0 以上の整数) を指定してください。",
+    "%1 needs the number of files to work on at once, an integer of 0 or more."};
+
 // Follows every usage error; "%1" is the program's name.
 inline constexpr Text kSeeHelp{"詳しくは '%1 --help' を実行してください。",
                                "Run '%1 --help' for more information."};
@@ -376,6 +382,9 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
                       ずつ変換し (そのため壊れる)、--to-spaces では
                       makefile (Makefile、makefile、GNUmakefile、*.mk、
                       *.mak) も変換する。既定ではそのまま残して知らせる
+  -j, --jobs=N        --in-place、--check、--diff で、N 個のファイルを同時に
+                      扱う (0 は既定で、使えるプロセッサーの数)。表示と
+                      終了コードは N によらず同じ
   -h, --help          この説明を表示して終了する
       --version       バージョンを表示して終了する
 
@@ -492,6 +501,10 @@ Converts TABs to spaces and spaces to TABs in text files.
                       --to-spaces, makefiles (Makefile, makefile, GNUmakefile,
                       *.mk, *.mak) too; by default they are left alone with a
                       note
+  -j, --jobs=N        with --in-place, --check and --diff, work on N files at
+                      once (0, the default: as many as the processors the run
+                      may use); the output and exit status are the same for
+                      any N
   -h, --help          print this help and exit
       --version       print the version and exit
 
