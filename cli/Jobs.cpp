@@ -32,7 +32,7 @@ public:
           m_limits(limits),
           m_writer(writer),
           m_steps(steps),
-          m_slots(std::max<std::size_t>({limits.window, limits.jobs, 1})) {}
+          m_slots(std::max<std::size_t>(limits.window, 1)) {}
 
     void Run() {
         const std::size_t threads = std::min<std::size_t>({m_limits.jobs, m_count, m_slots.size()});

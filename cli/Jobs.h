@@ -44,9 +44,10 @@ private:
 struct JobLimits {
     // The number of files worked on at once; 1 does all the work on the calling thread.
     unsigned jobs = 1;
-    // The number of files begun and not yet ended at any time, at least jobs: those at work and
-    // those done and waiting for their turn. A caller that keeps something for each file until
-    // it ends (an open file, a temporary file) bounds it here.
+    // The number of files begun and not yet ended at any time: those at work and those done and
+    // waiting for their turn. A caller that keeps something for each file until it ends (an open
+    // file, a temporary file) bounds it here. No more threads than this are started, since they
+    // would find no file to begin.
     std::size_t window = 1;
     // The bytes of output that a file keeps while it waits for its turn, standard output and
     // standard error together.

@@ -1,9 +1,9 @@
 // The runner that works on a run's files side by side: what the files write must come out as if
 // they had been worked on one after another, whatever the number of threads, the window and the
 // budget, and a file that is not yet next must not keep more than its budget.
-#include "cli/Jobs.h"
-
 #include <gtest/gtest.h>
+
+#include "cli/Jobs.h"
 
 #if defined(__linux__)
 #include <sched.h>
@@ -24,9 +24,11 @@ using morvantel::cli::JobSteps;
 using morvantel::cli::RunInOrder;
 using morvantel::cli::StandardText;
 
-// What reached the streams, in one transcript: "O" or "E" before each write's bytes.
+// What reached the streams, in one transcript: "O" or "E" before the bytes of each stream where
+// the other's end. Writes may be gathered or split; the bytes and their order may not change.
 struct Streams {
     std::string transcript;
+    char last = '\0';
     std::size_t writes = 0;
     // The write from which standard output fails, counting from 0; none where this is never.
     std::size_t failFrom = static_cast<std::size_t>(-1);
@@ -36,7 +38,10 @@ struct Streams {
         if (output && writes++ >= failFrom) {
             return false;
         }
-        transcript += output ? 'O' : 'E';
+        if (last != (output ? 'O' : 'E')) {
+            last = output ? 'O' : 'E';
+            transcript += last;
+        }
         transcript += bytes;
         return true;
     }
@@ -47,7 +52,8 @@ std::vector<std::pair<StandardText, std::string>> PiecesOf(std::size_t index) {
     std::vector<std::pair<StandardText, std::string>> pieces;
     const std::size_t count = index % 5;
     for (std::size_t i = 0; i < count; ++i) {
-        const StandardText stream = (index + i) % 3 == 0 ? StandardText::Error : StandardText::Output;
+        const StandardText stream =
+            (index + i) % 3 == 0 ? StandardText::Error : StandardText::Output;
         pieces.emplace_back(stream, std::string(1 + (index * 7 + i * 13) % 40, char('a' + i)) +
                                         std::to_string(index) + ";");
     }
@@ -87,10 +93,13 @@ TEST(OrderedJobs, OutputAndStepsComeInTheFilesOrder) {
         bool windowKept = true;
         JobSteps jobSteps;
         jobSteps.begin = [&](std::size_t index, FileOutput& output) {
-            const std::lock_guard<std::mutex> guard(lock);
-            begun.push_back(index);
-            windowKept = windowKept && index < ends.load() + row.window;
-            stepsInOrder = stepsInOrder && steps[index]++ == 0;
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                begun.push_back(index);
+                windowKept = windowKept && index < ends.load() + row.window;
+                stepsInOrder = stepsInOrder && steps[index]++ == 0;
+            }
+            // A write may wait for the file's turn, so it holds no lock that an end takes.
             output.Write(StandardText::Error, "begin" + std::to_string(index) + ";");
         };
         jobSteps.work = [&](std::size_t index, FileOutput& output) {
@@ -168,7 +177,7 @@ TEST(OrderedJobs, AFileThatIsNotNextKeepsNoMoreThanItsBudget) {
         2, JobLimits{2, 2, kBudget},
         [&](StandardText stream, std::string_view bytes) { return streams.Write(stream, bytes); },
         steps);
-    EXPECT_EQ(streams.transcript.size(), kPiece * kPieces + streams.writes);
+    EXPECT_EQ(streams.transcript, "O" + std::string(kPiece * kPieces, 'x'));
     // The write that reaches the budget is the last to return before the first file is done.
     EXPECT_LE(writtenEarly.load(), kBudget / kPiece - 1);
 }
