@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/Findings.h"
 #include "cli/Jobs.h"
+#include "cli/NameList.h"
 #include "cli/Terminal.h"
 #include "cli/UnifiedDiff.h"
+#include "engine/ConvertStream.h"
 #include "engine/Forms.h"
 #include "engine/files/FileConversion.h"
 #include "engine/files/FileSystem.h"
@@ -33,8 +36,11 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-// --check and --diff could not write what they found, so their answer is lost: the status that
-// diff and cmp give for trouble, which no answer of theirs can be mistaken for.
+// --check and --diff answer as diff and cmp do: 0 when nothing would change, 1 when a file
+// would, and this where their answer cannot be trusted (a file that could not be read, output
+// that could not be written), which no answer of theirs can be mistaken for and which wins over
+// any finding.
+constexpr int kExitChanges = 1;
 constexpr int kExitTrouble = 2;
 constexpr std::string_view kProgram = "morvantel-cli";
 
@@ -74,20 +80,23 @@ std::string_view ReasonText(morvantel::OpenFailure reason) {
     return {};
 }
 
+// Writes text to standard error in a file's turn, or at once where no file's output is given.
+void WriteError(FileOutput* output, const std::string& text) {
+    // Nothing is left to tell the user with when standard error itself fails.
+    if (output != nullptr) {
+        output->Write(StandardText::Error, text);
+    } else {
+        WriteText(StandardText::Error, text);
+    }
+}
+
 class StderrMessages final : public morvantel::MessageSink {
 public:
     StderrMessages() = default;
     // The messages about one file of a run, written in the file's turn.
     explicit StderrMessages(FileOutput& output) : m_output(&output) {}
 
-    void ShowError(const std::string& text) override {
-        // Nothing is left to tell the user with when standard error itself fails.
-        if (m_output != nullptr) {
-            m_output->Write(StandardText::Error, Prefixed(text));
-        } else {
-            WriteText(StandardText::Error, Prefixed(text));
-        }
-    }
+    void ShowError(const std::string& text) override { WriteError(m_output, Prefixed(text)); }
 
     // A script's user cannot look at the file in a box: the reason is said with the message.
     void ShowOpenError(const std::string& text, morvantel::OpenFailure reason) override {
@@ -105,10 +114,38 @@ morvantel::Endpoint MakeEndpoint(const std::string& operand, std::string_view st
     return morvantel::Endpoint::Path(operand);
 }
 
+// What a file of the request is called where the user reads of it: standard input by the name
+// that --stdin-filename gave it, if any, every other file as named.
+std::string ShownName(const morvantel::cli::Request& request, const std::string& file) {
+    return file == morvantel::cli::kStandardStream && request.standardInputName
+               ? *request.standardInputName
+               : file;
+}
+
+// Standard input as the input of a check or a preview: its messages name it as --stdin-filename
+// did, or as standard input.
+morvantel::Endpoint InputEndpoint(const morvantel::cli::Request& request, const std::string& file) {
+    return MakeEndpoint(file, request.standardInputName
+                                  ? std::string_view(*request.standardInputName)
+                                  : morvantel::texts::kStandardInput.Get());
+}
+
+// Whether the safeguards leave standard input alone as a makefile by the name it was given,
+// which the engine cannot know: a stream has no name of its own.
+bool NamedInputIsMakefile(const morvantel::cli::Request& request, const std::string& file,
+                          const morvantel::ConversionOptions& options) {
+    return file == morvantel::cli::kStandardStream && request.standardInputName &&
+           request.safeguards == morvantel::Safeguards::On &&
+           options.direction == morvantel::Direction::TabToSpace &&
+           morvantel::IsMakefileName(*request.standardInputName);
+}
+
 // Tells why a file was left alone, which is no failure: the user asked for a whole set of files,
 // and these are almost never meant to be converted. Only the makefile's note points to --force:
 // converting the others byte by byte would damage them.
-void ShowNote(const std::string& name, morvantel::FileVerdict verdict, FileOutput& output) {
+// The note is written in the turn of the file whose output is given, or at once.
+void ShowNote(const std::string& name, morvantel::FileVerdict verdict,
+              FileOutput* output = nullptr) {
     using morvantel::FileVerdict;
     using namespace morvantel::texts;
     std::string text = name;
@@ -131,13 +168,14 @@ void ShowNote(const std::string& name, morvantel::FileVerdict verdict, FileOutpu
             assert(false && "only a file left alone gets a note");
             return;
     }
-    output.Write(StandardText::Error, Prefixed(text));
+    WriteError(output, Prefixed(text));
 }
 
 // What the names of a request are, looked at once before anything is converted (a file that
 // --in-place replaced is another file to the system): for each, whether an earlier name reaches
-// the same file, and whether it may be a symbolic link itself. Standard input and names that
-// reach no file are never repeats.
+// the same file, and whether it may be a symbolic link itself. Names that reach no file are
+// never repeats; standard input named again is one, since the first naming read it to its end
+// and closed it, after which the descriptor it had may belong to any file that a run opens.
 struct Names {
     std::vector<bool> repeated;
     std::vector<bool> mayBeLinks;
@@ -146,8 +184,11 @@ struct Names {
 Names LookAtNames(const std::vector<std::string>& files) {
     Names names{std::vector<bool>(files.size(), false), std::vector<bool>(files.size(), true)};
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<morvantel::FileIdentity>> seen;
+    bool standardInputSeen = false;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (files[i] == morvantel::cli::kStandardStream) {
+            names.repeated[i] = standardInputSeen;
+            standardInputSeen = true;
             continue;
         }
         std::optional<morvantel::FileStatus> found;
@@ -185,8 +226,9 @@ Names LookAtNames(const std::vector<std::string>& files) {
 // repository's settings give where the command line did not give them itself.
 class OptionsByFile {
 public:
-    OptionsByFile(const morvantel::cli::Request& request, [[maybe_unused]] const Names& names)
-        : m_request(request) {
+    OptionsByFile(const morvantel::cli::Request& request, [[maybe_unused]] const Names& names,
+                  morvantel::MessageSink& messages)
+        : m_request(request), m_messages(messages) {
 #if MORVANTEL_HAVE_EDITORCONFIG
         if (request.editorConfig) {
             std::vector<std::string> paths;
@@ -195,6 +237,9 @@ public:
                 if (request.files[i] != morvantel::cli::kStandardStream) {
                     paths.push_back(request.files[i]);
                     mayBeLinks.push_back(names.mayBeLinks[i]);
+                } else if (request.standardInputName) {
+                    paths.push_back(*request.standardInputName);
+                    mayBeLinks.push_back(true);
                 }
             }
             m_lookups.emplace(std::move(paths), std::move(mayBeLinks));
@@ -205,11 +250,11 @@ public:
     // The options for file, asked for each file of the request in its order. Nothing where the
     // file is left alone: silently when its settings name no direction, with a note when they
     // give a value the conversion does not take, and with a message (and failed set) when they
-    // cannot be read, both written to the file's output. Nothing is told for a name that reaches
-    // a file an earlier name reached.
+    // cannot be read, both in the turn of the file whose output is given. Nothing is told for a
+    // name that reaches a file an earlier name reached.
     std::optional<morvantel::ConversionOptions> For([[maybe_unused]] const std::string& file,
                                                     [[maybe_unused]] bool repeated, bool& failed,
-                                                    [[maybe_unused]] FileOutput& output) {
+                                                    [[maybe_unused]] FileOutput* output = nullptr) {
         failed = false;
 #if MORVANTEL_HAVE_EDITORCONFIG
         if (m_request.editorConfig) {
@@ -221,16 +266,18 @@ public:
 
 private:
 #if MORVANTEL_HAVE_EDITORCONFIG
-    std::optional<morvantel::ConversionOptions> FromEditorConfig(const std::string& file,
+    std::optional<morvantel::ConversionOptions> FromEditorConfig(const std::string& given,
                                                                  bool repeated, bool& failed,
-                                                                 FileOutput& output) {
+                                                                 FileOutput* output) {
         using morvantel::cli::EditorConfigProblem;
         using namespace morvantel::texts;
-        // Standard input has no place in a tree of folders, so no settings apply to it.
-        if (file == morvantel::cli::kStandardStream) {
+        // Standard input has no place in a tree of folders unless --stdin-filename gives it one,
+        // so no settings apply to it without.
+        if (given == morvantel::cli::kStandardStream && !m_request.standardInputName) {
             return morvantel::cli::OptionsFromProperties({}, m_request.options, m_request.given)
                 .options;
         }
+        const std::string file = ShownName(m_request, given);
         const morvantel::cli::EditorConfigReader::Result settings = m_lookups->Next();
         if (repeated) {
             return std::nullopt;
@@ -262,7 +309,11 @@ private:
                     text = Format(kEditorConfigSectionTooComplex.Get(), {file, config, line});
                     break;
             }
-            StderrMessages(output).ShowError(text);
+            if (output != nullptr) {
+                StderrMessages(*output).ShowError(text);
+            } else {
+                m_messages.ShowError(text);
+            }
             failed = true;
             return std::nullopt;
         }
@@ -272,8 +323,8 @@ private:
             // A note, as for a makefile: the file is left alone, which is no failure.
             const auto source = settings.sources.find(options.refusedName);
             const auto copied = settings.copiedFrom.find(options.refusedName);
-            output.Write(
-                StandardText::Error,
+            WriteError(
+                output,
                 Prefixed(Format(
                     kEditorConfigRefusedValue.Get(),
                     {file, source != settings.sources.end() ? source->second : ".editorconfig",
@@ -287,6 +338,7 @@ private:
 #endif
 
     const morvantel::cli::Request& m_request;
+    morvantel::MessageSink& m_messages;
 };
 
 // Where --check or --diff could not write to standard output: tells so, and gives the status.
@@ -332,19 +384,21 @@ morvantel::cli::JobLimits JobLimitsFor(const morvantel::cli::Request& request,
 struct NothingKept {};
 
 // Gives each file with its options to convert, which tells what became of it, writing through
-// the file's output; shows the notes for files left alone and gives the exit status: 1 when a
-// file failed, or, where a change is what the user looks for, when one would change; 2 when
-// standard output could not be written, which stops the run. Files are converted side by side,
-// as the request's jobs say, and then each, in the order of the files, is given with what its
-// conversion kept to end, whose messages go straight to standard error. No more than maxWindow
-// files are between their conversion and their end at once.
+// the file's output; shows the notes for files left alone and gives the exit status. --in-place
+// gives 1 when a file failed; --check and --diff 1 when a file would change and 2 when one
+// failed or standard output could not be written (which stops the run), the greater winning. Files
+// are converted side by side, as the request's jobs say, and then each, in the order of the files,
+// is given with what its conversion kept to end, whose messages go straight to standard error. No
+// more than maxWindow files are between their conversion and their end at once.
 template <typename Kept, typename Convert, typename End>
 int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& messages,
                 std::size_t maxWindow, Convert convert, End end) {
     using morvantel::FileVerdict;
-    const bool changeFails = request.action != morvantel::cli::Request::Action::InPlace;
+    const bool inPlace = request.action == morvantel::cli::Request::Action::InPlace;
+    const int changedStatus = inPlace ? 0 : kExitChanges;
+    const int failedStatus = inPlace ? kExitFailure : kExitTrouble;
     const Names names = LookAtNames(request.files);
-    OptionsByFile optionsByFile(request, names);
+    OptionsByFile optionsByFile(request, names, messages);
     const morvantel::cli::JobLimits limits = JobLimitsFor(request, maxWindow);
 
     struct Job {
@@ -356,7 +410,21 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
     };
     // The runner begins a file only once the file a window before it has ended.
     std::vector<Job> jobs(limits.window);
-    const auto convertFile = [&](std::size_t index, FileOutput& output) {
+    // Each file is converted once, however many names (symbolic links, hard links, other
+    // spellings) reach it: in --in-place a second conversion of a file already replaced could
+    // meet its own output, and in --check and --diff a file is counted and patched once, under
+    // the first name that reached it.
+    morvantel::cli::JobSteps steps;
+    steps.begin = [&](std::size_t index, FileOutput& output) {
+        Job& job = jobs[index % jobs.size()];
+        job = Job{};
+        job.options =
+            optionsByFile.For(request.files[index], names.repeated[index], job.failed, &output);
+    };
+    steps.work = [&](std::size_t index, FileOutput& output) {
+        if (names.repeated[index]) {
+            return;
+        }
         Job& job = jobs[index % jobs.size()];
         const std::string& file = request.files[index];
         job.converted = true;
@@ -367,33 +435,12 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
             case FileVerdict::Utf16:
             case FileVerdict::Utf32:
             case FileVerdict::Makefile:
-                ShowNote(file, job.verdict, output);
+                ShowNote(ShownName(request, file), job.verdict, &output);
                 break;
             case FileVerdict::Unchanged:
             case FileVerdict::Changed:
             case FileVerdict::Failed:
                 break;
-        }
-    };
-    // Each file is converted once, however many names (symbolic links, hard links, other
-    // spellings) reach it: in --in-place a second conversion of a file already replaced could
-    // meet its own output, and in --check and --diff a file is counted and patched once, under
-    // the first name that reached it.
-    morvantel::cli::JobSteps steps;
-    steps.begin = [&](std::size_t index, FileOutput& output) {
-        Job& job = jobs[index % jobs.size()];
-        job = Job{};
-        job.options =
-            optionsByFile.For(request.files[index], names.repeated[index], job.failed, output);
-        // Standard input, named twice, is read by the first name to its end and found empty by
-        // the second: it is read here, where the files come one at a time in their order.
-        if (!names.repeated[index] && request.files[index] == morvantel::cli::kStandardStream) {
-            convertFile(index, output);
-        }
-    };
-    steps.work = [&](std::size_t index, FileOutput& output) {
-        if (!names.repeated[index] && !jobs[index % jobs.size()].converted) {
-            convertFile(index, output);
         }
     };
     int status = 0;
@@ -404,10 +451,10 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
         }
         switch (job.verdict) {
             case FileVerdict::Changed:
-                status = changeFails ? kExitFailure : status;
+                status = std::max(status, changedStatus);
                 break;
             case FileVerdict::Failed:
-                status = kExitFailure;
+                status = std::max(status, failedStatus);
                 break;
             case FileVerdict::Unchanged:
             case FileVerdict::NotText:
@@ -451,19 +498,53 @@ int ConvertInPlace(const morvantel::cli::Request& request, morvantel::MessageSin
     return conversions.Finish() ? status : kExitFailure;
 }
 
-// Names each file that would change on standard output, one per line, as it is found, so that a
-// long check shows its findings while it goes on.
+// What --check --output-format says of a line that would change.
+std::string_view FindingMessage(const morvantel::ConversionOptions& options, bool lineEnd) {
+    using namespace morvantel::texts;
+    if (lineEnd) {
+        return kFindingLineEnd.Get();
+    }
+    return options.direction == morvantel::Direction::TabToSpace ? kFindingToSpaces.Get()
+                                                                 : kFindingToTabs.Get();
+}
+
+// Checks one file for the formats that name each line that would change: the file is read
+// once, as a stream, and each line's record is written as soon as it is found.
+morvantel::FileVerdict CheckLines(const morvantel::cli::Request& request, const std::string& file,
+                                  const morvantel::ConversionOptions& options,
+                                  morvantel::MessageSink& messages, FileOutput& output) {
+    const std::string name = ShownName(request, file);
+    morvantel::cli::LineChanges changes([&](const morvantel::cli::Finding& finding, bool lineEnd) {
+        // A failed write stops the run, which then says so.
+        return output.Write(StandardText::Output,
+                            morvantel::cli::FindingRecord(request.outputFormat, name, finding,
+                                                          FindingMessage(options, lineEnd)));
+    });
+    return morvantel::PreviewConversion(InputEndpoint(request, file), options, request.safeguards,
+                                        messages, changes);
+}
+
+// Tells on standard output what would change, as it is found, so that a long check shows its
+// findings while it goes on: the name of each file that would change, one per line (or ended
+// by a NUL), or a record for each line that would.
 int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
     return ForEachFile<NothingKept>(
         request, messages, std::numeric_limits<std::size_t>::max(),
         [&](const std::string& file, const auto& options, FileOutput& output, NothingKept&) {
+            if (NamedInputIsMakefile(request, file, options)) {
+                return morvantel::FileVerdict::Makefile;
+            }
             StderrMessages fileMessages(output);
+            if (request.outputFormat != morvantel::cli::OutputFormat::Names) {
+                return CheckLines(request, file, options, fileMessages, output);
+            }
             const morvantel::FileVerdict verdict = morvantel::CheckConversion(
-                MakeEndpoint(file, morvantel::texts::kStandardInput.Get()), options,
-                request.safeguards, fileMessages);
+                InputEndpoint(request, file), options, request.safeguards, fileMessages);
             if (verdict == morvantel::FileVerdict::Changed) {
                 // A failed write stops the run, which then says so.
-                output.Write(StandardText::Output, file + '\n');
+                output.Write(
+                    StandardText::Output,
+                    morvantel::cli::NameRecord(ShownName(request, file), request.nullTerminated));
             }
             return verdict;
         },
@@ -535,18 +616,229 @@ int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& message
     return ForEachFile<NothingKept>(
         request, messages, std::numeric_limits<std::size_t>::max(),
         [&](const std::string& file, const auto& options, FileOutput& output, NothingKept&) {
+            if (NamedInputIsMakefile(request, file, options)) {
+                return morvantel::FileVerdict::Makefile;
+            }
             DiffOutputSink out(output);
-            DiffSink sink(file, colour, out);
+            DiffSink sink(ShownName(request, file), colour, out);
             StderrMessages fileMessages(output);
             const morvantel::FileVerdict verdict = morvantel::PreviewConversion(
-                MakeEndpoint(file, morvantel::texts::kStandardInput.Get()), options,
-                request.safeguards, fileMessages, sink);
+                InputEndpoint(request, file), options, request.safeguards, fileMessages, sink);
             if (verdict == morvantel::FileVerdict::Failed && !sink.WriteFailed()) {
                 sink.Abandon();
             }
             return verdict;
         },
         [](morvantel::FileVerdict, NothingKept&, FileOutput&) {});
+}
+
+// A file whose first bytes were read ahead, given back whole: those bytes first, then the rest,
+// for a conversion that had to look at its start before deciding what to do.
+class PrefixedInput final : public morvantel::ByteSource {
+public:
+    PrefixedInput(std::string_view prefix, morvantel::File& rest)
+        : m_prefix(prefix), m_rest(rest) {}
+
+    morvantel::ReadResult Read(char* buffer, std::size_t capacity) override {
+        if (m_prefix.empty()) {
+            return m_rest.Read(buffer, capacity);
+        }
+        const std::size_t count = std::min(capacity, m_prefix.size());
+        std::copy_n(m_prefix.data(), count, buffer);
+        m_prefix.remove_prefix(count);
+        return {count, false};
+    }
+
+private:
+    std::string_view m_prefix;
+    morvantel::File& m_rest;
+};
+
+// A file as the end that a conversion writes to.
+class FileSink final : public morvantel::ByteSink {
+public:
+    explicit FileSink(morvantel::File& file) : m_file(file) {}
+    bool Write(std::string_view bytes) override { return m_file.Write(bytes); }
+
+private:
+    morvantel::File& m_file;
+};
+
+// Writes in, named name in messages, to standard output: converted with options, or unchanged
+// where there are none. With options, the safeguards' not-text rules look at its start first and
+// may leave it unchanged too, with their note.
+int ToStandardOutput(morvantel::File& in, const std::string& name,
+                     const morvantel::ConversionOptions* options, morvantel::Safeguards safeguards,
+                     morvantel::MessageSink& messages) {
+    using morvantel::FileVerdict;
+    morvantel::File out = morvantel::File::StandardOutput();
+    std::string prefix(morvantel::kTextSniffSize, '\0');
+    std::size_t filled = 0;
+    while (filled < prefix.size()) {
+        const morvantel::ReadResult result =
+            in.Read(prefix.data() + filled, prefix.size() - filled);
+        if (result.failed) {
+            messages.ShowError(name + std::string(morvantel::texts::kCannotReadSuffix.Get()));
+            return kExitFailure;
+        }
+        if (result.count == 0) {
+            break;
+        }
+        filled += result.count;
+    }
+    prefix.resize(filled);
+    FileVerdict verdict = FileVerdict::Unchanged;
+    if (options != nullptr) {
+        verdict = morvantel::SafeguardVerdict(prefix, safeguards);
+        if (verdict != FileVerdict::Changed) {
+            ShowNote(name, verdict);
+        }
+    }
+    PrefixedInput source(prefix, in);
+    FileSink sink(out);
+    bool readFailed = false;
+    bool writeFailed = false;
+    bool droppedAfterMark = false;
+    if (verdict == FileVerdict::Changed) {
+        const morvantel::StreamOutcome outcome =
+            morvantel::ConvertStream(source, sink, *options, &droppedAfterMark);
+        readFailed = outcome == morvantel::StreamOutcome::ReadFailed;
+        writeFailed = outcome == morvantel::StreamOutcome::WriteFailed;
+    } else {
+        char buffer[1 << 16];
+        for (;;) {
+            const morvantel::ReadResult result = source.Read(buffer, sizeof buffer);
+            readFailed = result.failed;
+            if (result.count == 0) {
+                break;
+            }
+            if (!sink.Write({buffer, result.count})) {
+                writeFailed = true;
+                break;
+            }
+        }
+    }
+    writeFailed = !out.Close() || writeFailed;
+    if (readFailed) {
+        messages.ShowError(name + std::string(morvantel::texts::kCannotReadSuffix.Get()));
+    } else if (writeFailed) {
+        messages.ShowError(std::string(morvantel::texts::kStandardOutput.Get()) +
+                           std::string(morvantel::texts::kCannotWriteSuffix.Get()));
+    } else if (droppedAfterMark) {
+        WriteText(StandardText::Error,
+                  Prefixed(name + std::string(morvantel::texts::kDroppedAfterMarkSuffix.Get())));
+    }
+    return readFailed || writeFailed ? kExitFailure : 0;
+}
+
+// INPUT OUTPUT with --editorconfig or --stdin-filename: INPUT takes the options that its
+// settings give (standard input those of its name), as a file of --in-place would. Where they
+// leave it alone, standard output receives it unchanged, so that a pipe or an editor keeps its
+// text; a file OUTPUT is not written, which is a failure, since the caller asked for it.
+// Standard input with a name meets the safeguards too, as a file of that name would, and goes
+// to standard output alone (the parser sees to that); any other INPUT is converted whatever it
+// holds, as INPUT OUTPUT always does.
+int ConvertBySettings(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
+    morvantel::cli::Request single = request;
+    single.files = {request.input};
+    const Names names = LookAtNames(single.files);
+    OptionsByFile optionsByFile(single, names, messages);
+    bool failed = false;
+    const std::optional<morvantel::ConversionOptions> options =
+        optionsByFile.For(request.input, false, failed);
+    if (failed) {
+        return kExitFailure;
+    }
+    if (request.standardInputName) {
+        morvantel::File in = morvantel::File::StandardInput();
+        const bool makefile = options && NamedInputIsMakefile(request, request.input, *options);
+        if (makefile) {
+            ShowNote(*request.standardInputName, morvantel::FileVerdict::Makefile);
+        }
+        return ToStandardOutput(in, *request.standardInputName,
+                                options && !makefile ? &*options : nullptr, request.safeguards,
+                                messages);
+    }
+    const morvantel::Endpoint input =
+        MakeEndpoint(request.input, morvantel::texts::kStandardInput.Get());
+    const morvantel::Endpoint output =
+        MakeEndpoint(request.output, morvantel::texts::kStandardOutput.Get());
+    if (options) {
+        bool droppedAfterMark = false;
+        const bool converted =
+            morvantel::Convert(input, output, *options, messages, &droppedAfterMark);
+        if (converted && droppedAfterMark) {
+            WriteText(StandardText::Error,
+                      Prefixed(input.Name() +
+                               std::string(morvantel::texts::kDroppedAfterMarkSuffix.Get())));
+        }
+        return converted ? 0 : kExitFailure;
+    }
+    if (output.IsPath()) {
+        messages.ShowError(morvantel::texts::Format(morvantel::texts::kLeftAloneNotWritten.Get(),
+                                                    {input.Name(), output.Name()}));
+        return kExitFailure;
+    }
+    morvantel::File in = input.IsPath() ? morvantel::File::OpenForReading(input.Name())
+                                        : morvantel::File::StandardInput();
+    const std::optional<morvantel::FileStatus> status = in.IsOpen() ? in.Status() : std::nullopt;
+    if (!status || status->kind == morvantel::FileKind::Directory) {
+        messages.ShowOpenError(
+            input.Name() + std::string(morvantel::texts::kCannotOpenSuffix.Get()),
+            status ? morvantel::OpenFailure::Folder : in.WhyNotOpen());
+        return kExitFailure;
+    }
+    return ToStandardOutput(in, input.Name(), nullptr, request.safeguards, messages);
+}
+
+// The usage error's message and the status it ends the program with.
+int UsageError(const std::string& error) {
+    // Nothing is left to tell the user with when standard error itself fails.
+    std::string text = Prefixed(error);
+    text += morvantel::texts::Format(morvantel::texts::kSeeHelp.Get(), {kProgram});
+    text += '\n';
+    WriteText(StandardText::Error, text);
+    return kExitUsage;
+}
+
+// Runs --in-place, --check or --diff, on the names of --files0-from where it was given. A list
+// that cannot be read fails the run before any file is looked at; an empty name in it fails the
+// run once the others are done.
+int RunOnFiles(morvantel::cli::Request& request) {
+    using morvantel::cli::Request;
+    StderrMessages messages;
+    const int failedStatus =
+        request.action == Request::Action::InPlace ? kExitFailure : kExitTrouble;
+    int listStatus = 0;
+    if (request.filesFrom) {
+        morvantel::cli::NameList list = morvantel::cli::ReadNameList(*request.filesFrom, messages);
+        if (!list.ok) {
+            return failedStatus;
+        }
+        if (std::optional<std::string> error = morvantel::cli::RefuseFiles(request, list.names)) {
+            return UsageError(*error);
+        }
+        request.files = std::move(list.names);
+        listStatus = list.emptyNames > 0 ? failedStatus : 0;
+    }
+    int status = 0;
+    switch (request.action) {
+        case Request::Action::InPlace:
+            status = ConvertInPlace(request, messages);
+            break;
+        case Request::Action::Check:
+            status = Check(request, messages);
+            break;
+        case Request::Action::Diff:
+            status = Diff(request, messages);
+            break;
+        case Request::Action::Convert:
+        case Request::Action::ShowHelp:
+        case Request::Action::ShowVersion:
+            assert(false && "only the modes of files run on files");
+            break;
+    }
+    return std::max(status, listStatus);
 }
 
 // Everything after the program's name, as UTF-8 on every system.
@@ -570,14 +862,9 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     }
     const morvantel::cli::ParseResult parsed = morvantel::cli::ParseCommandLine(arguments);
     if (!parsed.ok) {
-        // Nothing is left to tell the user with when standard error itself fails.
-        std::string text = Prefixed(parsed.error);
-        text += morvantel::texts::Format(morvantel::texts::kSeeHelp.Get(), {kProgram});
-        text += '\n';
-        WriteText(StandardText::Error, text);
-        return kExitUsage;
+        return UsageError(parsed.error);
     }
-    const Request& request = parsed.request;
+    Request request = parsed.request;
     switch (request.action) {
         case Request::Action::ShowHelp:
             return WriteText(StandardText::Output, morvantel::cli::HelpText()) ? 0 : kExitFailure;
@@ -595,23 +882,18 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
             line += '\n';
             return WriteText(StandardText::Output, line) ? 0 : kExitFailure;
         }
-        case Request::Action::InPlace: {
-            StderrMessages messages;
-            return ConvertInPlace(request, messages);
-        }
-        case Request::Action::Check: {
-            StderrMessages messages;
-            return Check(request, messages);
-        }
-        case Request::Action::Diff: {
-            StderrMessages messages;
-            return Diff(request, messages);
-        }
+        case Request::Action::InPlace:
+        case Request::Action::Check:
+        case Request::Action::Diff:
+            return RunOnFiles(request);
         case Request::Action::Convert:
             break;
     }
 
     StderrMessages messages;
+    if (request.editorConfig || request.standardInputName) {
+        return ConvertBySettings(request, messages);
+    }
     const morvantel::Endpoint input =
         MakeEndpoint(request.input, morvantel::texts::kStandardInput.Get());
     bool droppedAfterMark = false;

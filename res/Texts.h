@@ -251,9 +251,6 @@ inline constexpr Text kDiffWithOthers{"--diff は --in-place や --check と同�
 inline constexpr Text kColorChoices{
     "--color には auto、always、never のどれかを指定してください: %1",
     "--color must be one of auto, always, never: %1"};
-inline constexpr Text kEditorConfigAlone{
-    "--editorconfig は --in-place、--check、--diff のどれかと一緒に指定してください。",
-    "--editorconfig works only with --in-place, --check or --diff."};
 inline constexpr Text kColorAlone{"--color は --diff と一緒に指定してください。",
                                   "--color works only with --diff."};
 inline constexpr Text kNoFilesToConvert{"変換するファイルを指定してください。",
@@ -265,6 +262,47 @@ inline constexpr Text kInPlaceStandardInput{"--in-place では標準入力 (-) �
 inline constexpr Text kNoInputOutput{"入力ファイルと出力ファイルを指定してください。",
                                      "Name an input file and an output file."};
 inline constexpr Text kExtraArgument{"余分な引数があります: %1", "Extra argument: %1"};
+// Lists of files, named standard input and machine-readable findings: the command line's usage
+// errors and messages for --files0-from, --stdin-filename, --output-format and -z. "%1" is the
+// word of the command line concerned.
+inline constexpr Text kFileNameMissing{"%1 にはファイル名を指定してください。",
+                                       "%1 needs a file name."};
+inline constexpr Text kFilesFromAlone{
+    "--files0-from は --in-place、--check、--diff のどれかと一緒に指定してください。",
+    "--files0-from works only with --in-place, --check or --diff."};
+inline constexpr Text kFilesFromWithNames{
+    "--files0-from を指定したときは、FILE を指定できません: %1",
+    "FILE names cannot be given with --files0-from: %1"};
+inline constexpr Text kStandardInputInList{
+    "--files0-from=- の名前の並びに - (標準入力) は指定できません。",
+    "With --files0-from=-, no name in the list can be - (standard input)."};
+// An empty name in the list of --files0-from: "%1" the list as given (- for standard input),
+// "%2" the name's number in it, counted from 1.
+inline constexpr Text kEmptyNameInList{"%1:%2: 空のファイル名は指定できません。",
+                                       "%1:%2: an empty file name is not allowed."};
+inline constexpr Text kStdinFilenameAlone{
+    "--stdin-filename は --check、--diff か INPUT OUTPUT と一緒に指定してください。",
+    "--stdin-filename works only with --check, --diff or INPUT OUTPUT."};
+inline constexpr Text kStdinFilenameUnused{
+    "--stdin-filename は標準入力の名前です。FILE に - を、INPUT OUTPUT では - - "
+    "を指定してください。",
+    "--stdin-filename names standard input: give - as a FILE, or - - as INPUT OUTPUT."};
+inline constexpr Text kOutputFormatChoices{
+    "--output-format には names、gcc、github、json のどれかを指定してください: %1",
+    "--output-format must be one of names, gcc, github, json: %1"};
+inline constexpr Text kOutputFormatAlone{"--output-format は --check と一緒に指定してください。",
+                                         "--output-format works only with --check."};
+inline constexpr Text kNullAlone{
+    "-z (--null) は --check と一緒に、--output-format=names のときだけ指定できます。",
+    "-z (--null) works only with --check and --output-format=names."};
+// INPUT OUTPUT with --editorconfig or --stdin-filename, where INPUT is left alone and OUTPUT is a
+// file: "%1" INPUT's name, "%2" OUTPUT's.
+inline constexpr Text kLeftAloneNotWritten{"%1 は変換しないので、%2 は書きません。",
+                                           "%1 is left as it is, so %2 is not written."};
+// What --check --output-format=gcc, github and json say of a line that would change.
+inline constexpr Text kFindingToSpaces{"TAB がスペースに変わります", "TABs would become spaces"};
+inline constexpr Text kFindingToTabs{"空白が TAB に変わります", "blanks would become TABs"};
+inline constexpr Text kFindingLineEnd{"行末が変わります", "the line end would change"};
 // A file left alone because an .editorconfig file that applies to it ("%2") could not be read,
 // at line "%3" where the library tells it.
 inline constexpr Text kEditorConfigUnreadable{"%1 はそのままにします。%2 が読めません。",
@@ -298,10 +336,13 @@ inline constexpr Text kEditorConfigRefusedValue{
     "%1 is left as it is: %2 sets %3 = %4, which the conversion does not take."};
 
 // Working on several files at once: a number of files that -j or --jobs refuses or misses, "%1"
-// the option as the user spelt it.
+// the option as the user spelt it; and the option in a mode that works on one file.
 inline constexpr Text kJobsInvalid{
     "%1 には同時に扱うファイルの数 (0 以上の整数) を指定してください。",
     "%1 needs the number of files to work on at once, an integer of 0 or more."};
+inline constexpr Text kJobsAlone{
+    "--jobs は --in-place、--check、--diff のどれかと一緒に指定してください。",
+    "--jobs works only with --in-place, --check or --diff."};
 
 // Follows every usage error; "%1" is the program's name.
 inline constexpr Text kSeeHelp{"詳しくは '%1 --help' を実行してください。",
@@ -370,18 +411,41 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
                       環境変数 NO_COLOR があれば付けない
   --color=always      --diff に常に色を付ける
   --color=never       --diff に色を付けない
-  --editorconfig      --in-place、--check、--diff で、FILE ごとの設定を
-                      .editorconfig から読む。indent_style で方向、tab_width
+  --editorconfig      FILE ごとの設定を .editorconfig から読む (INPUT OUTPUT
+                      では INPUT の設定)。indent_style で方向、tab_width
                       か indent_size でタブ幅、end_of_line で行末、charset
                       で桁の数え方を決め、範囲は行頭にする。コマンドラインで
                       指定したオプションが優先する。indent_style のない
                       ファイルは、方向を指定しなければそのまま残す
+                      (INPUT OUTPUT では、OUTPUT が - なら変えずに写し、
+                      ファイルなら書かずに終了コード 1)。end_of_line は
+                      行末だけを変え、0x1A はふつうの文字のまま
   --force             --in-place、--check、--diff で、テキストでないファイル
                       (先頭 8000 バイトに 0x00 がある) と UTF-16、UTF-32
                       のファイル (BOM で始まる) もほかと同じく 1 バイト
                       ずつ変換し (そのため壊れる)、--to-spaces では
                       makefile (Makefile、makefile、GNUmakefile、*.mk、
                       *.mak) も変換する。既定ではそのまま残して知らせる
+  --files0-from=FILE  FILE を指定する代わりに、NUL で区切った名前の並びを
+                      FILE から読む (- は標準入力)。空の名前は誤りとして
+                      知らせ、ほかの名前は続けて扱う。--files0-from=- の
+                      並びに - は指定できない
+  --stdin-filename=NAME
+                      --check -、--diff -、- - で、標準入力を NAME という
+                      ファイルとして扱う。NAME の .editorconfig の設定、
+                      makefile とテキストでないファイルの規則を使い、
+                      メッセージと diff の見出しに NAME を書く。- - では、
+                      そのまま残す入力を変えずに標準出力に写す
+  --output-format=names|gcc|github|json
+                      --check の出力の形式。names は変わるファイルの名前
+                      (既定)。gcc は変わる行ごとに FILE:LINE:COLUMN: 説明、
+                      github は GitHub Actions の注釈 (::error file=...)、
+                      json は 1 行に 1 つの JSON オブジェクト (file、line、
+                      column、message)。LINE と COLUMN は 1 から数え、
+                      COLUMN は行で最初に変わるバイト。JSON では UTF-8 で
+                      ないバイトを \udc80 から \udcff で書く (Python の
+                      surrogateescape で元のバイトに戻る)
+  -z, --null          --check の names で、名前を改行でなく NUL で終える
   -j, --jobs=N        --in-place、--check、--diff で、N 個のファイルを同時に
                       扱う (0 は既定で、使えるプロセッサーの数)。表示と
                       終了コードは N によらず同じ
@@ -421,14 +485,21 @@ INPUT OUTPUT に --eol=crlf か --eol=lf を指定したときだけで、その
       行頭に TAB が残っているファイルの名前を表示する (あれば終了コード 1)
   morvantel-cli --diff --color=always --to-tabs --scope=indent *.c | less -R
       行頭のスペースを TAB にするとどう変わるかを、色付きで見る
+  git ls-files -z | morvantel-cli --check --editorconfig --files0-from=-
+      リポジトリのファイルを、それぞれの .editorconfig の設定で調べる
+  morvantel-cli --check --to-spaces --output-format=github src/*.c
+      TAB が残る行を GitHub Actions の注釈として示す
+  morvantel-cli --editorconfig --stdin-filename=src/main.c - -
+      エディターのバッファーを、src/main.c の設定で変換する
 
 終了コード:
   0  成功。--in-place では変わらなかったファイルとそのまま残したファイルも含む。
      --check と --diff では変わるファイルがない
   1  INPUT OUTPUT の変換の失敗。--in-place では失敗したファイルか、
      変換を断ったファイル (ハード リンクが複数ある、通常のファイルでない)
-     がある。--check と --diff では変わるファイルか読めないファイルがある
-  2  引数の誤り。--check と --diff では、標準出力に書き込めなかった
+     がある。--check と --diff では変わるファイルがある
+  2  引数の誤り。--check と --diff では、読めないファイルがある、標準出力に
+     書き込めなかったなどの問題があった (変わるファイルがあっても 2)
 )help",
                                        R"help(Usage: morvantel-cli [options] INPUT OUTPUT
        morvantel-cli --in-place [options] FILE...
@@ -487,13 +558,16 @@ Converts TABs to spaces and spaces to TABs in text files.
                       default), and never when NO_COLOR is set
   --color=always      always colour --diff
   --color=never       never colour --diff
-  --editorconfig      with --in-place, --check and --diff, take each FILE's
-                      settings from its .editorconfig files: indent_style the
+  --editorconfig      take each FILE's settings (INPUT's with INPUT OUTPUT)
+                      from its .editorconfig files: indent_style the
                       direction, tab_width or indent_size the tab width,
                       end_of_line the line ends, charset the columns, and the
                       indentation as the scope; options given on the command
                       line win; a file without indent_style is left alone
-                      unless a direction is given
+                      unless a direction is given (with INPUT OUTPUT, copied
+                      unchanged to an OUTPUT of -, and a file OUTPUT is not
+                      written, exit status 1); end_of_line changes the line
+                      ends alone, and a 0x1A stays an ordinary byte
   --force             with --in-place, --check and --diff, convert files that
                       are not text (a 0x00 in their first 8000 bytes) and files
                       in UTF-16 or UTF-32 (told by their byte order mark) byte
@@ -501,6 +575,28 @@ Converts TABs to spaces and spaces to TABs in text files.
                       --to-spaces, makefiles (Makefile, makefile, GNUmakefile,
                       *.mk, *.mak) too; by default they are left alone with a
                       note
+  --files0-from=FILE  read the names of the files from FILE (- for standard
+                      input), each ended by a NUL, instead of from the command
+                      line; an empty name is told as an error and the others
+                      go on; the names of --files0-from=- cannot hold -
+  --stdin-filename=NAME
+                      with --check -, --diff - and - -, read standard input as
+                      the file NAME: NAME's .editorconfig settings and the rules
+                      for makefiles and files that are not text apply, and
+                      messages and diff headers name NAME; with - -, an input
+                      left alone is copied to standard output unchanged
+  --output-format=names|gcc|github|json
+                      what --check prints: names, the name of each file that
+                      would change (the default); gcc, FILE:LINE:COLUMN:
+                      message for each line that would change; github, one
+                      GitHub Actions annotation (::error file=...) per such
+                      line; json, one JSON object per such line (file, line,
+                      column, message). LINE and COLUMN count from 1, COLUMN
+                      being the line's first byte that would change. JSON
+                      writes a byte that is not UTF-8 as \udc80 to \udcff,
+                      which Python's surrogateescape turns back into the byte
+  -z, --null          with --check and names, end each name with a NUL rather
+                      than a line end
   -j, --jobs=N        with --in-place, --check and --diff, work on N files at
                       once (0, the default: as many as the processors the run
                       may use); the output and exit status are the same for
@@ -542,14 +638,22 @@ Examples:
       if there are any)
   morvantel-cli --diff --color=always --to-tabs --scope=indent *.c | less -R
       see, in colour, what indenting with TABs would change
+  git ls-files -z | morvantel-cli --check --editorconfig --files0-from=-
+      check a repository's files, each by its .editorconfig settings
+  morvantel-cli --check --to-spaces --output-format=github src/*.c
+      show the lines that still hold TABs as GitHub Actions annotations
+  morvantel-cli --editorconfig --stdin-filename=src/main.c - -
+      convert an editor's buffer by the settings of src/main.c
 
 Exit status:
   0  success; with --in-place, files left unchanged or left alone count as
      success; with --check and --diff, no file would change
   1  INPUT OUTPUT: the conversion failed; --in-place: a file failed or was
      refused (more than one hard link, not a regular file); --check and --diff:
-     a file would change or could not be read
-  2  a usage error; --check and --diff: standard output could not be written
+     a file would change
+  2  a usage error; --check and --diff: trouble, such as a file that could not
+     be read or standard output that could not be written (even where a file
+     would change)
 )help"};
 
 }  // namespace morvantel::texts

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Builds the C libraries that the Windows programs link statically, from Debian's own sources:
 # the EditorConfig core library (source package editorconfig-core) and the PCRE2 it matches its
-# globs with (source package pcre2, 8-bit code units only). scripts/setup.sh runs it for the
-# preset windows before configuring; cmake/EditorConfig.cmake takes the result from the prefix.
+# globs with (source package pcre2, 8-bit code units only); libgit2 (source package libgit2),
+# through which morvantel-cli reads a repository's ignore rules, with the http-parser it is built
+# against (source package http-parser), the same PCRE2 as its regular-expression engine and
+# Debian's static zlib for Windows (package libz-mingw-w64-dev). scripts/setup.sh runs it for the
+# preset windows before configuring; cmake/EditorConfig.cmake and cmake/LibGit2.cmake take the
+# result from the prefix.
 #   scripts/windows_deps.sh [DIR]    (default: build/windows-deps; the libraries go to DIR/prefix)
 #
-# The versions wanted are those of the Linux packages libeditorconfig-dev and libpcre2-dev
-# installed here, so that the Linux and the Windows programs read .editorconfig files with the
-# same code. When the archive cannot give every file of that version, the newest version it can
-# give is taken and named; a component tarball that holds only upstream tests may be missing.
+# The versions wanted are those of the Linux packages libeditorconfig-dev, libpcre2-dev,
+# libgit2-dev and libhttp-parser-dev installed here, so that the Linux and the Windows programs
+# read .editorconfig files and ignore rules with the same code. When the archive cannot give
+# every file of that version, the newest version it can give is taken and named; a component
+# tarball that holds only upstream tests may be missing.
 # apt-get source needs a deb-src entry; when the machine has none, one is made from each of its
 # deb entries (same mirrors, suites, components and keys) in a file of its own under
 # /etc/apt/sources.list.d.
@@ -33,11 +38,16 @@ source_of() {
 }
 editorconfig=$(source_of libeditorconfig-dev)
 pcre2=$(source_of libpcre2-dev)
+libgit2=$(source_of libgit2-dev)
+http_parser=$(source_of libhttp-parser-dev)
+zlib=$(source_of libz-mingw-w64-dev)
+mingw_lib=/usr/$target/lib
+mingw_include=/usr/$target/include
 
 compiler=$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix 2>/dev/null ||
     "$cc" -dumpfullversion)
 recipe=$(cat "${BASH_SOURCE[0]}" "$toolchain" | sha256sum | cut -c1-16)
-stamp="$editorconfig $pcre2 $compiler $recipe"
+stamp="$editorconfig $pcre2 $libgit2 $http_parser $zlib $compiler $recipe"
 
 mkdir -p "$dir"
 exec 9>"$dir/lock"
@@ -45,7 +55,7 @@ flock 9
 if [ "$(cat "$prefix/stamp" 2>/dev/null)" = "$stamp" ]; then
     exit 0
 fi
-echo "Building for Windows from Debian's sources: $editorconfig $pcre2"
+echo "Building for Windows from Debian's sources: $editorconfig $pcre2 $libgit2 $http_parser"
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
@@ -202,8 +212,10 @@ fetch_source() {
 
 editorconfig_version=$(fetch_source "${editorconfig%%=*}" "${editorconfig#*=}")
 pcre2_version=$(fetch_source "${pcre2%%=*}" "${pcre2#*=}")
+libgit2_version=$(fetch_source "${libgit2%%=*}" "${libgit2#*=}")
+http_parser_version=$(fetch_source "${http_parser%%=*}" "${http_parser#*=}")
 
-# Both libraries are built with their own CMake files and the project's MinGW toolchain, as
+# The libraries are built with their own build files and the project's MinGW toolchain, as
 # static libraries only, optimised as Debian builds them (-O2); of all that they would install,
 # only each library and its headers are copied.
 build=$work/build
@@ -241,10 +253,65 @@ compile editorconfig-core editorconfig_static
 cp "$build/editorconfig-core/lib/libeditorconfig.a" "$stage/lib/"
 cp "$work/editorconfig-core/include/editorconfig/"*.h "$stage/include/editorconfig/"
 
-printf 'editorconfig-core %s\npcre2 %s\n' "$editorconfig_version" "$pcre2_version" \
-    >"$stage/versions"
+# http-parser is one C file, which upstream's Makefile (its target package, which Debian builds)
+# compiles into a static library with HTTP_PARSER_STRICT=0; this does the same with the MinGW
+# compiler. libgit2 uses it only for its http:// transport, which a walk never calls, but it
+# will not build without an http-parser, and Debian's +ds tarball leaves out the copy it bundles.
+http_parser_build=$build/http-parser
+mkdir -p "$http_parser_build"
+quiet "$cc" -O2 -DNDEBUG -DHTTP_PARSER_STRICT=0 -Wa,-muse-unaligned-vector-move \
+    -I"$work/http-parser" -c "$work/http-parser/http_parser.c" \
+    -o "$http_parser_build/http_parser.o" || fail "building http-parser"
+quiet "$target-ar" rcs "$stage/lib/libhttp_parser.a" "$http_parser_build/http_parser.o" ||
+    fail "building http-parser"
+cp "$work/http-parser/http_parser.h" "$stage/include/"
+cp "$mingw_lib/libz.a" "$stage/lib/"
+
+# libgit2 with everything a walk uses (repositories, the index, objects, ignore rules, pathspecs)
+# and nothing that talks to a network: no HTTPS, WinHTTP, SSH, NTLM or GSSAPI; no command-line
+# program, tests or examples. Debian's +ds tarball ships none of the copies of zlib, http-parser,
+# PCRE and WinHTTP that upstream bundles, so each library it uses is named here, and the
+# searches for the TLS libraries, which are not wanted, are turned off. SHA-1 (with collision
+# detection) and SHA-256 are libgit2's own code. PCRE2_STATIC makes pcre2.h declare PCRE2's
+# functions without dllimport, as for EditorConfig above; the later CMAKE_C_FLAGS_RELEASE outranks
+# the one configure() passes.
+configure libgit2 -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG -DPCRE2_STATIC" \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_CLI=OFF -DBUILD_EXAMPLES=OFF \
+    -DBUILD_FUZZERS=OFF -DUSE_HTTPS=OFF -DUSE_WINHTTP=OFF -DUSE_SSH=OFF -DUSE_NTLMCLIENT=OFF \
+    -DUSE_GSSAPI=OFF -DUSE_SHA1=CollisionDetection -DUSE_SHA256=Builtin \
+    -DUSE_HTTP_PARSER=system -DHTTP_PARSER_INCLUDE_DIR="$stage/include" \
+    -DHTTP_PARSER_LIBRARY="$stage/lib/libhttp_parser.a" \
+    -DREGEX_BACKEND=pcre2 -DPCRE2_INCLUDE_DIR="$stage/include" \
+    -DPCRE2_LIBRARY="$stage/lib/libpcre2-8.a" -DCMAKE_DISABLE_FIND_PACKAGE_PCRE=ON \
+    -DUSE_BUNDLED_ZLIB=OFF -DZLIB_INCLUDE_DIR="$mingw_include" -DZLIB_LIBRARY="$stage/lib/libz.a" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_OpenSSL=ON -DCMAKE_DISABLE_FIND_PACKAGE_mbedTLS=ON \
+    -DENABLE_REPRODUCIBLE_BUILDS=ON
+compile libgit2 libgit2package
+cp "$build/libgit2/libgit2.a" "$stage/lib/"
+cp -r "$work/libgit2/include/git2.h" "$work/libgit2/include/git2" "$stage/include/"
+# A static archive does not say what it needs, and libgit2's pkg-config file names only some of
+# it (not the system's ws2_32), so the list is written here, in link order, for
+# cmake/LibGit2.cmake; a path starting with lib/ is inside the prefix.
+printf '%s\n' lib/libhttp_parser.a lib/libpcre2-8.a lib/libz.a ws2_32 >"$stage/lib/libgit2.link"
+# The list is proved complete by linking a program with every object of the archive, whatever
+# part of libgit2 a later program happens to use.
+link_check=$build/libgit2-link-check
+mkdir -p "$link_check"
+printf 'int main(void) { return 0; }\n' >"$link_check/main.c"
+link_libs=()
+while read -r lib; do
+    case $lib in lib/*) link_libs+=("$stage/$lib") ;; *) link_libs+=("-l$lib") ;; esac
+done <"$stage/lib/libgit2.link"
+quiet "$cc" -static "$link_check/main.c" -o "$link_check/main.exe" -Wl,--whole-archive \
+    "$stage/lib/libgit2.a" -Wl,--no-whole-archive "${link_libs[@]}" ||
+    fail "linking every part of libgit2 with the libraries in libgit2.link"
+
+printf 'editorconfig-core %s\npcre2 %s\nlibgit2 %s\nhttp-parser %s\nzlib %s\n' \
+    "$editorconfig_version" "$pcre2_version" "$libgit2_version" "$http_parser_version" \
+    "${zlib#*=}" >"$stage/versions"
 echo "$stamp" >"$stage/stamp"
 rm -rf "$prefix"
 mv "$stage" "$prefix"
 rm -rf "$work"
-echo "EditorConfig $editorconfig_version with PCRE2 $pcre2_version for Windows: $prefix"
+echo "EditorConfig $editorconfig_version with PCRE2 $pcre2_version, libgit2 $libgit2_version" \
+    "with http-parser $http_parser_version and zlib ${zlib#*=} for Windows: $prefix"

@@ -213,11 +213,12 @@ bool ReadPrefix(File& in, std::string& prefix) {
     return true;
 }
 
-// What the safeguards make of a file that begins with prefix: Changed where they let it be
-// converted, or the verdict that leaves it alone. A byte order mark of UTF-16 or UTF-32 names
-// the encoding whatever follows; UTF-32's are asked first, since UTF-32 little-endian's begins
-// with UTF-16 little-endian's. Such files mostly hold zero bytes too, but the note that names
-// the encoding tells the user more, and one of wide characters alone may hold none.
+}  // namespace
+
+// A byte order mark of UTF-16 or UTF-32 names the encoding whatever follows; UTF-32's are asked
+// first, since UTF-32 little-endian's begins with UTF-16 little-endian's. Such files mostly hold
+// zero bytes too, but the note that names the encoding tells the user more, and one of wide
+// characters alone may hold none.
 FileVerdict SafeguardVerdict(std::string_view prefix, Safeguards safeguards) {
     using namespace std::string_view_literals;
     if (safeguards == Safeguards::Off) {
@@ -232,6 +233,8 @@ FileVerdict SafeguardVerdict(std::string_view prefix, Safeguards safeguards) {
     return prefix.find('\0') != std::string_view::npos ? FileVerdict::NotText
                                                        : FileVerdict::Changed;
 }
+
+namespace {
 
 // Reads an open file from its start for a check or a conversion in place, and tells what
 // converting it would do.

@@ -78,6 +78,11 @@ enum class Safeguards { On, Off };
 // that no text editor would have written.
 inline constexpr std::size_t kTextSniffSize = 8000;
 
+// What the safeguards make of a file that begins with prefix (its first kTextSniffSize bytes,
+// or all of a shorter file): Changed where they let it be converted, or the verdict that leaves
+// it alone (NotText, Utf16, Utf32). For a caller that reads a stream itself.
+FileVerdict SafeguardVerdict(std::string_view prefix, Safeguards safeguards);
+
 // Whether a name (its last component) is one that make reads: Makefile, makefile, GNUmakefile,
 // or a name ending in .mk or .mak.
 bool IsMakefileName(std::string_view path);

@@ -11,8 +11,9 @@ function(morvantel_add_linux_package)
     set(work ${CMAKE_BINARY_DIR}/packaging/linux)
     file(MAKE_DIRECTORY ${work})
 
-    # morvantel-cli's manual pages and completions come from its --help, so that adding an option
-    # to the help text is all it takes to describe and complete it. The English page goes to man1
+    # morvantel-cli's manual pages come from its --help, and its completions from the parser's
+    # table of options (which morvantel-cli-options prints) with the help's descriptions, so that
+    # adding an option to the table and the help text is all it takes to describe and complete it. The English page goes to man1
     # and the Japanese one to ja/man1, where `man -L ja` finds it; each is made from the help that
     # the program prints in its language, which it takes from the environment as gettext does, so
     # the script runs it with LANGUAGE empty and LC_ALL naming the language. The completions are
@@ -26,12 +27,14 @@ function(morvantel_add_linux_package)
     add_custom_command(
         OUTPUT ${cli_page} ${cli_page}.gz ${bash_completion} ${zsh_completion}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/man1 ${work}/bash-completion ${work}/zsh
-        COMMAND ${docs_script} --locale=C $<TARGET_FILE:morvantel-cli> ${here}/morvantel-cli.1.in
+        COMMAND ${docs_script} --locale=C --option-table=$<TARGET_FILE:morvantel-cli-options>
+                $<TARGET_FILE:morvantel-cli> ${here}/morvantel-cli.1.in
                 ${PROJECT_VERSION} ${MORVANTEL_RELEASE_DATE} ${cli_page} ${bash_completion}
                 ${zsh_completion}
         COMMAND ${GZIP} -9nf -k ${cli_page}
-        DEPENDS morvantel-cli ${here}/make_cli_docs.py ${here}/morvantel-cli.1.in
-        COMMENT "Writing morvantel-cli's English manual page and completions from its --help"
+        DEPENDS morvantel-cli morvantel-cli-options ${here}/make_cli_docs.py
+                ${here}/morvantel-cli.1.in
+        COMMENT "Writing morvantel-cli's English manual page and completions"
         VERBATIM)
     add_custom_command(
         OUTPUT ${cli_ja_page} ${cli_ja_page}.gz
@@ -131,7 +134,7 @@ manual pages are in English and Japanese.")
     set(tests ${PROJECT_SOURCE_DIR}/tests/packaging)
     add_test(NAME packaging.cli_completion
              COMMAND ${tests}/CliCompletionTest.sh $<TARGET_FILE:morvantel-cli> ${bash_completion}
-                     ${zsh_completion} ${PROJECT_SOURCE_DIR}/cli/CommandLine.cpp)
+                     ${zsh_completion} $<TARGET_FILE:morvantel-cli-options>)
     set_tests_properties(packaging.cli_completion PROPERTIES SKIP_RETURN_CODE 77)
     add_test(NAME packaging.cli_docs_languages
              COMMAND ${tests}/CliDocsTest.sh ${here}/make_cli_docs.py ${Python3_EXECUTABLE})

@@ -3,7 +3,8 @@
 `morvantel-cli --help` prints, so that an option is added in one place, the help text, and the
 page and the completions follow at the next build.
 
-    make_cli_docs.py [--locale=LOCALE] PROGRAM PAGE_TEMPLATE VERSION DATE OUT_PAGE [OUT_BASH OUT_ZSH]
+    make_cli_docs.py [--locale=LOCALE] [--option-table=LISTER] PROGRAM PAGE_TEMPLATE VERSION DATE
+                     OUT_PAGE [OUT_BASH OUT_ZSH]
     make_cli_docs.py [--locale=LOCALE] --list-options PROGRAM
 
 The program speaks the language that its environment names, as gettext reads it: LANGUAGE, a
@@ -11,7 +12,10 @@ list tried in order, unless the messages locale (LC_ALL, LC_MESSAGES, LANG) is C
 else that locale. --locale runs it with LANGUAGE empty and LC_ALL set to LOCALE (C for English, ja_JP.UTF-8 for Japanese), so that the page of each
 language is made from the help of that language, whatever the builder's own environment says.
 The completions are the same in every language but for the descriptions that zsh shows, and are
-written only when their paths are given.
+written only when their paths are given. With --option-table, the options that the completions
+offer, how each takes its value and its fixed words come from LISTER (morvantel-cli-options,
+which prints the parser's own table), and only the descriptions from the help; an option that
+the help does not describe gets an empty description, and the completion test fails on it.
 
 The help text is read as the program writes it:
   - the lines up to the first empty line are the usage, each naming the program once;
@@ -245,6 +249,11 @@ def shell_words(words):
     return " ".join(words)
 
 
+# The names of values that are a file's name (--files0-from=FILE, --stdin-filename=NAME), which
+# the completions complete as file names.
+FILE_PLACEHOLDERS = ("FILE", "NAME")
+
+
 def bash_completion(options):
     offered = []
     for option in options.values():
@@ -255,7 +264,13 @@ def bash_completion(options):
             cases.append(f"        {option.name})\n"
                          f"            COMPREPLY=($(compgen -W '{shell_words(option.choices)}' "
                          f"-- \"$cur\"))\n            return\n            ;;")
-    free = [o.name for o in options.values() if o.placeholder and o.placeholder != "FILE"]
+    named = [o.name for o in options.values() if o.placeholder in FILE_PLACEHOLDERS]
+    if named:
+        cases.append(f"        {'|'.join(named)})\n"
+                     "            # A file's name.\n"
+                     "            _filedir\n            return\n            ;;")
+    free = [o.name for o in options.values()
+            if o.placeholder and o.placeholder not in FILE_PLACEHOLDERS]
     if free:
         cases.append(f"        {'|'.join(free)})\n"
                      "            # A value the user types, such as a number.\n"
@@ -308,7 +323,7 @@ def zsh_completion(options):
             argument_lines.append(f"'{option.name}=[{zsh_quote(choices)}]{action}'")
         elif option.placeholder:
             marker = "=" if option.attached else ("+" if not option.name.startswith("--") else "")
-            files = "_files" if option.placeholder == "FILE" else " "
+            files = "_files" if option.placeholder in FILE_PLACEHOLDERS else " "
             argument_lines.append(f"'{option.name}{marker}[{description}]:{option.placeholder}:{files}'")
         else:
             argument_lines.append(f"'{option.name}[{description}]'")
@@ -318,6 +333,35 @@ def zsh_completion(options):
 _arguments -s -S \\
     {lines}
 """
+
+
+def table_options(lister, described):
+    """The options as the parser's table lists them, one a line from LISTER:
+    NAME[,SHORT] KIND [VALUE-NAME | CHOICE...], KIND one of none, value, choice, optional-choice.
+    The descriptions are taken from described, the options read from the help, by name."""
+    options = OrderedDict()
+    lines = subprocess.run([lister], check=True, capture_output=True,
+                           encoding="utf-8").stdout.splitlines()
+    for line in lines:
+        fields = line.split(" ")
+        if len(fields) < 2:
+            sys.exit(f"cannot read the option table's line '{line}'")
+        names, kind, rest = fields[0].split(","), fields[1], fields[2:]
+        for index, name in enumerate(names):
+            option = options.setdefault(name, Option(name))
+            source = described.get(name) or described.get(names[0])
+            option.description = source.description if source else ""
+            if kind == "value":
+                option.placeholder = rest[0]
+                # The long spelling takes its value after "=" as well; a short one as the next
+                # word, as the help spells "-w N".
+                option.attached = index == 0
+            elif kind in ("choice", "optional-choice"):
+                option.choices = list(rest)
+                option.attached = True
+            elif kind != "none":
+                sys.exit(f"the option table names an unknown kind '{kind}' in '{line}'")
+    return options
 
 
 def help_text(program, locale):
@@ -333,6 +377,9 @@ def main():
     locale = None
     if arguments and arguments[0].startswith("--locale="):
         locale = arguments.pop(0)[len("--locale="):]
+    lister = None
+    if arguments and arguments[0].startswith("--option-table="):
+        lister = arguments.pop(0)[len("--option-table="):]
     if len(arguments) == 2 and arguments[0] == "--list-options":
         _, options, _, _ = parse_help(help_text(arguments[1], locale))
         for option in options.values():
@@ -349,6 +396,8 @@ def main():
     outputs = [(page_path, manual_page(template, usage, described, blocks, version, date))]
     if len(arguments) == 7:
         bash_path, zsh_path = arguments[5:]
+        if lister is not None:
+            options = table_options(lister, options)
         outputs += [(bash_path, bash_completion(options)), (zsh_path, zsh_completion(options))]
     for path, text in outputs:
         with open(path, "w", encoding="utf-8", newline="\n") as f:

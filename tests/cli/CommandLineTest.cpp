@@ -43,6 +43,14 @@ struct CurrentDirectory {
     fs::path before = fs::current_path();
 };
 
+// Whether a command line asks for --check or --diff, which answer trouble with 2, where
+// INPUT OUTPUT and --in-place fail with 1.
+bool ChecksOrDiffs(const std::vector<std::string>& arguments) {
+    return std::find_if(arguments.begin(), arguments.end(), [](const std::string& argument) {
+               return argument == "--check" || argument == "--diff";
+           }) != arguments.end();
+}
+
 struct Outcome {
     int status = -1;
     std::string out;
@@ -502,6 +510,13 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
     };
     const Wording kNoInputOutput{"入力ファイルと出力ファイルを指定してください。",
                                  "Name an input file and an output file."};
+    const Wording kStdinUnused{
+        "--stdin-filename は標準入力の名前です。FILE に - を、INPUT OUTPUT では - - を指定して"
+        "ください。",
+        "--stdin-filename names standard input: give - as a FILE, or - - as INPUT OUTPUT."};
+    const Wording kNullAlone{
+        "-z (--null) は --check と一緒に、--output-format=names のときだけ指定できます。",
+        "-z (--null) works only with --check and --output-format=names."};
     const struct {
         Arguments arguments;
         Wording message;  // behind "morvantel-cli: "
@@ -565,6 +580,36 @@ TEST_F(CommandLineTest, UsageErrorsExitWithTwo) {
         // After "--" every word is a file name, however it is spelt, another "--" as well.
         {{"--", "-w"}, kNoInputOutput},
         {{"a", "--", "--bogus", "--"}, {"余分な引数があります: --", "Extra argument: --"}},
+        // Lists of names, a name for standard input, and the forms of --check's findings.
+        {{"--files0-from=list", "a", "b"},
+         {"--files0-from は --in-place、--check、--diff のどれかと一緒に指定してください。",
+          "--files0-from works only with --in-place, --check or --diff."}},
+        {{"--check", "--files0-from=list", "a"},
+         {"--files0-from を指定したときは、FILE を指定できません: a",
+          "FILE names cannot be given with --files0-from: a"}},
+        {{"--check", "--files0-from="},
+         {"--files0-from にはファイル名を指定してください。", "--files0-from needs a file name."}},
+        {{"--check", "--files0-from"},
+         {"--files0-from にはファイル名を指定してください。", "--files0-from needs a file name."}},
+        {{"--in-place", "--stdin-filename=a.c", "a"},
+         {"--stdin-filename は --check、--diff か INPUT OUTPUT と一緒に指定してください。",
+          "--stdin-filename works only with --check, --diff or INPUT OUTPUT."}},
+        {{"--check", "--stdin-filename=a.c", "a"}, kStdinUnused},
+        {{"--stdin-filename=a.c", "-", "out"}, kStdinUnused},
+        {{"--stdin-filename=a.c", "in", "-"}, kStdinUnused},
+        {{"--diff", "--output-format=json", "a"},
+         {"--output-format は --check と一緒に指定してください。",
+          "--output-format works only with --check."}},
+        {{"--check", "--output-format=xml", "a"},
+         {"--output-format には names、gcc、github、json のどれかを指定してください: "
+          "--output-format=xml",
+          "--output-format must be one of names, gcc, github, json: --output-format=xml"}},
+        {{"--check", "--output-format", "json", "a"},
+         {"--output-format には names、gcc、github、json のどれかを指定してください: "
+          "--output-format",
+          "--output-format must be one of names, gcc, github, json: --output-format"}},
+        {{"--check", "-z", "--output-format=gcc", "a"}, kNullAlone},
+        {{"--diff", "--null", "a"}, kNullAlone},
     };
     const Wording kSeeHelp{"詳しくは 'morvantel-cli --help' を実行してください。",
                            "Run 'morvantel-cli --help' for more information."};
@@ -1089,7 +1134,7 @@ TEST_F(CommandLineTest, OpenFailuresSayWhy) {
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::PrintToString(c.arguments));
             const Outcome outcome = Run(c.arguments, kNoInput, language);
-            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.status, ChecksOrDiffs(c.arguments) ? 2 : 1);
             EXPECT_EQ(outcome.err, "morvantel-cli: " + c.named + c.failure.In(language) +
                                        c.reason.In(language) + '\n');
         }
@@ -1288,7 +1333,7 @@ TEST_F(CommandLineTest, ARefusedOrFailedFileDoesNotStopTheOthers) {
 #endif
 
     const Outcome check = Run(Arguments{"--check"} + files);
-    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.status, 2);  // a file failed: trouble wins
     EXPECT_EQ(check.out, checkNames);
     EXPECT_EQ(check.err, checkErrors);
 
@@ -1491,12 +1536,12 @@ TEST_F(CommandLineTest, EditorConfigGivesEachFileItsOptions) {
                                       brokenConfig + " の 1 行目が読めません。\n";
 
     const Outcome check = Run(Arguments{"--check", "--editorconfig"} + names);
-    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.status, 2);  // a file failed: trouble wins
     EXPECT_EQ(check.out, changed);
     EXPECT_EQ(check.err, brokenMessage);
 
     const Outcome diff = Run(Arguments{"--diff", "--editorconfig"} + names);
-    EXPECT_EQ(diff.status, 1);
+    EXPECT_EQ(diff.status, 2);  // a file failed: trouble wins
     std::string headers;
     for (std::string_view rest = diff.out; !rest.empty();) {
         const std::string_view line = rest.substr(0, rest.find('\n') + 1);
@@ -1577,7 +1622,7 @@ TEST_F(CommandLineTest, EditorConfigOfALongListFollowsTheList) {
         }
     }
     const Outcome check = Run(Arguments{"--check", "--editorconfig"} + names);
-    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.status, 2);  // a file failed: trouble wins
     EXPECT_EQ(check.out, changed);
     EXPECT_EQ(check.err, failures);
 }
@@ -1680,7 +1725,7 @@ TEST_F(CommandLineTest, EditorConfigOnlyThoseThatCountAreJudged) {
             err +=
                 e.message.english.empty() ? "" : "morvantel-cli: " + e.message.In(language) + '\n';
         }
-        EXPECT_EQ(check.status, 1);
+        EXPECT_EQ(check.status, 2);  // a file failed: trouble wins
         EXPECT_EQ(check.out, out);
         EXPECT_EQ(check.err, err);
     }
@@ -1787,7 +1832,7 @@ TEST_F(CommandLineTest, EditorConfigBeyondTheLibrarysLimitsFailsItsFiles) {
         SCOPED_TRACE(static_cast<int>(language));
         const Outcome check =
             Run(Arguments{"--check", "--editorconfig"} + names, kNoInput, language);
-        EXPECT_EQ(check.status, 1);
+        EXPECT_EQ(check.status, 2);  // a file failed: trouble wins
         EXPECT_EQ(check.out, fine + '\n');
         EXPECT_EQ(check.err, messages.In(language));
     }
@@ -2044,6 +2089,230 @@ TEST_F(CommandLineTest, MessagesSpeakTheUsersLanguage) {
     }
 }
 
+// --check and --diff answer as diff does: 0 nothing would change, 1 a file would, 2 trouble (a
+// file that cannot be read), and trouble wins whatever order the files come in. A file left
+// alone with a note is no trouble. --in-place keeps its 1 for a failed file.
+TEST_F(CommandLineTest, CheckAndDiffAnswerZeroOneOrTwoAndTroubleWins) {
+    const std::string tabs = Write("tabs.txt", "a\tb\n");
+    const std::string spaces = Write("spaces.txt", "a b\n");
+    const std::string binary = Write("binary.bin", "a\0\tb"s);
+    const std::string missing = Path("missing.txt");
+    const std::string cannotOpen =
+        "morvantel-cli: " + missing +
+        " がオープンできません. そのようなファイルやフォルダーはありません。\n";
+    const std::string notText =
+        "morvantel-cli: " + binary +
+        " は先頭 8000 バイトに 0x00 があり、テキストではないので変換しません。\n";
+    const struct {
+        Arguments arguments;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"--check", spaces}, 0, ""},
+        {{"--check", binary}, 0, notText},
+        {{"--check", tabs, spaces}, 1, ""},
+        {{"--check", missing}, 2, cannotOpen},
+        {{"--check", tabs, missing}, 2, cannotOpen},
+        {{"--check", missing, tabs}, 2, cannotOpen},
+        {{"--diff", spaces}, 0, ""},
+        {{"--diff", tabs}, 1, ""},
+        {{"--diff", missing, tabs}, 2, cannotOpen},
+        {{"--in-place", "--to-tabs", spaces, missing}, 1, cannotOpen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Outcome outcome = Run(c.arguments);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err, c.err);
+    }
+}
+
+// --files0-from reads the names of a list in which each ends in a NUL (the last may not), from a
+// file or from standard input, so that names may hold any byte, a line end or a blank included.
+// What --check -z prints is such a list again.
+TEST_F(CommandLineTest, FilesFromReadsNulEndedNames) {
+    const std::string blank = Write("a b.txt", "\tb\n");
+    const std::string fine = Write("fine.txt", "fine\n");
+    std::vector<std::string> changing = {blank};
+#if !defined(_WIN32)
+    changing.push_back(Write("line\nend.txt", "\te\n"));
+#endif
+    std::string list = blank + '\0' + fine;
+    for (std::size_t i = 1; i < changing.size(); ++i) {
+        list += '\0' + changing[i];
+    }
+    const std::string listPath = Write("list", list);
+    std::string names;
+    std::string nulNames;
+    for (const std::string& name : changing) {
+        names += name + '\n';
+        nulNames += name + '\0';
+    }
+
+    const Outcome fromFile = Run({"--check", "--files0-from=" + listPath});
+    EXPECT_EQ(fromFile.status, 1);
+    EXPECT_EQ(fromFile.out, names);
+    EXPECT_EQ(fromFile.err, "");
+    const Outcome fromInput = Run({"--check", "-z", "--files0-from", "-"}, listPath);
+    EXPECT_EQ(fromInput.status, 1);
+    EXPECT_EQ(fromInput.out, nulNames);
+    EXPECT_EQ(fromInput.err, "");
+    const Outcome diff = Run({"--diff", "--files0-from=" + listPath});
+    EXPECT_EQ(diff.status, 1);
+    // A diff of the file named in the list (on Windows its header quotes the backslashes).
+    EXPECT_TRUE(diff.out.starts_with("--- "));
+    EXPECT_NE(diff.out.find("a b.txt"), std::string::npos);
+
+    // The names that a check found are the list of the files to convert.
+    const std::string found = Write("found", fromInput.out);
+    const Outcome inPlace = Run({"--in-place", "--files0-from=" + found});
+    EXPECT_EQ(inPlace.status, 0);
+    EXPECT_EQ(Read(blank), "    b\n");
+    EXPECT_EQ(Run({"--check", "--files0-from=" + listPath}).status, 0);
+
+    // An empty name is told with its number and fails the run, but the others are checked; an
+    // empty list checks nothing and is no failure.
+    Write("tabs.txt", "\tt\n");
+    const std::string withEmpty = Write("with-empty", Path("tabs.txt") + "\0\0"s + fine + '\0');
+    const Outcome empty = Run({"--check", "--files0-from=" + withEmpty});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(empty.out, Path("tabs.txt") + '\n');
+    EXPECT_EQ(empty.err, "morvantel-cli: " + withEmpty + ":2: 空のファイル名は指定できません。\n");
+    const Outcome emptyInPlace = Run({"--in-place", "--files0-from=" + withEmpty});
+    EXPECT_EQ(emptyInPlace.status, 1);
+    EXPECT_EQ(Read(Path("tabs.txt")), "    t\n");
+    const Outcome nothing = Run({"--check", "--files0-from=" + Write("nothing", "")});
+    EXPECT_EQ(nothing.status, 0);
+    EXPECT_EQ(nothing.out + nothing.err, "");
+
+    // Standard input cannot be both the list and one of its files.
+    const Outcome dash = Run({"--check", "--files0-from=-"}, Write("dash", fine + "\0-\0"s));
+    EXPECT_EQ(dash.status, 2);
+    EXPECT_EQ(dash.out, "");
+    EXPECT_EQ(dash.err,
+              "morvantel-cli: --files0-from=- の名前の並びに - (標準入力) は指定できません。\n"
+              "詳しくは 'morvantel-cli --help' を実行してください。\n");
+    // A list that cannot be read is trouble for a check, a failure in place.
+    const std::string missing = Path("missing-list");
+    const std::string cannotOpen =
+        "morvantel-cli: " + missing +
+        " がオープンできません. そのようなファイルやフォルダーはありません。\n";
+    const Outcome noList = Run({"--check", "--files0-from=" + missing});
+    EXPECT_EQ(noList.status, 2);
+    EXPECT_EQ(noList.err, cannotOpen);
+    const Outcome noListInPlace = Run({"--in-place", "--files0-from=" + missing});
+    EXPECT_EQ(noListInPlace.status, 1);
+    EXPECT_EQ(noListInPlace.err, cannotOpen);
+}
+
+// --stdin-filename gives standard input a name: messages, names and diff headers show it, and
+// the makefile and not-text rules treat it as a file of that name; between standard input and
+// standard output a text left alone comes back unchanged, so that an editor keeps its buffer.
+TEST_F(CommandLineTest, StdinFilenameNamesStandardInput) {
+    const std::string tabs = Write("tabs.txt", "a\tb\n");
+    const std::string binary = Write("binary.bin", "a\0\tb"s);
+    const std::string makefileNote =
+        "morvantel-cli: sub/Makefile は makefile です。レシピの行は TAB で始まる必要があるので、"
+        "TAB をスペースにしません。変換するには --force を指定してください。\n";
+    const std::string notTextNote =
+        "morvantel-cli: sub/x.c は先頭 8000 バイトに 0x00 があり、テキストではないので変換しませ"
+        "ん。\n";
+    const struct {
+        Arguments arguments;
+        std::string stdinPath;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--check", "--stdin-filename=sub/x.c", "-"}, tabs, 1, "sub/x.c\n", ""},
+        {{"--check", "--output-format=gcc", "--stdin-filename", "sub/x.c", "-"},
+         tabs,
+         1,
+         "sub/x.c:1:2: TAB がスペースに変わります\n",
+         ""},
+        {{"--diff", "--stdin-filename=sub/x.c", "-"},
+         tabs,
+         1,
+         "--- a/sub/x.c\n+++ b/sub/x.c\n@@ -1 +1 @@\n-a\tb\n+a   b\n",
+         ""},
+        {{"--stdin-filename=sub/x.c", "-", "-"}, tabs, 0, "a   b\n", ""},
+        {{"--check", "--stdin-filename=sub/Makefile", "-"}, tabs, 0, "", makefileNote},
+        {{"--diff", "--stdin-filename=sub/Makefile", "-"}, tabs, 0, "", makefileNote},
+        {{"--stdin-filename=sub/Makefile", "-", "-"}, tabs, 0, "a\tb\n", makefileNote},
+        {{"--to-tabs", "--stdin-filename=sub/Makefile", "-", "-"}, tabs, 0, "a\tb\n", ""},
+        {{"--force", "--check", "--stdin-filename=sub/Makefile", "-"},
+         tabs,
+         1,
+         "sub/Makefile\n",
+         ""},
+        {{"--check", "--stdin-filename=sub/x.c", "-"}, binary, 0, "", notTextNote},
+        {{"--stdin-filename=sub/x.c", "-", "-"}, binary, 0, "a\0\tb"s, notTextNote},
+        // Without a name, INPUT OUTPUT converts whatever it is given, as ever.
+        {{"-", "-"}, binary, 0, "a\0  b"s, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Outcome outcome = Run(c.arguments, c.stdinPath);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.out, c.out);
+        EXPECT_EQ(outcome.err, c.err);
+    }
+}
+
+// With --editorconfig, standard input takes the settings of the name --stdin-filename gives it,
+// and INPUT OUTPUT takes INPUT's: end_of_line then changes the line ends alone, and a 0x1A is an
+// ordinary byte. What the settings leave alone goes to standard output unchanged; a file OUTPUT
+// is then not written, which fails.
+TEST_F(CommandLineTest, EditorConfigOfStandardInputAndOfInputOutput) {
+    if (!MORVANTEL_HAVE_EDITORCONFIG) {
+        GTEST_SKIP() << "this build has no EditorConfig library";
+    }
+    Write(".editorconfig",
+          "root = true\n[*.c]\nindent_style = space\nindent_size = 2\nend_of_line = crlf\n");
+    fs::create_directories(morvantel::testsupport::FsPath(Path("src")));
+    const std::string text = "\tx\n\x1a\ty\n";
+    const std::string converted = "  x\r\n\x1a\ty\r\n";
+    const std::string input = Write("input", text);
+    const std::string inC = Write("src/in.c", text);
+    const std::string inTxt = Write("src/in.txt", text);
+    const struct {
+        Arguments arguments;
+        std::string stdinPath;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{"--editorconfig", "--stdin-filename=" + Path("src/new.c"), "-", "-"},
+         input,
+         0,
+         converted},
+        {{"--editorconfig", "--stdin-filename=" + Path("src/new.txt"), "-", "-"}, input, 0, text},
+        {{"--editorconfig", "-", "-"}, input, 0, text},
+        {{"--check", "--editorconfig", "--stdin-filename=src/new.c", "-"}, input, 1, "src/new.c\n"},
+        {{"--editorconfig", inC, "-"}, kNoInput, 0, converted},
+        {{"--editorconfig", inTxt, "-"}, kNoInput, 0, text},
+    };
+    {
+        // The names given relative to the folder the settings are in.
+        const CurrentDirectory inScratch(m_scratch.Root());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.arguments));
+            const Outcome outcome = Run(c.arguments, c.stdinPath);
+            EXPECT_EQ(outcome.status, c.status);
+            EXPECT_EQ(outcome.out, c.out);
+            EXPECT_EQ(outcome.err, "");
+        }
+    }
+
+    const Outcome toFile = Run({"--editorconfig", inC, Path("out.c")});
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_EQ(Read(Path("out.c")), converted);
+    const Outcome leftAlone = Run({"--editorconfig", inTxt, Path("out.txt")});
+    EXPECT_EQ(leftAlone.status, 1);
+    EXPECT_EQ(leftAlone.err, "morvantel-cli: " + inTxt + " は変換しないので、" + Path("out.txt") +
+                                 " は書きません。\n");
+    EXPECT_FALSE(fs::exists(morvantel::testsupport::FsPath(Path("out.txt"))));
+}
+
 }  // namespace
 
 namespace {
@@ -2136,6 +2405,7 @@ TEST_F(CommandLineTest, SameOutputAndStatusWhateverTheJobs) {
     };
     std::vector<Row> rows = {
         {{"--check", "--to-spaces"}, true},
+        {{"--check", "--to-spaces", "--output-format=gcc"}, true},
         {{"--diff", "--to-tabs", "-w", "2"}, true},
         {{"--in-place", "--to-spaces"}, false},
     };
@@ -2183,7 +2453,8 @@ TEST_F(CommandLineTest, SameOutputAndStatusWhateverTheJobs) {
             after[run] = Contents(tree);
         }
         EXPECT_EQ(outcomes[1].status, outcomes[0].status);
-        EXPECT_EQ(outcomes[0].status, 1);
+        // Files that fail: trouble for a check, a failure for --in-place.
+        EXPECT_EQ(outcomes[0].status, row.mode[0] == "--in-place" ? 1 : 2);
         EXPECT_TRUE(outcomes[1].out == outcomes[0].out) << "standard output differs";
         EXPECT_EQ(outcomes[1].err, outcomes[0].err);
         EXPECT_TRUE(after[1] == after[0]) << "the trees differ afterwards";
@@ -2194,5 +2465,20 @@ TEST_F(CommandLineTest, SameOutputAndStatusWhateverTheJobs) {
         } else {
             EXPECT_NE(outcomes[0].out.find("large20.txt"), std::string::npos);
         }
+    }
+}
+
+TEST_F(CommandLineTest, StandardInputNamedTwiceIsReadOnce) {
+    // The first naming reads it to its end and closes it; the second is the same file again, and
+    // its descriptor may by then belong to another file of the run.
+    const std::string input = Write("input.txt", "\tx\n");
+    const std::string tabs = Write("tabs.txt", "\ty\n");
+    for (const std::string mode : {"--check", "--diff"}) {
+        SCOPED_TRACE(mode);
+        const Outcome twice = Run({mode, "-", tabs, "-"}, input);
+        const Outcome once = Run({mode, "-", tabs}, input);
+        EXPECT_EQ(twice.status, 1);
+        EXPECT_EQ(twice.out, once.out);
+        EXPECT_EQ(twice.err, "");
     }
 }

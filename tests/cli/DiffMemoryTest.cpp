@@ -78,21 +78,24 @@ TEST(DiffMemory, AHugeFileCostsItsLinesAndAFileThatDoesNotFitFailsAlone) {
         "--- a/" + after + "\n+++ b/" + after + "\n@@ -1 +1 @@\n-a\tb\n+a   b\n";
     const struct {
         std::vector<std::string> arguments;
+        int status;  // 1 a file would change; 2 trouble, which wins
         std::string err;
     } cases[] = {
         // Left alone from its first bytes, without reading on.
         {{"--diff", huge, after},
+         1,
          "morvantel-cli: " + huge +
              " has a 0x00 byte in its first 8000 bytes and is not text, so it is not converted.\n"},
         // One line of a gigabyte, which the diff would have to hold.
         {{"--diff", "--force", huge, after},
+         2,
          "morvantel-cli: " + huge +
              " cannot be diffed: there is not enough memory for its changed lines.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const Outcome outcome = RunLimited(c.arguments, kLimit, scratch);
-        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.status, c.status);
         EXPECT_EQ(outcome.out, afterDiff);
         EXPECT_EQ(outcome.err, c.err);
     }

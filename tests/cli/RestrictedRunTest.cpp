@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -234,7 +235,11 @@ TEST_F(RestrictedRunTest, PermissionDeniedIsSaid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         const Outcome outcome = Run(c.arguments, {}, "/dev/null", c.language, User::Unprivileged);
-        EXPECT_EQ(outcome.status, 1);
+        // --check and --diff answer trouble with 2, where the other modes fail with 1.
+        const bool checks =
+            std::find(c.arguments.begin(), c.arguments.end(), "--check") != c.arguments.end() ||
+            std::find(c.arguments.begin(), c.arguments.end(), "--diff") != c.arguments.end();
+        EXPECT_EQ(outcome.status, checks ? 2 : 1);
         EXPECT_EQ(outcome.err, c.err);
         EXPECT_EQ(testsupport::ReadFile(readOnly), "\tx\n");
         EXPECT_EQ(testsupport::ReadFile(inLockedFolder), "\tx\n");

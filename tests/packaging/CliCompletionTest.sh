@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Checks that the bash completion offers exactly the options that morvantel-cli accepts:
-#   - every option that the parser's source spells is listed by --help (from which the manual
-#     page and the completions are made), so an option added to the parser alone is caught;
+#   - every option of the parser's table (from which the completions are made) is listed by
+#     --help (from which the manual page is made), so an option added to the table alone is
+#     caught;
 #   - every option that --help lists is known to the program, each choice of a value accepted, and
 #     a made-up option or choice refused;
 #   - completing "-" offers the options of --help and nothing else, completing "--eol=" and the
 #     like offers that option's choices, a value typed by the user gets no suggestion, and a word
-#     that is no option, or any word after "--", completes as a file name;
+#     that is no option, any word after "--", and the value of an option that takes a file's name
+#     (--files0-from=FILE) complete as file names;
 #   - the zsh completion is valid zsh.
-#   CliCompletionTest.sh PROGRAM BASH_COMPLETION ZSH_COMPLETION PARSER_SOURCE
+#   CliCompletionTest.sh PROGRAM BASH_COMPLETION ZSH_COMPLETION OPTION_LISTER
+# where OPTION_LISTER (morvantel-cli-options) prints the parser's table, one option a line.
 set -euo pipefail
 
-program=$(realpath "$1") completion=$(realpath "$2") zsh_completion=$(realpath "$3") parser=$4
+program=$(realpath "$1") completion=$(realpath "$2") zsh_completion=$(realpath "$3") lister=$4
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -33,19 +36,21 @@ help=$("$program" --help)
 # shellcheck source=help_options.sh
 source "$(dirname "$(realpath "$0")")/help_options.sh"
 help_options=$(options_in_help <<<"$help" | sorted)
-# The options as the parser spells them in its string literals.
-parser_options=$(grep -oE -- '"--?[A-Za-z0-9][A-Za-z0-9-]*' "$parser" | tr -d '"' | sorted)
+# The options of the parser's table, each line's first word being its spellings.
+parser_options=$("$lister" | cut -d ' ' -f 1 | tr ',' ' ' | sorted)
 [ -n "$help_options" ] || fail "found no option in --help"
-[ -n "$parser_options" ] || fail "found no option in $parser"
+[ -n "$parser_options" ] || fail "found no option in the table that $lister prints"
 for option in $parser_options; do
     [[ " $help_options " == *" $option "* ]] ||
         fail "the parser accepts $option, but --help (and so the manual page and the completion) does not list it"
 done
 
-# The choices of an option as --help lists them: --eol=crlf|lf|keep, or one line per choice. A
-# choice may hold digits and hyphens after its first letter, as utf-8-cjk does.
+# The choices of an option as --help lists them where it lists options, at a line's start:
+# --eol=crlf|lf|keep, or one line per choice. A choice may hold digits and hyphens after its
+# first letter, as utf-8-cjk does; an example's value (--stdin-filename=src/a.c) is none.
 choices_of() {
-    { grep -oE -- "$1=[a-z][a-z0-9|-]*" <<<"$help" || true; } | sed "s/^$1=//" | tr '|' ' ' | sorted
+    { grep -oE -- "^ {1,8}$1=[a-z][a-z0-9|-]*( |\$)" <<<"$help" || true; } |
+        sed -E "s/^ +$1=//; s/ $//" | tr '|' ' ' | sorted
 }
 
 # Whether the program takes the arguments, with --help to stop it before it converts anything.
@@ -126,6 +131,9 @@ done <<'EOF'
 --to-tabs -- |-dash.txt input.txt
 -- -|-dash.txt
 -w 4 -- -d|-dash.txt
+--check --files0-from=|-dash.txt input.txt
+--check --files0-from=in|input.txt
+--diff --stdin-filename |-dash.txt input.txt
 EOF
 
 if command -v zsh >/dev/null; then
