@@ -51,7 +51,7 @@ public:
         }
     }
 
-    bool Write(std::size_t index, StandardText stream, std::string_view bytes) {
+    bool Write(std::size_t index, bool mayWait, StandardText stream, std::string_view bytes) {
         std::unique_lock<std::mutex> lock(m_lock);
         if (m_stopped) {
             return false;
@@ -67,7 +67,7 @@ public:
             slot.pieces.push_back({stream, bytes.size()});
         }
         slot.bytes.append(bytes);
-        if (slot.bytes.size() >= m_limits.budget) {
+        if (mayWait && slot.bytes.size() >= m_limits.budget) {
             // Whoever makes the file live writes out all that it kept first, these bytes too.
             m_turnCame.wait(lock, [&] { return slot.live || m_stopped; });
         }
@@ -91,10 +91,15 @@ private:
 
     Slot& SlotOf(std::size_t index) { return m_slots[index % m_slots.size()]; }
 
-    // One thread's share: the next file to begin, while there is one and the window has room.
+    // One thread's share: the next few files to begin, while there are any and the window has
+    // room. Taking several at a time spares the locks and the wake-ups that each file would cost
+    // where files are small and many; near the end of the list each thread takes one, so that the
+    // threads finish together.
     void Work() {
+        constexpr std::size_t kMostAtOnce = 16;
         for (;;) {
-            std::size_t index = 0;
+            std::size_t first = 0;
+            std::size_t last = 0;
             {
                 // Held through begin, so that files begin one at a time, in order.
                 const std::lock_guard<std::mutex> beginning(m_beginLock);
@@ -106,22 +111,32 @@ private:
                     if (m_stopped || m_next == m_count) {
                         return;
                     }
-                    index = m_next++;
-                    Slot& slot = SlotOf(index);
-                    slot = Slot{};
-                    slot.begun = true;
-                    // Where the file before it has ended already, nobody will hand it the
-                    // streams: they are free, and its own.
-                    slot.live = index == m_head;
+                    const std::size_t room = m_head + m_slots.size() - m_next;
+                    const std::size_t share = (m_count - m_next) / (std::size_t{4} * m_limits.jobs);
+                    first = m_next;
+                    last = first + std::clamp<std::size_t>(share, 1, std::min(kMostAtOnce, room));
+                    m_next = last;
+                    for (std::size_t index = first; index < last; ++index) {
+                        Slot& slot = SlotOf(index);
+                        slot = Slot{};
+                        slot.begun = true;
+                        // Where the file before it has ended already, nobody will hand it the
+                        // streams: they are free, and its own.
+                        slot.live = index == m_head;
+                    }
                 }
-                FileOutput output(*this, index);
-                m_steps.begin(index, output);
+                for (std::size_t index = first; index < last; ++index) {
+                    FileOutput output(*this, index, false);
+                    m_steps.begin(index, output);
+                }
             }
-            FileOutput output(*this, index);
-            if (!m_stopped) {
-                m_steps.work(index, output);
+            for (std::size_t index = first; index < last; ++index) {
+                FileOutput output(*this, index, true);
+                if (!m_stopped) {
+                    m_steps.work(index, output);
+                }
+                Done(index);
             }
-            Done(index);
         }
     }
 
@@ -143,7 +158,7 @@ private:
     void EndFrom(std::size_t index) {
         for (;;) {
             if (!m_stopped) {
-                FileOutput output(*this, index);
+                FileOutput output(*this, index, true);
                 m_steps.end(index, output);
             }
             std::unique_lock<std::mutex> lock(m_lock);
@@ -219,7 +234,7 @@ private:
 };
 
 bool FileOutput::Write(StandardText stream, std::string_view bytes) {
-    return m_jobs.Write(m_index, stream, bytes);
+    return m_jobs.Write(m_index, m_mayWait, stream, bytes);
 }
 
 void RunInOrder(std::size_t count, const JobLimits& limits, const StreamWriter& writer,
@@ -229,6 +244,37 @@ void RunInOrder(std::size_t count, const JobLimits& limits, const StreamWriter& 
     }
     OrderedJobs jobs(count, limits, writer, steps);
     jobs.Run();
+}
+
+void ForEachIndex(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& visit) {
+    // Stretches long enough that taking one costs nothing beside the work, short enough that the
+    // threads finish together.
+    constexpr std::size_t kStretch = 64;
+    std::atomic<std::size_t> next{0};
+    const auto share = [&] {
+        for (;;) {
+            const std::size_t first = next.fetch_add(kStretch);
+            if (first >= count) {
+                return;
+            }
+            for (std::size_t index = first; index < std::min(count, first + kStretch); ++index) {
+                visit(index);
+            }
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(jobs, (count + kStretch - 1) / kStretch);
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < threads; ++i) {
+        try {
+            others.emplace_back(share);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    share();
+    for (std::thread& thread : others) {
+        thread.join();
+    }
 }
 
 }  // namespace morvantel::cli

@@ -35,10 +35,12 @@ public:
 
 private:
     friend class OrderedJobs;
-    FileOutput(OrderedJobs& jobs, std::size_t index) : m_jobs(jobs), m_index(index) {}
+    FileOutput(OrderedJobs& jobs, std::size_t index, bool mayWait)
+        : m_jobs(jobs), m_index(index), m_mayWait(mayWait) {}
 
     OrderedJobs& m_jobs;
     std::size_t m_index;
+    bool m_mayWait;  // false in begin, which must never wait for a turn
 };
 
 struct JobLimits {
@@ -58,7 +60,9 @@ struct JobLimits {
 struct JobSteps {
     // In the order of the files, one at a time, before the file's work: what must be decided in
     // order, such as whether an earlier name reached the same file, or read from a source that
-    // gives one answer after another.
+    // gives one answer after another. A thread begins a few files before it works on the first,
+    // so what begin writes is kept whatever the budget (waiting there for the file's turn could
+    // wait for the thread itself): it writes a message or two at most.
     std::function<void(std::size_t index, FileOutput& output)> begin;
     // On any of the run's threads, side by side with other files' work.
     std::function<void(std::size_t index, FileOutput& output)> work;
@@ -77,5 +81,11 @@ struct JobSteps {
 // thread can be started, the threads that did start do the work.
 void RunInOrder(std::size_t count, const JobLimits& limits, const StreamWriter& writer,
                 const JobSteps& steps);
+
+// Calls visit for each index from 0 to count - 1, on up to jobs threads, the calling thread
+// among them, a stretch of indices at a time, and returns once every call has returned: for work
+// on each file that needs no order, such as asking the system what each name reaches. Where no
+// further thread can be started, the threads that did start do the work.
+void ForEachIndex(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& visit);
 
 }  // namespace morvantel::cli

@@ -181,7 +181,48 @@ struct Names {
     std::vector<bool> mayBeLinks;
 };
 
-Names LookAtNames(const std::vector<std::string>& files) {
+// What one name reaches, as LookAtNames needs to know it.
+struct Reached {
+    std::optional<morvantel::FileIdentity> regular;  // the identity of a regular file
+    bool mayBeLink = true;
+};
+
+Reached LookAtName(const std::string& name) {
+    Reached reached;
+    std::optional<morvantel::FileStatus> found;
+#if defined(_WIN32)
+    found = morvantel::File::StatusOfPath(name);
+#else
+    // One question answers both for a name that is no link, as most are.
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+        reached.mayBeLink = false;
+        if (S_ISREG(info.st_mode)) {
+            found = morvantel::FileStatus{};
+            found->kind = morvantel::FileKind::Regular;
+            found->identity.volume = static_cast<std::uint64_t>(info.st_dev);
+            found->identity.index = static_cast<std::uint64_t>(info.st_ino);
+        }
+    } else {
+        found = morvantel::File::StatusOfPath(name);
+    }
+#endif
+    if (found && found->kind == morvantel::FileKind::Regular) {
+        reached.regular = found->identity;
+    }
+    return reached;
+}
+
+// The names are asked about on jobs threads, since a long list spends most of its time there
+// before the first file is converted; which earlier name reached the same file is then decided
+// in the list's order.
+Names LookAtNames(const std::vector<std::string>& files, unsigned jobs = 1) {
+    std::vector<Reached> reached(files.size());
+    morvantel::cli::ForEachIndex(files.size(), jobs, [&](std::size_t i) {
+        if (files[i] != morvantel::cli::kStandardStream) {
+            reached[i] = LookAtName(files[i]);
+        }
+    });
     Names names{std::vector<bool>(files.size(), false), std::vector<bool>(files.size(), true)};
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<morvantel::FileIdentity>> seen;
     bool standardInputSeen = false;
@@ -191,33 +232,16 @@ Names LookAtNames(const std::vector<std::string>& files) {
             standardInputSeen = true;
             continue;
         }
-        std::optional<morvantel::FileStatus> found;
-#if defined(_WIN32)
-        found = morvantel::File::StatusOfPath(files[i]);
-#else
-        // One question answers both for a name that is no link, as most are.
-        struct stat info {};
-        if (::lstat(files[i].c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
-            names.mayBeLinks[i] = false;
-            if (S_ISREG(info.st_mode)) {
-                found = morvantel::FileStatus{};
-                found->kind = morvantel::FileKind::Regular;
-                found->identity.volume = static_cast<std::uint64_t>(info.st_dev);
-                found->identity.index = static_cast<std::uint64_t>(info.st_ino);
-            }
-        } else {
-            found = morvantel::File::StatusOfPath(files[i]);
-        }
-#endif
-        if (!found || found->kind != morvantel::FileKind::Regular) {
+        names.mayBeLinks[i] = reached[i].mayBeLink;
+        if (!reached[i].regular) {
             continue;
         }
-        std::vector<morvantel::FileIdentity>& alike =
-            seen[{found->identity.index, found->identity.indexHigh}];
+        const morvantel::FileIdentity& identity = *reached[i].regular;
+        std::vector<morvantel::FileIdentity>& alike = seen[{identity.index, identity.indexHigh}];
         names.repeated[i] = std::any_of(alike.begin(), alike.end(), [&](const auto& other) {
-            return morvantel::SameFile(other, found->identity);
+            return morvantel::SameFile(other, identity);
         });
-        alike.push_back(found->identity);
+        alike.push_back(identity);
     }
     return names;
 }
@@ -361,20 +385,23 @@ morvantel::cli::JobLimits JobLimitsFor(const morvantel::cli::Request& request,
     // 1024 per process, which a run must never meet: a file that could not be opened for it
     // would fail where a run with fewer jobs converts it.
     constexpr unsigned kMaxJobs = 256;
-    // What all the files that wait for their turn keep of their output together, at most; each
-    // keeps at least enough for the diff of a large change, so that few of them wait at all.
-    constexpr std::size_t kKeptOutput = std::size_t{64} << 20;
-    constexpr std::size_t kLeastBudget = std::size_t{64} << 10;
-    // Files ahead of the one whose turn it is: enough that a large file holds up no thread for
-    // long, few enough that what they keep stays small.
+    // Files begun after the one whose turn it is: a file that takes long (a large one) holds the
+    // threads up only once this many have begun behind it. A tree of many small files and a few
+    // large ones needs dozens per thread: with four, eight threads were slower than four.
     constexpr std::size_t kLeastWindow = 64;
-    constexpr unsigned kWindowPerJob = 4;
+    constexpr unsigned kWindowPerJob = 64;
+    constexpr std::size_t kMostWindow = 1024;
+    // What all the files that wait for their turn keep of their output together, at most: each
+    // keeps its share of this, and at least enough for the diff of a sizeable change.
+    constexpr std::size_t kKeptOutput = std::size_t{64} << 20;
+    constexpr std::size_t kLeastBudget = kKeptOutput / kMostWindow;
 
     const unsigned asked = request.jobs != 0 ? request.jobs : morvantel::cli::UsableProcessors();
     morvantel::cli::JobLimits limits;
     const unsigned jobs = std::min(asked, kMaxJobs);
     limits.window =
-        std::min(std::max<std::size_t>(std::size_t{kWindowPerJob} * jobs, kLeastWindow), maxWindow);
+        std::min({std::max<std::size_t>(std::size_t{kWindowPerJob} * jobs, kLeastWindow),
+                  kMostWindow, maxWindow});
     limits.jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, limits.window));
     limits.budget = std::max(kKeptOutput / limits.window, kLeastBudget);
     return limits;
@@ -397,9 +424,9 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
     const bool inPlace = request.action == morvantel::cli::Request::Action::InPlace;
     const int changedStatus = inPlace ? 0 : kExitChanges;
     const int failedStatus = inPlace ? kExitFailure : kExitTrouble;
-    const Names names = LookAtNames(request.files);
-    OptionsByFile optionsByFile(request, names, messages);
     const morvantel::cli::JobLimits limits = JobLimitsFor(request, maxWindow);
+    const Names names = LookAtNames(request.files, limits.jobs);
+    OptionsByFile optionsByFile(request, names, messages);
 
     struct Job {
         std::optional<morvantel::ConversionOptions> options;
