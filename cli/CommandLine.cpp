@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/IntegerField.h"
+#include "engine/TabStopField.h"
 #include "res/Texts.h"
 
 namespace morvantel::cli {
@@ -39,6 +40,26 @@ std::optional<std::string> ReadTabWidth(std::string_view option, std::string_vie
                              {option, FormatRangePrompt(kMinTabWidth, kMaxTabWidth)});
     }
     tabWidth = *value;
+    return std::nullopt;
+}
+
+// Reads the list of tab stops that follows option (-t or --tabs, as the user spelt it), as GNU
+// expand spells it. A lone number is a tab width as -w takes it, by the same bounds; a list takes
+// the place of the width. A refusal names the option.
+std::optional<std::string> ReadTabStops(std::string_view option, std::string_view text,
+                                        ConversionOptions& options) {
+    const std::optional<TabStopField> field = ParseTabStopField(text);
+    if (!field) {
+        return texts::Format(texts::kTabWidthInvalid.Get(), {option, texts::kTabStopsRule.Get()});
+    }
+    if (field->width) {
+        if (*field->width < kMinTabWidth || *field->width > kMaxTabWidth) {
+            return texts::Format(texts::kTabWidthInvalid.Get(),
+                                 {option, FormatRangePrompt(kMinTabWidth, kMaxTabWidth)});
+        }
+        options.tabWidth = *field->width;
+    }
+    options.tabStops = field->stops;
     return std::nullopt;
 }
 
@@ -262,10 +283,25 @@ constexpr OptionRow kOptions[] = {
                if (auto error = ReadTabWidth(spelt, value, state.request.options.tabWidth)) {
                    return error;
                }
+               state.request.options.tabStops = {};  // the last of -w and -t counts
                state.request.given.tabWidth = true;
                return std::nullopt;
            })
         .Short("-w"),
+    Valued("--tabs", "LIST", texts::kTabStopsMissing,
+           [](ParseState& state, std::string_view spelt,
+              std::string_view value) -> std::optional<std::string> {
+               if (auto error = ReadTabStops(spelt, value, state.request.options)) {
+                   return error;
+               }
+               state.request.given.tabWidth = true;
+               return std::nullopt;
+           })
+        .Short("-t"),
+    Valued("--from-width", "A", texts::kFromWidthMissing,
+           [](ParseState& state, std::string_view spelt, std::string_view value) {
+               return ReadTabWidth(spelt, value, state.request.options.fromWidth);
+           }),
     Words("--eol", kEolWords, texts::kEolChoices),
     Words("--scope", kScopeWords, texts::kScopeChoices),
     Words("--columns", kColumnsWords, texts::kColumnsChoices),
@@ -463,6 +499,24 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     if (request.action == Request::Action::ShowHelp ||
         request.action == Request::Action::ShowVersion) {
         return Succeed(std::move(request));
+    }
+    ConversionOptions& options = request.options;
+    if (!options.tabStops.Empty() && options.spaceToTabRule == SpaceToTabRule::Dialog) {
+        return Fail(std::string(texts::kTabStopsWithDialogRule.Get()));
+    }
+    if (options.fromWidth != 0) {
+        // Re-indentation changes the leading blanks alone, at one width, by its own rule.
+        if (request.given.scope) {
+            return Fail(std::string(texts::kFromWidthWithScope.Get()));
+        }
+        if (options.spaceToTabRule == SpaceToTabRule::Dialog) {
+            return Fail(std::string(texts::kFromWidthWithDialogRule.Get()));
+        }
+        if (!options.tabStops.Empty()) {
+            return Fail(std::string(texts::kFromWidthWithList.Get()));
+        }
+        options.scope = Scope::Indent;
+        request.given.scope = true;
     }
     const bool inPlace = state.inPlace;
     const bool check = state.check;

@@ -12,6 +12,9 @@
 // several gigabytes.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace morvantel {
 
 // The tab widths that the program accepts. The front ends refuse any other, and the conversion
@@ -82,6 +85,34 @@ enum class SpaceToTabRule {
     EveryStop,
 };
 
+// Tab stops at columns of the user's choosing, where one width for every stop will not do. The
+// listed stops come first; behind the last of them the stops go on as `beyond` says. Without
+// stops beyond, a TAB past the last stop expands to one SPACE, and blanks that begin past it stay
+// as they are, as GNU expand and unexpand treat them.
+struct TabStopList {
+    enum class Beyond {
+        Nothing,     // no stop after the last listed one
+        Multiples,   // a stop at every multiple of step after the last listed one (or from 0)
+        Increments,  // a stop every step columns after the last listed one (or from 0)
+    };
+    // Strictly ascending, each from 1 to kMaxListedStop. Empty only with stops beyond.
+    std::vector<std::uint32_t> stops;
+    Beyond beyond = Beyond::Nothing;
+    std::uint32_t step = 0;  // 1 to kMaxListedStop where there are stops beyond, else 0
+
+    // No list: the conversion uses its single tab width.
+    bool Empty() const { return stops.empty() && beyond == Beyond::Nothing; }
+    bool operator==(const TabStopList&) const = default;
+};
+
+// The largest column that a list may name, and the largest step. Lines that long are rare, and the
+// bound keeps the columns of any line far from overflowing.
+inline constexpr std::uint32_t kMaxListedStop = 1'000'000;
+
+// The widths that re-indentation reads the leading blanks at: the widths of a tab.
+inline constexpr int kMinFromWidth = kMinTabWidth;
+inline constexpr int kMaxFromWidth = kMaxTabWidth;
+
 struct ConversionOptions {
     Direction direction = Direction::TabToSpace;
     int tabWidth = 4;  // kMinTabWidth to kMaxTabWidth, as the front ends accept it
@@ -97,6 +128,16 @@ struct ConversionOptions {
     EndOfFileMark endOfFileMark = EndOfFileMark::EndsInput;
     // Only read when the direction is SpaceToTab; the dialog always keeps its own rule.
     SpaceToTabRule spaceToTabRule = SpaceToTabRule::Dialog;
+    // Where not empty, the tab stops in place of tabWidth's. Only with the rule of a TAB for every
+    // stop (SpaceToTabRule::EveryStop) when the direction is SpaceToTab; the dialog never sets it.
+    TabStopList tabStops = {};
+    // Where not 0, the leading blanks are re-indented rather than converted: read at this width
+    // (kMinFromWidth to kMaxFromWidth; a TAB reaches the next multiple of it), they reach column
+    // c, which is c / fromWidth levels and c % fromWidth columns more; they are written as
+    // levels * tabWidth + c % fromWidth columns, as that many SPACEs for TabToSpace, and for
+    // SpaceToTab as TABs of tabWidth and the SPACEs that remain. The rest of each line is copied
+    // as it is. Only with Scope::Indent and an empty tabStops; spaceToTabRule is not read.
+    int fromWidth = 0;
 };
 
 enum class StreamOutcome {

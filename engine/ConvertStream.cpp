@@ -43,6 +43,11 @@
 //   33 to 80, and what the kernel    blanks are sparse, byte by byte where at least half a group
 //   leaves                           needs a look
 //
+//   tab stops at listed columns      stream/StopListStream.cpp, through stream/LineSteps.h, which
+//                                    scans without the kernels; a list of one width's stops takes
+//                                    that width's path
+//   re-indentation (fromWidth)       stream/ReindentStream.cpp, through stream/LineSteps.h
+//
 // Both rules of SPACEs into TABs (Conversion.h: SpaceToTabRule) take these same paths: the rule is
 // a parameter of the steps' type and of the kernels' loops, so that neither pays for the other.
 //
@@ -67,6 +72,8 @@
 // takes the column to a stop.
 #include "engine/ConvertStream.h"
 
+#include "engine/plain/TabStopRule.h"
+#include "engine/stream/LineSteps.h"
 #include "engine/stream/StreamBlock.h"
 
 namespace morvantel {
@@ -79,6 +86,18 @@ StreamOutcome ConvertStream(ByteSource& source, ByteSink& sink, const Conversion
 StreamOutcome ConvertStreamUsing(Form form, ByteSource& source, ByteSink& sink,
                                  const ConversionOptions& options, bool* droppedAfterMark) {
     assert(CanRun(form));
+    if (options.fromWidth != 0) {
+        return stream::ReindentStream(form, source, sink, options, droppedAfterMark);
+    }
+    if (!options.tabStops.Empty()) {
+        if (const std::optional<int> width = UniformWidth(options.tabStops)) {
+            ConversionOptions single = options;
+            single.tabStops = {};
+            single.tabWidth = *width;
+            return ConvertStreamUsing(form, source, sink, single, droppedAfterMark);
+        }
+        return stream::StopListStream(form, source, sink, options, droppedAfterMark);
+    }
     return options.direction == Direction::TabToSpace
                ? stream::ExpandStream(form, source, sink, options, droppedAfterMark)
                : stream::CompressStream(form, source, sink, options, droppedAfterMark);

@@ -335,6 +335,31 @@ inline constexpr Text kEditorConfigRefusedValue{
     "%1 はそのままにします。%2 の %3 = %4 は変換に使えない値です。",
     "%1 is left as it is: %2 sets %3 = %4, which the conversion does not take."};
 
+// Tab-stop lists (-t LIST) and re-indentation (--from-width) on the command line. "%1" is the
+// option as the user spelt it. kTabStopsRule follows kTabWidthInvalid as its "%2".
+inline constexpr Text kTabStopsRule{
+    "タブ位置は 1 から 1000000 までの整数を、小さい順にコンマで区切って指定してください。"
+    "最後の 1 つだけは、前に / (その倍数ごと) か + (その桁数ごと) を付けられます。",
+    "Give tab stops as integers from 1 to 1000000 in ascending order, separated by commas; "
+    "only the last may begin with / (every multiple of it) or + (every that many columns)."};
+inline constexpr Text kTabStopsMissing{"%1 にはタブ幅かタブ位置の並びを指定してください。",
+                                       "%1 needs a tab width or a list of tab stops."};
+inline constexpr Text kTabStopsWithDialogRule{
+    "--dialog-rule はタブ位置の並び (-t LIST) と同時に指定できません。",
+    "--dialog-rule cannot be used with a list of tab stops (-t LIST)."};
+inline constexpr Text kFromWidthMissing{"%1 にはインデントを読むタブ幅を指定してください。",
+                                        "%1 needs the tab width to read the indentation at."};
+inline constexpr Text kFromWidthWithScope{
+    "--from-width は行頭の空白だけを変換するので、--scope と同時に指定できません。",
+    "--from-width converts the leading blanks alone and cannot be used with --scope."};
+inline constexpr Text kFromWidthWithDialogRule{
+    "--from-width は --dialog-rule と同時に指定できません。",
+    "--from-width cannot be used with --dialog-rule."};
+inline constexpr Text kFromWidthWithList{
+    "--from-width はタブ位置の並び (-t LIST) と同時に指定できません。タブ幅は -w で指定して"
+    "ください。",
+    "--from-width cannot be used with a list of tab stops (-t LIST); give the tab width with -w."};
+
 // Working on several files at once: a number of files that -j or --jobs refuses or misses, "%1"
 // the option as the user spelt it; and the option in a mode that works on one file.
 inline constexpr Text kJobsInvalid{
@@ -378,6 +403,18 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
                       8 つのスペースが TAB、スペース、TAB になる。--to-spaces
                       では何も変えない
   -w, --tab-width=N   タブ幅 (1 から 80、既定 4)
+  -t, --tabs=LIST     タブ位置の並び。1 つだけの数 N は -w N と同じ。
+                      N1,N2,... はその桁にタブ位置を置く (小さい順、1 から
+                      1000000)。最後を /N にするとその後ろは N の倍数ごと、
+                      +N にすると最後の位置から N 桁ごとにも置く。どちらも
+                      ない並びの最後より後ろでは、--to-spaces は TAB を 1 つ
+                      のスペースにし、--to-tabs は空白をそのまま残す。
+                      GNU expand と unexpand の -t と同じ
+  --from-width=A      インデントを付け直す。行頭の空白を幅 A (1 から 80) で
+                      読んで A 桁の段と残りの桁に分け、段の数とタブ幅の積に
+                      残りの桁を足した幅にして、--to-spaces ではスペースで、
+                      --to-tabs では TAB とスペースで書く。--scope=indent を
+                      含み、--scope、--dialog-rule、-t LIST とは指定できない
   --eol=crlf          行末を CR LF で書く。INPUT OUTPUT では、ダイアログと
                       同じく 0x1A で入力が終わる
   --eol=lf            行末を LF だけで書く。0x1A は --eol=crlf と同じ
@@ -481,6 +518,10 @@ INPUT OUTPUT に --eol=crlf か --eol=lf を指定したときだけで、その
       リポジトリの C ソースすべてで、スペースを幅 8 の TAB にする
   morvantel-cli --to-spaces --columns=utf-8 main.c main-spaces.c
       日本語のコメントがある UTF-8 のソースで、TAB の後ろの桁をそろえる
+  morvantel-cli --in-place --to-spaces --from-width=2 -w 4 src/*.py
+      1 段 2 スペースのインデントを 1 段 4 スペースに付け直す
+  morvantel-cli --to-spaces -t 8,24,40 table.txt table-spaces.txt
+      表の TAB を、タブ位置 8、24、40 までのスペースにする
   morvantel-cli --check --to-spaces --scope=indent src/*.py
       行頭に TAB が残っているファイルの名前を表示する (あれば終了コード 1)
   morvantel-cli --diff --color=always --to-tabs --scope=indent *.c | less -R
@@ -521,6 +562,19 @@ Converts TABs to spaces and spaces to TABs in text files.
                       width 4 eight spaces become TAB, space, TAB; with
                       --to-spaces it changes nothing
   -w, --tab-width=N   the tab width (1 to 80, default 4)
+  -t, --tabs=LIST     tab stops: a lone number N is -w N; N1,N2,... puts stops
+                      at those columns (ascending, 1 to 1000000); a last entry
+                      /N adds one at every multiple of N after them, +N one
+                      every N columns after the last; past the last stop of a
+                      list without either, --to-spaces turns a TAB into one
+                      space and --to-tabs leaves blanks as they are, as -t of
+                      GNU expand and unexpand does
+  --from-width=A      re-indent: read the leading blanks at tab width A (1 to
+                      80) as levels of A columns and the columns left over, and
+                      write levels times the tab width plus those columns, as
+                      spaces with --to-spaces, as TABs and spaces with
+                      --to-tabs; implies --scope=indent, and cannot be used
+                      with --scope, --dialog-rule or -t LIST
   --eol=crlf          write line ends as CR LF; with INPUT OUTPUT a 0x1A ends
                       the input, as in the dialog
   --eol=lf            write line ends as LF alone; a 0x1A as with --eol=crlf
@@ -633,6 +687,10 @@ Examples:
       turn spaces into TABs of width 8 in every C source of a repository
   morvantel-cli --to-spaces --columns=utf-8 main.c main-spaces.c
       line up what follows TABs in a UTF-8 source with Japanese comments
+  morvantel-cli --in-place --to-spaces --from-width=2 -w 4 src/*.py
+      re-indent sources from two spaces a level to four
+  morvantel-cli --to-spaces -t 8,24,40 table.txt table-spaces.txt
+      turn a table's TABs into spaces up to the stops at columns 8, 24 and 40
   morvantel-cli --check --to-spaces --scope=indent src/*.py
       name the files that still have TABs in their indentation (exit status 1
       if there are any)

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/plain/LineRule.h"
+#include "engine/plain/TabStopRule.h"
 
 namespace morvantel {
 namespace {
@@ -391,8 +392,19 @@ private:
 
 // Converts one line, without its line end, as the options ask.
 std::string ConvertLine(std::string line, const ConversionOptions& options) {
+    if (options.fromWidth != 0) {
+        ReindentLine(line, options.fromWidth, options.tabWidth, options.direction);
+        return line;
+    }
+    const bool listed = !options.tabStops.Empty();
     const auto convert = [&](std::string& part) {
-        if (options.direction == Direction::TabToSpace) {
+        if (listed) {
+            if (options.direction == Direction::TabToSpace) {
+                ExpandTabsAtStops(part, options.tabStops, options.columns);
+            } else {
+                CompressBlanksAtStops(part, options.tabStops, options.columns);
+            }
+        } else if (options.direction == Direction::TabToSpace) {
             ExpandTabs(part, options.tabWidth, options.columns);
         } else if (options.spaceToTabRule == SpaceToTabRule::EveryStop) {
             CompressBlanks(part, options.tabWidth, options.columns);
@@ -415,9 +427,12 @@ std::string ConvertLine(std::string line, const ConversionOptions& options) {
     // they are and which are then taken off again.
     std::string spanned = indent;
     ExpandTabs(spanned, options.tabWidth);
-    std::string rest = std::string(spanned.size(), 'x') + line.substr(indentEnd);
+    const std::size_t span =
+        listed ? static_cast<std::size_t>(ColumnAfterBlanks(indent, options.tabStops))
+               : spanned.size();
+    std::string rest = std::string(span, 'x') + line.substr(indentEnd);
     convert(rest);
-    return indent + rest.substr(spanned.size());
+    return indent + rest.substr(span);
 }
 
 template <bool byCharacter>
@@ -459,6 +474,7 @@ StreamOutcome ConvertStreamOneByOne(ByteSource& source, ByteSink& sink,
 
 StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
                                      const ConversionOptions& options, bool* droppedAfterMark) {
+    assert(options.tabStops.Empty() && options.fromWidth == 0);
     return options.columns == ColumnModel::Bytes
                ? ConvertStreamOneByOne<false>(source, sink, options, droppedAfterMark)
                : ConvertStreamOneByOne<true>(source, sink, options, droppedAfterMark);

@@ -13,7 +13,9 @@ namespace morvantel {
 
 // The same conversion, one byte at a time, as plainly as a streaming conversion can be written.
 // It gives exactly the same output and outcome as ConvertStream (ConvertStream.h), and tells the
-// same through droppedAfterMark, and is kept to check it against.
+// same through droppedAfterMark, and is kept to check it against. It converts at a single tab
+// width: options.tabStops must be empty and options.fromWidth 0, and ConvertTextReference is the
+// reference for the others.
 StreamOutcome ConvertStreamReference(ByteSource& source, ByteSink& sink,
                                      const ConversionOptions& options,
                                      bool* droppedAfterMark = nullptr);

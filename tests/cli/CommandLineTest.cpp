@@ -802,6 +802,132 @@ TEST_F(CommandLineTest, ToTabsRuleInEveryMode) {
     }
 }
 
+// Tab-stop lists and re-indentation in every mode: INPUT OUTPUT to a file and as a filter, and
+// --check, --diff and --in-place, which must agree on what changes.
+TEST_F(CommandLineTest, TabStopListsAndReindentationInEveryMode) {
+    const struct {
+        Arguments options;
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        // -t N is -w N; a list puts the stops where it says, and the last of -t and -w counts.
+        {{"-t", "8"}, "a\tb\n", "a       b\n"},
+        {{"-t", "2,5"}, "\tx\ty\tz\n", "  x  y z\n"},
+        {{"--tabs=3,/5"}, "a\tb\tc\td\n", "a  b c    d\n"},
+        {{"-t3,+5"}, "a\tb\tc\td\n", "a  b    c    d\n"},
+        {{"-t", "2,5", "-w", "8"}, "a\tb\n", "a       b\n"},
+        {{"-w", "8", "-t", "/3"}, "a\tb\n", "a  b\n"},
+        {{"--to-tabs", "-t", "2,4"}, "abc  x\n", "abc  x\n"},
+        {{"--to-tabs", "-t", "2,4,8"}, "abc  x\n", "abc\t x\n"},
+        {{"--to-tabs", "--scope=indent", "-t", "2,6"}, "       x   y\n", "\t\t x   y\n"},
+        // Re-indentation keeps the levels and what is left of a level, and the rest of the line.
+        {{"--from-width=2", "-w", "4"}, "  a\n   b\n\t c  d\n\n", "    a\n     b\n     c  d\n\n"},
+        {{"--from-width=2", "-w", "4", "--to-tabs"}, "  a\n   b\n \tc\n", "\ta\n\t b\n\tc\n"},
+        {{"--from-width", "8", "-w", "4", "--to-tabs"}, "\t    x\n", "\t\tx\n"},
+        {{"--from-width=2", "--eol=lf"}, "  a\r\n", "    a\n"},
+        {{"--from-width=2", "--columns=utf-8"}, "\xEF\xBB\xBF  a\n", "\xEF\xBB\xBF    a\n"},
+        {{"--from-width=4", "-w", "4"}, "x  y\n", "x  y\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options) + " " + ::testing::PrintToString(c.input));
+        const std::string input = Write("in.txt", c.input);
+        const Outcome toFile = Run(c.options + Arguments{input, Path("out.txt")});
+        EXPECT_EQ(toFile.status, 0);
+        EXPECT_EQ(toFile.err, "");
+        EXPECT_EQ(Read(Path("out.txt")), c.expected);
+        const Outcome filter = Run(c.options + Arguments{"-", "-"}, input);
+        EXPECT_EQ(filter.out, c.expected);
+
+        const bool changes = c.expected != c.input;
+        const Outcome checked = Run(Arguments{"--check"} + c.options + Arguments{input});
+        EXPECT_EQ(checked.status, changes ? 1 : 0);
+        EXPECT_EQ(checked.out, changes ? input + "\n" : "");
+        const Outcome diffed = Run(Arguments{"--diff"} + c.options + Arguments{input});
+        EXPECT_EQ(diffed.status, changes ? 1 : 0);
+        if (changes) {
+            const std::string firstLine = c.expected.substr(0, c.expected.find('\n') + 1);
+            EXPECT_NE(diffed.out.find("\n+" + firstLine), std::string::npos) << diffed.out;
+        }
+        EXPECT_EQ(Run(Arguments{"--in-place"} + c.options + Arguments{input}).status, 0);
+        EXPECT_EQ(Read(input), c.expected);
+    }
+    if (MORVANTEL_HAVE_EDITORCONFIG) {
+        // .editorconfig gives the width written and the direction; the width read is the
+        // command line's alone.
+        Put("repo/.editorconfig", "root = true\n[*]\nindent_style = tab\ntab_width = 8\n");
+        const std::string file = Put("repo/a.py", "    x\n   y\n");
+        EXPECT_EQ(Run({"--in-place", "--editorconfig", "--from-width=2", file}).status, 0);
+        EXPECT_EQ(Read(file), "\t\tx\n\t y\n");
+        Write("repo/a.py", "    x\n");
+        EXPECT_EQ(
+            Run({"--in-place", "--editorconfig", "--from-width=2", "--to-spaces", file}).status, 0);
+        EXPECT_EQ(Read(file), std::string(16, ' ') + "x\n");
+    }
+}
+
+TEST_F(CommandLineTest, RefusedTabStopsAndReindentationAreUsageErrors) {
+    const Wording kList{
+        "-t の値が正しくありません。タブ位置は 1 から 1000000 までの整数を、小さい順にコンマで"
+        "区切って指定してください。最後の 1 つだけは、前に / (その倍数ごと) か + (その桁数ごと) "
+        "を付けられます。",
+        "The value of -t is not valid. Give tab stops as integers from 1 to 1000000 in ascending "
+        "order, separated by commas; only the last may begin with / (every multiple of it) or + "
+        "(every that many columns)."};
+    const Wording kWithScope{
+        "--from-width は行頭の空白だけを変換するので、--scope と同時に指定できません。",
+        "--from-width converts the leading blanks alone and cannot be used with --scope."};
+    const struct {
+        Arguments arguments;
+        Wording message;
+    } cases[] = {
+        {{"-t", "0", "-", "-"}, kList},
+        {{"-t", "4,2", "-", "-"}, kList},
+        {{"-t", "2,/4,6", "-", "-"}, kList},
+        {{"-t", "2,x", "-", "-"}, kList},
+        {{"-t", "1000001,1000002", "-", "-"}, kList},
+        {{"--tabs=", "-", "-"},
+         {"--tabs の値が正しくありません。" +
+              kList.japanese.substr(kList.japanese.find("タブ位置")),
+          "The value of --tabs is not valid. " + kList.english.substr(kList.english.find("Give"))}},
+        {{"-t", "81", "-", "-"},
+         {"-t の値が正しくありません。1 から 80 までの整数を入力してください。",
+          "The value of -t is not valid. Enter an integer from 1 to 80."}},
+        {{"-t"},
+         {"-t にはタブ幅かタブ位置の並びを指定してください。",
+          "-t needs a tab width or a list of tab stops."}},
+        {{"--to-tabs", "--dialog-rule", "-t", "/4", "-", "-"},
+         {"--dialog-rule はタブ位置の並び (-t LIST) と同時に指定できません。",
+          "--dialog-rule cannot be used with a list of tab stops (-t LIST)."}},
+        {{"--from-width=81", "-", "-"},
+         {"--from-width の値が正しくありません。1 から 80 までの整数を入力してください。",
+          "The value of --from-width is not valid. Enter an integer from 1 to 80."}},
+        {{"--from-width"},
+         {"--from-width にはインデントを読むタブ幅を指定してください。",
+          "--from-width needs the tab width to read the indentation at."}},
+        {{"--from-width=2", "--scope=indent", "-", "-"}, kWithScope},
+        {{"--scope=all", "--from-width=2", "-", "-"}, kWithScope},
+        {{"--from-width=2", "--dialog-rule", "-", "-"},
+         {"--from-width は --dialog-rule と同時に指定できません。",
+          "--from-width cannot be used with --dialog-rule."}},
+        {{"--from-width=2", "-t", "2,4", "-", "-"},
+         {"--from-width はタブ位置の並び (-t LIST) と同時に指定できません。タブ幅は -w で指定"
+          "してください。",
+          "--from-width cannot be used with a list of tab stops (-t LIST); give the tab width "
+          "with -w."}},
+    };
+    const Wording kSeeHelp{"詳しくは 'morvantel-cli --help' を実行してください。",
+                           "Run 'morvantel-cli --help' for more information."};
+    for (const Language language : TestedLanguages()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.arguments));
+            const Outcome outcome = Run(c.arguments, kNoInput, language);
+            EXPECT_EQ(outcome.status, 2);
+            EXPECT_EQ(outcome.err, "morvantel-cli: " + c.message.In(language) + '\n' +
+                                       kSeeHelp.In(language) + '\n');
+        }
+    }
+}
+
 #if !defined(_WIN32)
 // The lines of a random text in which blanks come in runs of every length, between words and
 // bytes of every kind but the backspace (which GNU unexpand takes as a step back) and the LF,
