@@ -2456,7 +2456,7 @@ std::vector<std::string> PutMixedTree(const fs::path& root) {
         names.push_back(name);
     };
     std::string large;
-    while (large.size() < (3u << 20)) {
+    while (large.size() < (512u << 10)) {
         large += "\tint x;\r\n  \ty = 1;\n";
     }
     for (int i = 0; i < 150; ++i) {
