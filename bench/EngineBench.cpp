@@ -1,14 +1,19 @@
 // Throughput of the conversion engine alone, without files or system calls: each corpus in both
 // directions, through every form of ConvertStream (the programs' path) that the processor runs,
-// with either line end, and through ConvertStreamReference (the byte-at-a-time reference). Bytes
-// per second count input bytes. --benchmark_filter=/avx2/ measures one form.
+// and through ConvertStreamReference (the byte-at-a-time reference). Each form runs three ways:
+// lf and crlf write those line ends (the corpora have LF line ends, which crlf rewrites), and
+// crlf-kept keeps the line ends of the corpus made CR LF throughout. Bytes per second count input
+// bytes. --benchmark_filter=/avx2/ measures one form.
 //
-// The source corpus and the two Japanese ones also run with the UTF-8 column model (named
-// KIND/DIRECTION/utf-8/FORM/lf, LF line ends only), to set against the same text counted in bytes;
-// --benchmark_filter=/utf-8/ measures those alone. Source and prose also run with each narrower
-// scope (KIND/DIRECTION/indent/FORM/lf and .../alignment/...), to set against --scope=all.
-// SPACEs into TABs runs by both rules: to-tabs is the dialog's rule, to-tabs-every-stop the one
-// that writes a TAB for every stop a run of blanks reaches, with the same variants.
+// Every corpus also runs with the UTF-8 column model (named KIND/DIRECTION/utf-8/FORM/lf, LF line
+// ends only), to set against the same text counted in bytes: the Japanese ones for what counting
+// characters costs, source for text whose few bytes from 0x80 on are Shift_JIS, and prose,
+// blank-heavy text and long lines, which are ASCII to the last byte, for what the UTF-8 model
+// costs where it has nothing to count; --benchmark_filter=/utf-8/ measures those alone. Source
+// and prose also run with each narrower scope (KIND/DIRECTION/indent/FORM/lf and
+// .../alignment/...), to set against --scope=all. SPACEs into TABs runs by both rules: to-tabs is
+// the dialog's rule, to-tabs-every-stop the one that writes a TAB for every stop a run of blanks
+// reaches, with the same variants.
 //
 // The corpora are generated in memory, MORVANTEL_BENCH_BYTES bytes each (100 MB unless set);
 // only one is held at a time.
@@ -36,15 +41,34 @@ std::size_t CorpusBytes() {
     return text != nullptr ? std::strtoull(text, nullptr, 10) : 100'000'000;
 }
 
-// Keeps the corpus of the kind last asked for; the benchmarks run kind by kind.
-const std::string& Corpus(CorpusKind kind) {
+// The corpus with each LF made a CR LF.
+std::string WithCrLf(const std::string& text) {
+    std::string converted;
+    converted.reserve(text.size() + text.size() / 16);
+    for (const char byte : text) {
+        if (byte == '\n') {
+            converted.push_back('\r');
+        }
+        converted.push_back(byte);
+    }
+    return converted;
+}
+
+// Keeps the corpus of the kind last asked for, with LF or CR LF line ends; the benchmarks run
+// kind by kind.
+const std::string& Corpus(CorpusKind kind, bool crlf) {
     static CorpusKind cachedKind{};
+    static bool cachedCrLf = false;
     static std::string cached;
-    if (cached.empty() || cachedKind != kind) {
+    if (cached.empty() || cachedKind != kind || cachedCrLf != crlf) {
         cached.clear();
         cached.shrink_to_fit();
         cached = morvantel::bench::GenerateCorpus(kind, CorpusBytes());
+        if (crlf) {
+            cached = WithCrLf(cached);
+        }
         cachedKind = kind;
+        cachedCrLf = crlf;
     }
     return cached;
 }
@@ -77,11 +101,13 @@ public:
     std::size_t written = 0;
 };
 
-// Runs one form of the fast conversion, or the reference when there is none.
+// Runs one form of the fast conversion, or the reference when there is none; crlfInput: the
+// corpus with CR LF line ends (and lineEnding Keep), rather than LF.
 struct Path {
     std::string name;
     std::optional<morvantel::Form> form;
     morvantel::LineEnding lineEnding;
+    bool crlfInput = false;
 };
 
 // A direction, with the rule where it is SPACEs into TABs.
@@ -93,7 +119,7 @@ struct Conversion {
 
 void Convert(benchmark::State& state, CorpusKind kind, Conversion conversion, const Path& path,
              morvantel::ColumnModel columns, morvantel::Scope scope) {
-    const std::string& text = Corpus(kind);
+    const std::string& text = Corpus(kind, path.crlfInput);
     morvantel::ConversionOptions options{conversion.direction, 4, path.lineEnding};
     options.spaceToTabRule = conversion.rule;
     options.columns = columns;
@@ -126,13 +152,11 @@ void RegisterAll() {
             const std::string name(morvantel::NameOf(form));
             paths.push_back({name + "/lf", form, LineEnding::Lf});
             paths.push_back({name + "/crlf", form, LineEnding::CrLf});
+            paths.push_back({name + "/crlf-kept", form, LineEnding::Keep, true});
         }
     }
     paths.push_back({"reference/lf", std::nullopt, LineEnding::Lf});
     for (const CorpusKind kind : morvantel::bench::kCorpusKinds) {
-        // Plain source shows what counting characters costs where nearly every byte is ASCII.
-        const bool utf8 = kind == CorpusKind::Source || kind == CorpusKind::JapaneseSource ||
-                          kind == CorpusKind::JapaneseProse;
         using morvantel::SpaceToTabRule;
         for (const Conversion direction :
              {Conversion{Direction::TabToSpace, SpaceToTabRule::Dialog, "/to-spaces/"},
@@ -160,9 +184,6 @@ void RegisterAll() {
                         }
                     }
                 }
-            }
-            if (!utf8) {
-                continue;
             }
             for (const Path& path : paths) {
                 if (path.lineEnding == LineEnding::Lf) {

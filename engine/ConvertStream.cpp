@@ -51,9 +51,11 @@
 // Both rules of SPACEs into TABs (Conversion.h: SpaceToTabRule) take these same paths: the rule is
 // a parameter of the steps' type and of the kernels' loops, so that neither pays for the other.
 //
-// In the UTF-8 column models the kernels still count a byte as a column. They take every group
-// where that gives the right column at every TAB or SPACE that needs one, and go on through
-// stretches of characters whose columns nothing needs, up to the next line end or TAB
+// In the UTF-8 column models the kernels still count a byte as a column. Each block begins in the
+// bytes model's own loop, which takes ASCII text as the bytes model does, up to the first group
+// with a byte from 0x80 on; from there the kernels' loop through characters takes every group
+// where counting bytes gives the right column at every TAB or SPACE that needs one, and goes on
+// through stretches of characters whose columns nothing needs, up to the next line end or TAB
 // (kernels/GroupColumns.h); the steps take the other groups, measure each run of characters of
 // several bytes there (stream/StreamBlock.h: StepOverCharacters), and hand back to the kernels
 // behind it. A character that a block's end cuts waits for the next block, so that a character is

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/Forms.h"
 #include "engine/kernels/GroupBits.h"
@@ -164,6 +165,17 @@ inline std::uint64_t NonAsciiBitsPortable(const char* p) {
         bits |= (((word & 0x8080808080808080u) >> 7) * 0x0102040810204080u >> 56) << i;
     }
     return bits;
+}
+
+// Whether any byte of the group is from 0x80 on: the top bits of its words, or-ed together.
+inline bool AnyNonAsciiPortable(const char* p) {
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i < kGroupSize; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p + i, 8);  // the byte order does not matter to an or of all bits
+        any |= word;
+    }
+    return (any & 0x8080808080808080u) != 0;
 }
 
 #if MORVANTEL_X86_FORMS

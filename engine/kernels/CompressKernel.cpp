@@ -18,12 +18,14 @@ CompressKernel::CompressKernel(std::uint32_t width, LineEnding lineEnding, Form 
     }
     m_plan.lineEnding = lineEnding;
     m_plan.rule = rule;
-    m_plan.utf8 = utf8;
+    m_plan.columns = utf8 ? ColumnLoop::Ascii : ColumnLoop::Bytes;
     m_plan.scoped = scope != Scope::All;
     m_plan.scopeFlip = scope == Scope::Alignment ? ~std::uint64_t{0} : 0;
     for (std::uint32_t distance = 1; distance < sizeof m_plan.lastColumnAt; ++distance) {
         m_plan.lastColumnAt[distance] = distance % width == 0 ? 0xFF : 0;
     }
+    m_characterPlan = m_plan;
+    m_characterPlan.columns = ColumnLoop::Characters;
 }
 
 }  // namespace morvantel::kernels

@@ -23,7 +23,8 @@ constexpr bool AtMostTwo(std::uint64_t bits) {
 // put before it; where there is no such LF, the copy is from behind the group, which must be
 // readable for another group's length, and is overwritten later: that costs less than a branch on
 // the number of LFs.
-inline char* CopyWithFewReturns(const char* group, std::uint64_t lineFeeds, char* out) {
+[[gnu::always_inline]] inline char* CopyWithFewReturns(const char* group, std::uint64_t lineFeeds,
+                                                       char* out) {
     const std::uint64_t rest = lineFeeds & (lineFeeds - 1);
     const auto first = static_cast<unsigned>(std::countr_zero(lineFeeds));
     const auto second = static_cast<unsigned>(std::countr_zero(rest));

@@ -19,7 +19,13 @@ constexpr std::uint64_t BitsBelow(std::size_t count) {
     return count >= kGroupSize ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
 }
 
-// The bits up to and including the lowest one set; all of them when none is.
+// The bits up to and including the lowest one set; all of them when none is. Subtracting 1 borrows
+// through the zeros below the lowest bit and clears it, so the two differ in exactly those bits.
+// For eight bits, bit 0 on the left:
+//
+//     bits          ..1.1.1.
+//     bits - 1      11..1.1.
+//     UpToLowest    111.....
 constexpr std::uint64_t UpToLowest(std::uint64_t bits) { return bits ^ (bits - 1); }
 
 // The position of the highest bit of a nonzero mask. (std::countl_zero would also answer for
@@ -40,7 +46,10 @@ constexpr std::uint64_t StopPattern(std::uint32_t width) {
 }
 
 // The stop pattern moved up by first bits: a bit at first and every tab width after it, none when
-// first lies behind the group.
+// first lies behind the group. For a width of 4 and first 2, bit 0 on the left:
+//
+//     StopPattern   1...1...1...1.
+//     PatternFrom   ..1...1...1...
 constexpr std::uint64_t PatternFrom(std::uint64_t stopPattern, std::size_t first) {
     return first < kGroupSize ? stopPattern << first : 0;
 }
@@ -83,6 +92,14 @@ constexpr bool LeadingAfter(std::uint64_t leading, std::uint64_t lineFeeds) {
 // leaves the top bit as it was. So leadingBefore is passed on from group to group in two
 // operations, not through the addition of LeadingBlanks: a loop whose groups cost fewer cycles
 // than that chain of operations need not wait for it, though it does a few more.
+//
+// For groups of four bytes (the top bit on the right), _ a SPACE, T a TAB and N an LF:
+//
+//     bytes                xN_T        T_x_        _T__
+//     leadingBefore        0           1           1
+//     lineFeeds | before   .1..        1...        1...
+//     others               1...        ..1.        ....
+//     greater              yes         no          yes
 constexpr bool LeadingAfterEarly(std::uint64_t blanks, std::uint64_t lineFeeds,
                                  bool leadingBefore) {
     const std::uint64_t others = ~(blanks | lineFeeds);

@@ -35,6 +35,18 @@ struct KernelPosition {
     const char* reached = nullptr;
 };
 
+// How a kernel's loop over the groups counts columns. Both UTF-8 column models have two loops:
+// text without a byte from 0x80 on has one column a byte as in the bytes model, so the bytes
+// model's loop takes it, and stops at the first group with such a byte as it stops at a 0x1A;
+// the other loop goes on from there through groups with such bytes (GroupColumns.h). Text
+// without a byte from 0x80 on then costs what it costs in the bytes model: the only work added
+// to a group is one more test among those that tell whether it holds a 0x1A.
+enum class ColumnLoop : std::uint8_t {
+    Bytes,       // the bytes model: every byte is one column
+    Ascii,       // UTF-8 text, up to the first group with a byte from 0x80 on
+    Characters,  // UTF-8 text, through groups with bytes from 0x80 on
+};
+
 // Expanding writes the SPACEs of a row of TABs, and a line end, as a fixed copy of this many bytes.
 inline constexpr std::size_t kExpandFill = 64;
 
@@ -52,7 +64,7 @@ struct ExpandPlan {
     std::size_t groupOutputBound = 0;
     std::uint32_t groupColumns = 0;  // a group's length modulo the tab width
     LineEnding lineEnding = LineEnding::CrLf;
-    bool utf8 = false;
+    ColumnLoop columns = ColumnLoop::Bytes;
     bool scoped = false;
     // All ones where the scope is what follows the leading blanks, which turns the mask of the
     // leading blanks into that of the blanks converted; zero otherwise.
@@ -70,9 +82,10 @@ struct CompressPlan {
     int spreadSteps = 0;            // doubling steps that cover a run of width - 1 SPACEs
     LineEnding lineEnding = LineEnding::CrLf;
     SpaceToTabRule rule = SpaceToTabRule::Dialog;
-    // The text is UTF-8: the compression, which counts one byte as one column, then also stops at
-    // a group whose bytes from 0x80 on come before a SPACE in the same line (GroupColumns.h).
-    bool utf8 = false;
+    // In UTF-8 text, the compression, which counts one byte as one column, also stops at the
+    // first group with a byte from 0x80 on (Ascii), or at a group whose bytes from 0x80 on come
+    // before a SPACE in the same line (Characters).
+    ColumnLoop columns = ColumnLoop::Bytes;
     // Only the leading blanks of each line are converted (scopeFlip zero), or only the rest
     // (scopeFlip all ones, which turns the mask of the leading blanks into that of the others).
     bool scoped = false;

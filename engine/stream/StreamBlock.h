@@ -222,6 +222,7 @@ protected:
             m_heldCount = 0;
         }
         Block block{data, data + size, data, data, data, m_column};
+        m_widerInBlock = false;
         m_leadingKnownAt = data;
         m_leadingKnown = m_leadingAtNextBlock;
         if (m_atInputStart) {
@@ -287,6 +288,12 @@ protected:
     // a group it cannot take, which it hands back. behindReplacedRun tells whether the byte at
     // block.next follows a replaced run. kScoped: the scope is narrowed, so that the kernel must be
     // told whether the line goes on with leading blanks.
+    //
+    // In UTF-8 text, each block begins with the kernel's loop of the bytes model, and where that
+    // stops at a group with a byte from 0x80 on, the loop through characters goes on from there,
+    // for the rest of the block: text with such bytes mostly has them all through, and a change
+    // of loops at each of them would cost more than the bytes model's loop saves between them.
+    // (Where the group holds a 0x1A, the loop through characters stops there at once.)
     template <bool kScoped, typename Kernel>
     kernels::KernelPosition RunKernel(const Kernel& kernel, Block& block, bool behindReplacedRun) {
         const std::size_t bound = kernel.GroupOutputBound();
@@ -297,10 +304,14 @@ protected:
             at.out = m_out.Claim(bound);
             const char* const outLimit = m_out.ClaimLimit() - bound;
             at.leading = kScoped && LeadingAt(block, at.in);
-            at = kernel.Run(at, outLimit);
+            at = m_widerInBlock ? kernel.RunThroughCharacters(at, outLimit)
+                                : kernel.Run(at, outLimit);
             m_out.Release(at.out);
             if (at.out <= outLimit) {
-                return at;
+                if (m_widerInBlock || !kernel.CountsCharacters()) {
+                    return at;
+                }
+                m_widerInBlock = true;
             }
         }
     }
@@ -500,6 +511,9 @@ protected:
     bool m_leadingAtNextBlock = true;
     const char* m_leadingKnownAt = nullptr;
     bool m_leadingKnown = true;
+    // In UTF-8 text: the kernel has met a byte from 0x80 on in this block, and goes on with its
+    // loop through characters (RunKernel).
+    bool m_widerInBlock = false;
     // Where the first line begins behind a byte order mark, if one came.
     const char* m_lineStartAt = nullptr;
     // No byte of the input has been dealt with yet, so a byte order mark may still begin it.

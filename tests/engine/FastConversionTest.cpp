@@ -305,6 +305,45 @@ TEST_P(FastConversion, MatchesTheReferenceOnUtf8TextCutAnywhere) {
     }
 }
 
+// In the UTF-8 models, a block's ASCII text goes through the bytes model's loop up to the first
+// group with a byte from 0x80 on, and the loop through characters goes on from there with what the
+// first one left open: a run of SPACEs, a CR, the byte behind a replaced run, the scope's leading
+// blanks. The first character of several bytes comes here behind every length of ASCII up to three
+// groups and each of those endings, with TABs and SPACEs behind it whose columns depend on its
+// width, all of it in one read block.
+TEST_P(FastConversion, GoesOnThroughCharactersWhereAsciiTextEnds) {
+    const std::string tail = "\xE6\x97\xA5\xE6\x9C\xAC\tx  y \t\xEF\xBD\xB6 z\r\n" +
+                             std::string(70, 'b') + "  \t\xE3\x81\x8B  c\n\t d";
+    for (const std::string_view before :
+         {std::string_view(""), std::string_view("   "), std::string_view("     "),
+          std::string_view(" \t "), std::string_view("\t"), std::string_view("\r"),
+          std::string_view("\r\n  ")}) {
+        for (std::size_t ascii = 0; ascii <= 3 * kGroupSize; ++ascii) {
+            std::string text;
+            for (std::size_t i = 0; i < ascii; ++i) {
+                text += i % 11 == 5 ? ' ' : i % 23 == 9 ? '\t' : 'a';
+            }
+            text += before;
+            text += tail;
+            for (const Conversion& conversion : kConversions) {
+                for (const auto& [columns, lineEnding, scope, width] :
+                     {std::tuple{ColumnModel::Utf8, LineEnding::Keep, Scope::All, 4},
+                      std::tuple{ColumnModel::Utf8Cjk, LineEnding::CrLf, Scope::All, 3},
+                      std::tuple{ColumnModel::Utf8, LineEnding::Lf, Scope::Indent, 4},
+                      std::tuple{ColumnModel::Utf8, LineEnding::Keep, Scope::Alignment, 8}}) {
+                    ConversionOptions options =
+                        OptionsFor(conversion, {Direction::TabToSpace, width, lineEnding, scope});
+                    options.columns = columns;
+                    SCOPED_TRACE(testing::Message() << ascii << " ASCII bytes, ending "
+                                                    << testing::PrintToString(before) << ", width "
+                                                    << width << NameOf(conversion));
+                    ExpectFormMatchesTheReference(GetParam(), text, options);
+                }
+            }
+        }
+    }
+}
+
 // A byte order mark that begins the input, cut by the reads anywhere, in front of text of every
 // kind: in the UTF-8 models the first line's leading blanks go on behind it.
 TEST_P(FastConversion, MatchesTheReferenceBehindAByteOrderMark) {

@@ -126,7 +126,7 @@ inline constexpr ShuffleTable kReturnTable = MakeReturnTable();
 }
 
 struct Primitives {
-    template <bool kSpaces>
+    template <bool kSpaces, bool kWiderEnds>
     [[gnu::always_inline]] static GroupMasks Classify(const char* group) {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + 32));
@@ -134,6 +134,15 @@ struct Primitives {
                          .lineFeeds = EqualBits(low, high, '\n'),
                          .returns = EqualBits(low, high, '\r'),
                          .ends = EqualBits(low, high, kScanSentinel) != 0};
+        if constexpr (kWiderEnds) {
+            // A byte from 0x80 on has its top bit set, and so has a byte that compares equal: one
+            // mask of the top bits answers for both.
+            const __m256i sentinel = _mm256_set1_epi8(kScanSentinel);
+            const __m256i either =
+                _mm256_or_si256(_mm256_or_si256(low, _mm256_cmpeq_epi8(low, sentinel)),
+                                _mm256_or_si256(high, _mm256_cmpeq_epi8(high, sentinel)));
+            masks.ends = _mm256_movemask_epi8(either) != 0;
+        }
         if constexpr (kSpaces) {
             masks.spaces = EqualBits(low, high, ' ');
         }

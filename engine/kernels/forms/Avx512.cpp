@@ -67,7 +67,7 @@ alignas(64) constexpr char kPositions[kGroupSize] = {
     44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
 
 struct Primitives {
-    template <bool kSpaces>
+    template <bool kSpaces, bool kWiderEnds>
     [[gnu::always_inline]] static GroupMasks Classify(const char* group) {
         const __m512i bytes = _mm512_loadu_si512(group);
         GroupMasks masks{
@@ -75,6 +75,10 @@ struct Primitives {
             .lineFeeds = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')),
             .returns = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')),
             .ends = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(kScanSentinel)) != 0};
+        if constexpr (kWiderEnds) {
+            masks.ends = (_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(kScanSentinel)) |
+                          _mm512_movepi8_mask(bytes)) != 0;
+        }
         if constexpr (kSpaces) {
             masks.spaces = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' '));
         }

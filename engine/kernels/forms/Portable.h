@@ -75,15 +75,19 @@ inline char* WriteByteByByte(const char* pos, const GroupOutput& output, char* o
 
 struct Primitives {
     // The SPACEs come with the classification, which finds them anyway.
-    template <bool kSpaces>
+    template <bool kSpaces, bool kWiderEnds>
     static GroupMasks Classify(const char* group) {
         const ByteClasses classes = ClassifyPortable<ScanSet::Everything>(group);
         const std::uint64_t tabs = classes.specials & classes.blanks;
-        return {.tabs = tabs,
-                .spaces = classes.blanks & ~tabs,
-                .lineFeeds = classes.lineFeeds,
-                .returns = classes.returns,
-                .ends = (classes.specials & ~tabs & ~classes.lineFeeds) != 0};
+        GroupMasks masks{.tabs = tabs,
+                         .spaces = classes.blanks & ~tabs,
+                         .lineFeeds = classes.lineFeeds,
+                         .returns = classes.returns,
+                         .ends = (classes.specials & ~tabs & ~classes.lineFeeds) != 0};
+        if constexpr (kWiderEnds) {
+            masks.ends = masks.ends || AnyNonAsciiPortable(group);
+        }
+        return masks;
     }
 
     static std::uint64_t NonAscii(const char* group) { return NonAsciiBitsPortable(group); }

@@ -20,7 +20,9 @@ struct GroupMasks {
     std::uint64_t spaces = 0;  // only where asked for: expanding needs them for a scope alone
     std::uint64_t lineFeeds = 0;
     std::uint64_t returns = 0;
-    bool ends = false;  // the group holds a 0x1A
+    // The group holds a 0x1A, or where the classification is asked to stop at them (the
+    // ColumnLoop::Ascii loops), a byte from 0x80 on.
+    bool ends = false;
 };
 
 // What compressing writes for a group.
@@ -40,10 +42,13 @@ struct GroupOutput {
 // What both kernels use.
 template <typename P>
 concept GroupPrimitives = requires(const char* group) {
-    // The group's TABs, LFs, CRs and whether it holds a 0x1A, and its SPACEs where kSpaces asks:
-    // leaving them out where they are not needed measured about a fifth faster.
-    { P::template Classify<false>(group) } -> std::same_as<GroupMasks>;
-    { P::template Classify<true>(group) } -> std::same_as<GroupMasks>;
+    // The group's TABs, LFs, CRs and whether it holds a 0x1A (or, where kWiderEnds asks, a byte
+    // from 0x80 on), and its SPACEs where kSpaces asks: leaving them out where they are not
+    // needed measured about a fifth faster.
+    { P::template Classify<false, false>(group) } -> std::same_as<GroupMasks>;
+    { P::template Classify<true, false>(group) } -> std::same_as<GroupMasks>;
+    { P::template Classify<false, true>(group) } -> std::same_as<GroupMasks>;
+    { P::template Classify<true, true>(group) } -> std::same_as<GroupMasks>;
     // The group's bytes from 0x80 on.
     { P::NonAscii(group) } -> std::same_as<std::uint64_t>;
 };

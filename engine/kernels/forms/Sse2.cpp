@@ -73,8 +73,8 @@ inline __m128i CompactSse2(__m128i bytes, std::uint32_t kept, std::uint32_t& cou
 }
 
 struct Primitives : portable::Primitives {
-    template <bool kSpaces>
-    static GroupMasks Classify(const char* group) {
+    template <bool kSpaces, bool kWiderEnds>
+    [[gnu::always_inline]] static GroupMasks Classify(const char* group) {
         const __m128i tab = _mm_set1_epi8('\t');
         const __m128i lf = _mm_set1_epi8('\n');
         const __m128i cr = _mm_set1_epi8('\r');
@@ -94,6 +94,10 @@ struct Primitives : portable::Primitives {
                 masks.spaces |= bitsOf(_mm_cmpeq_epi8(bytes, space)) << i;
             }
             ends = _mm_or_si128(ends, _mm_cmpeq_epi8(bytes, sentinel));
+            if constexpr (kWiderEnds) {
+                // A byte from 0x80 on has its top bit set, as a byte that compares equal has.
+                ends = _mm_or_si128(ends, bytes);
+            }
         }
         masks.ends = bitsOf(ends) != 0;
         return masks;
@@ -106,7 +110,13 @@ struct Primitives : portable::Primitives {
     // output then moves on by the number kept, so that the next store overwrites the rest.
     // A group that keeps all its bytes and has at most two LFs that get a CR, as a group of prose
     // read with LF line ends mostly does, is copied around those LFs.
-    static char* Write(const char* pos, const GroupOutput& output, bool, char* out) {
+    //
+    // Inlined into every loop. Left to GCC's budget for how much inlining may grow the unit, which
+    // the loops of both rules and of every column loop share, it was inlined into a few loops and
+    // called once a group from the others, and which were which changed with the number of loops;
+    // inlined everywhere, compressing measured up to 12% faster, and nowhere 1% slower.
+    [[gnu::always_inline]] static char* Write(const char* pos, const GroupOutput& output, bool,
+                                              char* out) {
         if (output.rewrittenLineFeeds != 0 && output.kept == ~std::uint64_t{0} &&
             AtMostTwo(output.rewrittenLineFeeds)) {
             // With room behind it for CopyWithFewReturns to read.

@@ -57,6 +57,23 @@ struct GroupBytes {
 // that remainder, up to the next reset, are found with one addition, whose carry runs from behind
 // each such reset through the bytes that are not resets and stops at the next one. The bytes up
 // to the first reset are left out: their columns depend on the group before.
+//
+// At a width of 4, bit 0 on the left, T a TAB and N an LF; only the remainders of the two resets
+// mark anything (2 for the TAB, 1 for the LF, whose carry runs out of the top):
+//
+//     bytes          abTcdefghNijklmn
+//     resets         ..1......1......
+//     remainder 2:
+//     positions      ..1...1...1...1.
+//     behind resets  ...1............
+//     others + that  ...1111111......   changed bits: from behind the TAB to the LF
+//     & positions    ......1.........
+//     remainder 1:
+//     positions      .1...1...1...1..
+//     behind resets  ..........1.....
+//     others + that  ..........111111
+//     & positions    .............1..
+//     last columns   ......1......1..   less the bits up to the TAB
 inline std::uint64_t LastColumnsByRemainder(std::uint64_t resets, const CompressPlan& plan) {
     const std::uint64_t others = ~resets;
     std::uint64_t marks = 0;
@@ -101,6 +118,18 @@ public:
         // A cell ends in a blank: a SPACE in its last column, or a TAB. The SPACEs before that
         // blank in the same cell form the run it ends; a SPACE in a last column ends its own
         // cell, so the runs are the stretches of the other SPACEs that lead up to such a blank.
+        // They are found from their last SPACE, the one right before such a blank, and spread
+        // down through the inner SPACEs in doubling steps. At a width of 4, from column 0, bit 0
+        // on the left, _ a SPACE and T a TAB:
+        //
+        //     bytes          ab__Tc_____d_e
+        //     lastColumns    ...1....1...1.
+        //     inner          ..1...11.11...
+        //     blankEnds      ...11...1...1.
+        //     run, first     ..1....1......   right before a blank that ends a cell
+        //     run            ..1...11......   spread down: the SPACEs at 9 and 10 reach no stop
+        //     replacedEnds   ...1....1...1.
+        //     copied         .........1....   behind the replaced run that ends at 8
         const std::uint64_t inner = spaces & ~lastColumns;
         const std::uint64_t blankEnds = (spaces & lastColumns) | tabs;
         std::uint64_t run = (blankEnds >> 1) & inner;
@@ -190,6 +219,17 @@ public:
         // group or of the run left open, is there: a TAB or another cell's end would put it at
         // the first column of a cell, which is no last column at these widths. Whether a blank
         // follows the last byte, the next group tells.
+        //
+        // At a width of 4, from column 0, bit 0 on the left, _ a SPACE and T a TAB: the cells
+        // end at 3 (a c), 7 (a TAB, which takes the SPACEs before it along) and 11, a SPACE with
+        // no blank on either side, which stays a SPACE.
+        //
+        //     bytes          ab_c___T_de_f
+        //     lastColumns    ...1...1...1.
+        //     stopSpaces     ...........1.
+        //     inner << 1     ...1.111.1...
+        //     blanks >> 1    .1.11111..1..
+        //     alone          ...........1.
         const std::uint64_t stopSpaces = spaces & lastColumns;
         const std::uint64_t aloneBefore = ~((inner << 1) | (m_runSpaces != 0 ? 1 : 0));
         const std::uint64_t lastByte = std::uint64_t{1} << 63;
@@ -269,11 +309,13 @@ private:
 // out of the registers of the loop that ran; and a loop that can take both ways of finding the last
 // columns kept the wide way's vectors in registers instead. Both cost the AVX-512 form about a
 // tenth of its speed in compressing.
-template <LineEnding kEnding, SpaceToTabRule kRule, bool kUtf8, bool kScoped, bool kByRemainder>
+template <LineEnding kEnding, SpaceToTabRule kRule, ColumnLoop kColumns, bool kScoped,
+          bool kByRemainder>
 [[gnu::noinline]] KernelPosition RunGroups(const CompressPlan& plan, KernelPosition at,
                                            const char* outLimit) {
     GroupDecider<kEnding, kRule> decider(plan, at.column, at.behindReplacedRun);
     constexpr bool addsReturns = kEnding == LineEnding::CrLf;
+    constexpr bool kUtf8 = kColumns == ColumnLoop::Characters;
     const char* pos = at.in;
     char* out = at.out;
     bool leading = at.leading;
@@ -287,9 +329,13 @@ template <LineEnding kEnding, SpaceToTabRule kRule, bool kUtf8, bool kScoped, bo
     // Each group starts a whole group after the one before, whatever that one's outcome, so
     // that its bytes are loaded and classified while the one before is still being worked on.
     for (; out <= outLimit; pos += kGroupSize) {
-        const GroupMasks masks = Primitives::Classify<true>(pos);
+        const GroupMasks masks =
+            Primitives::template Classify<true, kColumns == ColumnLoop::Ascii>(pos);
         if (masks.ends) {
-            refused = pos;  // a 0x1A: the end of the input or of the block, the caller's part
+            // A 0x1A: the end of the input or of the block, the caller's part; or in UTF-8 text,
+            // the first group with a byte from 0x80 on, where the loop through characters goes
+            // on.
+            refused = pos;
             break;
         }
         GroupBytes bytes{masks.spaces, masks.tabs, masks.lineFeeds, masks.returns};
@@ -342,30 +388,39 @@ template <LineEnding kEnding, SpaceToTabRule kRule, bool kUtf8, bool kScoped, bo
     return result;
 }
 
-// RunGroups for the column model, the scope and the width of the plan.
-template <LineEnding kEnding, SpaceToTabRule kRule, bool kUtf8>
-KernelPosition RunGroupsFor(const CompressPlan& plan, KernelPosition at, const char* outLimit) {
+// The functions below choose the loop for what the plan holds, one option each, from the outside
+// in (RunGroupsBy followed by the options), and end at RunGroups.
+template <LineEnding kEnding, SpaceToTabRule kRule, ColumnLoop kColumns>
+KernelPosition RunGroupsByWidthAndScope(const CompressPlan& plan, KernelPosition at,
+                                        const char* outLimit) {
     if (plan.width <= kFewRemainders) {
-        return plan.scoped ? RunGroups<kEnding, kRule, kUtf8, true, true>(plan, at, outLimit)
-                           : RunGroups<kEnding, kRule, kUtf8, false, true>(plan, at, outLimit);
+        return plan.scoped ? RunGroups<kEnding, kRule, kColumns, true, true>(plan, at, outLimit)
+                           : RunGroups<kEnding, kRule, kColumns, false, true>(plan, at, outLimit);
     }
-    return plan.scoped ? RunGroups<kEnding, kRule, kUtf8, true, false>(plan, at, outLimit)
-                       : RunGroups<kEnding, kRule, kUtf8, false, false>(plan, at, outLimit);
+    return plan.scoped ? RunGroups<kEnding, kRule, kColumns, true, false>(plan, at, outLimit)
+                       : RunGroups<kEnding, kRule, kColumns, false, false>(plan, at, outLimit);
 }
 
-// RunGroups for the options of the plan but the rule and the line ends.
 template <LineEnding kEnding, SpaceToTabRule kRule>
-KernelPosition RunGroupsFor(const CompressPlan& plan, KernelPosition at, const char* outLimit) {
-    return plan.utf8 ? RunGroupsFor<kEnding, kRule, true>(plan, at, outLimit)
-                     : RunGroupsFor<kEnding, kRule, false>(plan, at, outLimit);
+KernelPosition RunGroupsByColumns(const CompressPlan& plan, KernelPosition at,
+                                  const char* outLimit) {
+    switch (plan.columns) {
+        case ColumnLoop::Bytes:
+            return RunGroupsByWidthAndScope<kEnding, kRule, ColumnLoop::Bytes>(plan, at, outLimit);
+        case ColumnLoop::Ascii:
+            return RunGroupsByWidthAndScope<kEnding, kRule, ColumnLoop::Ascii>(plan, at, outLimit);
+        case ColumnLoop::Characters:
+            return RunGroupsByWidthAndScope<kEnding, kRule, ColumnLoop::Characters>(plan, at,
+                                                                                    outLimit);
+    }
+    return at;
 }
 
-// RunGroups for the options of the plan but the line ends.
 template <LineEnding kEnding>
-KernelPosition RunGroupsFor(const CompressPlan& plan, KernelPosition at, const char* outLimit) {
+KernelPosition RunGroupsByRule(const CompressPlan& plan, KernelPosition at, const char* outLimit) {
     return plan.rule == SpaceToTabRule::EveryStop
-               ? RunGroupsFor<kEnding, SpaceToTabRule::EveryStop>(plan, at, outLimit)
-               : RunGroupsFor<kEnding, SpaceToTabRule::Dialog>(plan, at, outLimit);
+               ? RunGroupsByColumns<kEnding, SpaceToTabRule::EveryStop>(plan, at, outLimit)
+               : RunGroupsByColumns<kEnding, SpaceToTabRule::Dialog>(plan, at, outLimit);
 }
 
 }  // namespace compress
@@ -380,11 +435,11 @@ KernelPosition RunGroupsFor(const CompressPlan& plan, KernelPosition at, const c
 KernelPosition Compress(const CompressPlan& plan, KernelPosition at, const char* outLimit) {
     switch (plan.lineEnding) {
         case LineEnding::CrLf:
-            return compress::RunGroupsFor<LineEnding::CrLf>(plan, at, outLimit);
+            return compress::RunGroupsByRule<LineEnding::CrLf>(plan, at, outLimit);
         case LineEnding::Lf:
-            return compress::RunGroupsFor<LineEnding::Lf>(plan, at, outLimit);
+            return compress::RunGroupsByRule<LineEnding::Lf>(plan, at, outLimit);
         case LineEnding::Keep:
-            return compress::RunGroupsFor<LineEnding::Keep>(plan, at, outLimit);
+            return compress::RunGroupsByRule<LineEnding::Keep>(plan, at, outLimit);
     }
     return at;
 }

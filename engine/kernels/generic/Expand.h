@@ -282,10 +282,10 @@ struct ExpandMasks : GroupMasks {
 // Classifies the group at `group` and marks the TABs that are converted. Where the scope is
 // narrowed, those are the TABs among the leading blanks, or the others (scopeFlip all ones);
 // leadingBefore tells whether the group goes on with leading blanks, and is updated for the next.
-template <bool kScoped>
+template <bool kScoped, ColumnLoop kColumns>
 [[gnu::always_inline]] inline ExpandMasks ClassifyGroup(const char* group, bool& leadingBefore,
                                                         std::uint64_t scopeFlip) {
-    ExpandMasks masks{Primitives::Classify<kScoped>(group)};
+    ExpandMasks masks{Primitives::template Classify<kScoped, kColumns == ColumnLoop::Ascii>(group)};
     masks.converted = masks.tabs;
     if constexpr (kScoped) {
         const std::uint64_t blanks = masks.tabs | masks.spaces;
@@ -317,9 +317,10 @@ template <bool kScoped>
 // wherever it stops while the column is unknown (GroupColumns.h), it goes back to where that
 // began: the bytes from there on are neither TABs nor line ends, so they were copied as they are
 // and are taken back as they are.
-template <LineEnding kEnding, bool kUtf8, bool kScoped>
+template <LineEnding kEnding, ColumnLoop kColumns, bool kScoped>
 [[gnu::always_inline]] inline KernelPosition RunGroups(const ExpandPlan& plan, KernelPosition at,
                                                        const char* outLimit) {
+    constexpr bool kUtf8 = kColumns == ColumnLoop::Characters;
     const Shape shape = ShapeOf(plan);
     const std::uint64_t scopeFlip = plan.scopeFlip;
     const char* in = at.in;
@@ -327,7 +328,7 @@ template <LineEnding kEnding, bool kUtf8, bool kScoped>
     std::uint32_t column = at.column;
     bool leading = at.leading;
     std::uint64_t afterCr = 0;
-    ExpandMasks masks = ClassifyGroup<kScoped>(in, leading, scopeFlip);
+    ExpandMasks masks = ClassifyGroup<kScoped, kColumns>(in, leading, scopeFlip);
     bool unknown = false;  // the column behind the last group converted
     KernelPosition unknownFrom{};
     if constexpr (kUtf8) {
@@ -335,7 +336,7 @@ template <LineEnding kEnding, bool kUtf8, bool kScoped>
     }
     while (!masks.ends && out <= outLimit) {
         // A group without a 0x1A lies before the sentinel, so the next one can be read.
-        ExpandMasks next = ClassifyGroup<kScoped>(in + kGroupSize, leading, scopeFlip);
+        ExpandMasks next = ClassifyGroup<kScoped, kColumns>(in + kGroupSize, leading, scopeFlip);
         if constexpr (kUtf8) {
             CheckColumns(in + kGroupSize, masks.unknownAfter, next);
             if (masks.unknownAfter) {
@@ -361,29 +362,41 @@ template <LineEnding kEnding, bool kUtf8, bool kScoped>
 }
 
 // RunGroups in a function of its own, for the forms with kLoopsApart.
-template <LineEnding kEnding, bool kUtf8, bool kScoped>
+template <LineEnding kEnding, ColumnLoop kColumns, bool kScoped>
 [[gnu::noinline]] KernelPosition RunGroupsApart(const ExpandPlan& plan, KernelPosition at,
                                                 const char* outLimit) {
-    return RunGroups<kEnding, kUtf8, kScoped>(plan, at, outLimit);
+    return RunGroups<kEnding, kColumns, kScoped>(plan, at, outLimit);
 }
 
-template <LineEnding kEnding, bool kUtf8, bool kScoped>
-KernelPosition RunGroupsOf(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
-    return Primitives::kLoopsApart ? RunGroupsApart<kEnding, kUtf8, kScoped>(plan, at, outLimit)
-                                   : RunGroups<kEnding, kUtf8, kScoped>(plan, at, outLimit);
+// The functions below choose the loop for what the plan holds, one option each, from the outside
+// in (RunGroupsBy followed by the option), and end at RunGroups, apart or inline as the form keeps
+// its loops. The bytes model's loop in UTF-8 text is apart in every form, so that the forms whose
+// other loops share a function keep their allocation of the registers as it was without it.
+template <LineEnding kEnding, ColumnLoop kColumns, bool kScoped>
+KernelPosition RunGroupsApartOrInline(const ExpandPlan& plan, KernelPosition at,
+                                      const char* outLimit) {
+    return Primitives::kLoopsApart || kColumns == ColumnLoop::Ascii
+               ? RunGroupsApart<kEnding, kColumns, kScoped>(plan, at, outLimit)
+               : RunGroups<kEnding, kColumns, kScoped>(plan, at, outLimit);
 }
 
-// RunGroups for the line ends, the column model and the scope of the plan.
-template <LineEnding kEnding, bool kUtf8>
-KernelPosition RunGroupsFor(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
-    return plan.scoped ? RunGroupsOf<kEnding, kUtf8, true>(plan, at, outLimit)
-                       : RunGroupsOf<kEnding, kUtf8, false>(plan, at, outLimit);
+template <LineEnding kEnding, ColumnLoop kColumns>
+KernelPosition RunGroupsByScope(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
+    return plan.scoped ? RunGroupsApartOrInline<kEnding, kColumns, true>(plan, at, outLimit)
+                       : RunGroupsApartOrInline<kEnding, kColumns, false>(plan, at, outLimit);
 }
 
 template <LineEnding kEnding>
-KernelPosition RunGroupsFor(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
-    return plan.utf8 ? RunGroupsFor<kEnding, true>(plan, at, outLimit)
-                     : RunGroupsFor<kEnding, false>(plan, at, outLimit);
+KernelPosition RunGroupsByColumns(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
+    switch (plan.columns) {
+        case ColumnLoop::Bytes:
+            return RunGroupsByScope<kEnding, ColumnLoop::Bytes>(plan, at, outLimit);
+        case ColumnLoop::Ascii:
+            return RunGroupsByScope<kEnding, ColumnLoop::Ascii>(plan, at, outLimit);
+        case ColumnLoop::Characters:
+            return RunGroupsByScope<kEnding, ColumnLoop::Characters>(plan, at, outLimit);
+    }
+    return at;
 }
 
 }  // namespace expand
@@ -397,11 +410,11 @@ KernelPosition RunGroupsFor(const ExpandPlan& plan, KernelPosition at, const cha
 KernelPosition Expand(const ExpandPlan& plan, KernelPosition at, const char* outLimit) {
     switch (plan.lineEnding) {
         case LineEnding::CrLf:
-            return expand::RunGroupsFor<LineEnding::CrLf>(plan, at, outLimit);
+            return expand::RunGroupsByColumns<LineEnding::CrLf>(plan, at, outLimit);
         case LineEnding::Lf:
-            return expand::RunGroupsFor<LineEnding::Lf>(plan, at, outLimit);
+            return expand::RunGroupsByColumns<LineEnding::Lf>(plan, at, outLimit);
         case LineEnding::Keep:
-            return expand::RunGroupsFor<LineEnding::Keep>(plan, at, outLimit);
+            return expand::RunGroupsByColumns<LineEnding::Keep>(plan, at, outLimit);
     }
     return at;
 }
