@@ -396,7 +396,15 @@ morvantel::cli::JobLimits JobLimitsFor(const morvantel::cli::Request& request,
     constexpr std::size_t kKeptOutput = std::size_t{64} << 20;
     constexpr std::size_t kLeastBudget = kKeptOutput / kMostWindow;
 
-    const unsigned asked = request.jobs != 0 ? request.jobs : morvantel::cli::UsableProcessors();
+    // A thread is worth starting for a few dozen files at least: with fewer, starting it costs
+    // more than it saves (a check of 66 small files took 4.0 ms on every processor, 2.9 ms on
+    // one). A number the user gave is taken as given.
+    constexpr std::size_t kFilesPerThread = 32;
+
+    const std::size_t worthwhile = std::max<std::size_t>(request.files.size() / kFilesPerThread, 1);
+    const unsigned asked = request.jobs != 0 ? request.jobs
+                                             : static_cast<unsigned>(std::min<std::size_t>(
+                                                   morvantel::cli::UsableProcessors(), worthwhile));
     morvantel::cli::JobLimits limits;
     const unsigned jobs = std::min(asked, kMaxJobs);
     limits.window =
