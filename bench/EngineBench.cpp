@@ -11,9 +11,11 @@
 // blank-heavy text and long lines, which are ASCII to the last byte, for what the UTF-8 model
 // costs where it has nothing to count; --benchmark_filter=/utf-8/ measures those alone. Source
 // and prose also run with each narrower scope (KIND/DIRECTION/indent/FORM/lf and
-// .../alignment/...), to set against --scope=all. SPACEs into TABs runs by both rules: to-tabs is
-// the dialog's rule, to-tabs-every-stop the one that writes a TAB for every stop a run of blanks
-// reaches, with the same variants.
+// .../alignment/...), to set against --scope=all. Source also runs re-indented from width 2 with
+// the line ends kept (KIND/DIRECTION/from-2/FORM/keep), next to --scope=indent with the line ends
+// kept (.../indent/FORM/keep), the speed it is held to. SPACEs into TABs runs by both rules:
+// to-tabs is the dialog's rule, to-tabs-every-stop the one that writes a TAB for every stop a run
+// of blanks reaches, with the same variants.
 //
 // The corpora are generated in memory, MORVANTEL_BENCH_BYTES bytes each (100 MB unless set);
 // only one is held at a time.
@@ -118,12 +120,13 @@ struct Conversion {
 };
 
 void Convert(benchmark::State& state, CorpusKind kind, Conversion conversion, const Path& path,
-             morvantel::ColumnModel columns, morvantel::Scope scope) {
+             morvantel::ColumnModel columns, morvantel::Scope scope, int fromWidth) {
     const std::string& text = Corpus(kind, path.crlfInput);
     morvantel::ConversionOptions options{conversion.direction, 4, path.lineEnding};
     options.spaceToTabRule = conversion.rule;
     options.columns = columns;
     options.scope = scope;
+    options.fromWidth = fromWidth;
     std::size_t written = 0;
     for (auto _ : state) {
         MemorySource source(text);
@@ -167,7 +170,7 @@ void RegisterAll() {
                 std::string(morvantel::bench::CorpusName(kind)) + direction.name;
             for (const Path& path : paths) {
                 benchmark::RegisterBenchmark((prefix + path.name).c_str(), Convert, kind, direction,
-                                             path, ColumnModel::Bytes, Scope::All)
+                                             path, ColumnModel::Bytes, Scope::All, 0)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
             }
@@ -178,7 +181,24 @@ void RegisterAll() {
                         if (path.form && path.lineEnding == LineEnding::Lf) {
                             benchmark::RegisterBenchmark((prefix + scopeName + path.name).c_str(),
                                                          Convert, kind, direction, path,
-                                                         ColumnModel::Bytes, scope)
+                                                         ColumnModel::Bytes, scope, 0)
+                                ->Unit(benchmark::kMillisecond)
+                                ->UseRealTime();
+                        }
+                    }
+                }
+            }
+            if (kind == CorpusKind::Source && (direction.direction == Direction::TabToSpace ||
+                                               direction.rule == SpaceToTabRule::EveryStop)) {
+                for (const Path& path : paths) {
+                    if (path.form && path.lineEnding == LineEnding::Lf) {
+                        const Path kept{path.name, path.form, LineEnding::Keep};
+                        const std::string form(morvantel::NameOf(*path.form));
+                        for (const auto& [fromWidth, variant] :
+                             {std::pair{0, "indent/"}, std::pair{2, "from-2/"}}) {
+                            benchmark::RegisterBenchmark(
+                                (prefix + variant + form + "/keep").c_str(), Convert, kind,
+                                direction, kept, ColumnModel::Bytes, Scope::Indent, fromWidth)
                                 ->Unit(benchmark::kMillisecond)
                                 ->UseRealTime();
                         }
@@ -189,7 +209,7 @@ void RegisterAll() {
                 if (path.lineEnding == LineEnding::Lf) {
                     benchmark::RegisterBenchmark((prefix + "utf-8/" + path.name).c_str(), Convert,
                                                  kind, direction, path, ColumnModel::Utf8,
-                                                 Scope::All)
+                                                 Scope::All, 0)
                         ->Unit(benchmark::kMillisecond)
                         ->UseRealTime();
                 }

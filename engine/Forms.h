@@ -68,17 +68,23 @@ namespace kernels {
 struct KernelPosition;
 struct ExpandPlan;
 struct CompressPlan;
+struct ReindentPlan;
 
-// The entry points of one form into the two kernels (generic/Expand.h, generic/Compress.h).
+// The entry points of one form into the kernels (generic/Expand.h, generic/Compress.h,
+// generic/Reindent.h).
 struct FormEntryPoints {
     KernelPosition (*expand)(const ExpandPlan& plan, KernelPosition at, const char* outLimit);
     KernelPosition (*compress)(const CompressPlan& plan, KernelPosition at, const char* outLimit);
+    KernelPosition (*reindent)(const ReindentPlan& plan, KernelPosition at, const char* inLimit,
+                               const char* outLimit);
 };
 
 // Each form's entry points, defined in its file under engine/kernels/forms/.
-#define MORVANTEL_FORM_ENTRY_POINTS                                                         \
-    KernelPosition Expand(const ExpandPlan& plan, KernelPosition at, const char* outLimit); \
-    KernelPosition Compress(const CompressPlan& plan, KernelPosition at, const char* outLimit);
+#define MORVANTEL_FORM_ENTRY_POINTS                                                             \
+    KernelPosition Expand(const ExpandPlan& plan, KernelPosition at, const char* outLimit);     \
+    KernelPosition Compress(const CompressPlan& plan, KernelPosition at, const char* outLimit); \
+    KernelPosition Reindent(const ReindentPlan& plan, KernelPosition at, const char* inLimit,   \
+                            const char* outLimit);
 namespace portable {
 MORVANTEL_FORM_ENTRY_POINTS
 }
@@ -120,35 +126,40 @@ inline constexpr FormEntry kFormTable[] = {
      "",
      true,
      StepScan::Portable,
-     {kernels::portable::Expand, kernels::portable::Compress}},
+     {kernels::portable::Expand, kernels::portable::Compress, kernels::portable::Reindent}},
 #if MORVANTEL_X86_FORMS
     {Form::Sse2,
      "sse2",
      "",
      true,
      StepScan::Sse2,
-     {kernels::sse2::Expand, kernels::sse2::Compress}},
+     {kernels::sse2::Expand, kernels::sse2::Compress, kernels::sse2::Reindent}},
     {Form::Avx2,
      "avx2",
      MORVANTEL_FEATURES_AVX2,
      true,
      StepScan::Sse2,
-     {kernels::avx2::Expand, kernels::avx2::Compress}},
+     {kernels::avx2::Expand, kernels::avx2::Compress, kernels::avx2::Reindent}},
     {Form::Avx512,
      "avx512",
      MORVANTEL_FEATURES_AVX512,
      true,
      StepScan::Sse2,
-     {kernels::avx512::Expand, kernels::avx512::Compress}},
+     {kernels::avx512::Expand, kernels::avx512::Compress, kernels::avx512::Reindent}},
 #else
-    {Form::Sse2, "sse2", "", false, StepScan::Portable, {nullptr, nullptr}},
-    {Form::Avx2, "avx2", MORVANTEL_FEATURES_AVX2, false, StepScan::Portable, {nullptr, nullptr}},
+    {Form::Sse2, "sse2", "", false, StepScan::Portable, {nullptr, nullptr, nullptr}},
+    {Form::Avx2,
+     "avx2",
+     MORVANTEL_FEATURES_AVX2,
+     false,
+     StepScan::Portable,
+     {nullptr, nullptr, nullptr}},
     {Form::Avx512,
      "avx512",
      MORVANTEL_FEATURES_AVX512,
      false,
      StepScan::Portable,
-     {nullptr, nullptr}},
+     {nullptr, nullptr, nullptr}},
 #endif
 };
 

@@ -8,7 +8,7 @@ namespace morvantel::kernels {
 // and CanRun never lets such a form be chosen.
 FormEntryPoints EntryPointsOf(Form form) {
     const FormEntryPoints points = EntryOf(form).entryPoints;
-    if (points.expand == nullptr || points.compress == nullptr) {
+    if (points.expand == nullptr || points.compress == nullptr || points.reindent == nullptr) {
         std::abort();
     }
     return points;

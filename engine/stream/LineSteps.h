@@ -118,6 +118,8 @@ public:
     // Release with the output's new end, after CopyUpTo has written the stretch before them.
     char* Claim(std::size_t size) { return m_out.Claim(size); }
     void Release(char* outEnd) { m_out.Release(outEnd); }
+    // The end of the room that Claim hands out.
+    const char* ClaimLimit() const { return m_out.ClaimLimit(); }
 
     void CopyUpTo(char* position) {
         if (position != m_copyFrom) {

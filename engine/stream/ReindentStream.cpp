@@ -1,16 +1,22 @@
-// Re-indentation for ConvertStream: ReindentStream. Only the leading blanks of a line change, so
-// the scan looks for line starts alone, 64 bytes at a time with the form's classification, and
-// passes over a group in which no line begins with a blank without a look at its bytes. Where
-// line ends stay as they were read, a group that has such lines is written straight into the
-// output, its other bytes in fixed copies and the blanks anew, most of them read from the masks;
-// where line ends are rewritten, each line end takes a step. It produces what ReindentLine
-// (plain/TabStopRule.h) produces for each line.
+// Re-indentation for ConvertStream: ReindentStream. Only the leading blanks of a line change.
+// Where line ends stay as they were read, the form's kernel (kernels/generic/Reindent.h) takes
+// the groups of 64 bytes, writing each straight into the output; the groups it hands back (the
+// one with the sentinel at the block's end, one with another 0x1A, a run of 64 blanks or more)
+// and the blanks that go on into the next block are converted here. Here, too, the scan looks
+// for line starts alone, 64 bytes at a time with the form's classification, and passes over a
+// group in which no line begins with a blank without a look at its bytes; a group that has such
+// lines is written straight into the output, its other bytes in fixed copies and the blanks
+// anew, most of them read from the masks. Where line ends are rewritten, each line end takes a
+// step. It produces what ReindentLine (plain/TabStopRule.h) produces for each line.
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/kernels/ByteScan.h"
+#include "engine/kernels/Kernel.h"
+#include "engine/kernels/ReindentKernel.h"
 #include "engine/plain/TabStopRule.h"
 #include "engine/stream/LineSteps.h"
 
@@ -28,7 +34,10 @@ public:
           // At most kGroupSize - 1 blanks, each a TAB at the most, make at most that many levels.
           m_startBound(
               static_cast<std::size_t>((kGroupSize - 1) * options.tabWidth + options.fromWidth) +
-              3 * kGroupSize) {
+              3 * kGroupSize),
+          m_kernel(kernels::EntryPointsOf(form).reindent),
+          m_plan(
+              kernels::MakeReindentPlan(options.fromWidth, options.tabWidth, options.direction)) {
         for (std::uint64_t column = 0; column < kKnownColumns; ++column) {
             m_tabEnds[column] = column + m_from - column % m_from;
             m_written[column] = ReindentedBlanks(column, m_fromWidth, m_tabWidth, m_direction);
@@ -41,7 +50,16 @@ public:
             p = Leading(p, end, steps);
         }
         const bool rewritesLineEnds = !steps.KeepsLineEnds();
-        while (p < end) {
+        // With the kernel, the loop below converts only the group that the kernel hands back.
+        const bool byKernel = !rewritesLineEnds;
+        if (byKernel && p < end) {
+            p = RunKernel(p, end, steps);
+            if (m_leading) {
+                return p;  // the next call reads the line's leading blanks from p
+            }
+        }
+        for (std::size_t groupsLeft = byKernel ? 1 : SIZE_MAX; p < end && groupsLeft != 0;
+             --groupsLeft) {
             char* const group = p;
             const auto available = static_cast<std::size_t>(end - group);
             const std::size_t size = std::min(available, kGroupSize);
@@ -75,6 +93,13 @@ public:
             }
             p = InGroup(group, size, starts, classes, end, bound, steps);
         }
+        if (p < end) {
+            // Stopped behind the group that the kernel handed back, which may end with an LF.
+            if (p != from && p[-1] == kLf) {
+                m_leading = true;
+            }
+            return p;
+        }
         if (end != from && end[-1] == kLf) {
             m_leading = true;  // the next line begins in the next block
         }
@@ -88,6 +113,24 @@ public:
     }
 
 private:
+    // Runs the kernel from p, which lies neither among a line's leading blanks nor at a line
+    // start, until it hands back a group or a line start; returns where it stopped, with m_leading
+    // set where that is a line start.
+    char* RunKernel(char* p, char* end, LineSteps& steps) {
+        steps.CopyUpTo(p);
+        const std::size_t bound = m_plan.groupOutputBound;
+        kernels::KernelPosition at{.in = p};
+        do {
+            at.out = steps.Claim(bound);
+            at = m_kernel(m_plan, at, end, steps.ClaimLimit() - bound);
+            steps.Release(at.out);
+        } while (at.reached == nullptr);
+        char* const stopped = p + (at.in - p);
+        steps.SkipTo(stopped);
+        m_leading = at.leading;
+        return stopped;
+    }
+
     // Converts the group's lines that begin with a blank (starts), writing the group's bytes
     // straight into the output: the bytes between those blanks in fixed copies of a group, and
     // the blanks anew. Blanks that go on past the group, or past end, are left to Leading, and the
@@ -229,6 +272,11 @@ private:
     const std::size_t m_groupBound = 2 * kGroupSize + kGroupSize / 2 * m_startBound;
     std::array<std::uint64_t, kKnownColumns> m_tabEnds;
     std::array<Reindented, kKnownColumns> m_written;
+    using Kernel = kernels::KernelPosition (*)(const kernels::ReindentPlan& plan,
+                                               kernels::KernelPosition at, const char* inLimit,
+                                               const char* outLimit);
+    const Kernel m_kernel;
+    const kernels::ReindentPlan m_plan;
     // The column that the leading blanks read so far reach, at the reading width.
     std::uint64_t m_column = 0;
     // The line's leading blanks are still being read: nothing else has come on it yet.

@@ -12,6 +12,7 @@
 #include "engine/kernels/GroupBits.h"
 #include "engine/kernels/GroupColumns.h"
 #include "engine/kernels/Kernel.h"
+#include "engine/kernels/ReindentKernel.h"
 #include "engine/kernels/forms/Portable.h"
 #include "engine/kernels/forms/Primitives.h"
 
@@ -228,6 +229,7 @@ struct Primitives {
 
 #include "engine/kernels/generic/Compress.h"
 #include "engine/kernels/generic/Expand.h"
+#include "engine/kernels/generic/Reindent.h"
 
 }  // namespace morvantel::kernels::avx2
 

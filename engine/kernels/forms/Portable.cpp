@@ -11,11 +11,13 @@
 #include "engine/kernels/GroupBits.h"
 #include "engine/kernels/GroupColumns.h"
 #include "engine/kernels/Kernel.h"
+#include "engine/kernels/ReindentKernel.h"
 #include "engine/kernels/forms/Primitives.h"
 
 namespace morvantel::kernels::portable {
 
 #include "engine/kernels/generic/Compress.h"
 #include "engine/kernels/generic/Expand.h"
+#include "engine/kernels/generic/Reindent.h"
 
 }  // namespace morvantel::kernels::portable

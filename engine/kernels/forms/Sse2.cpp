@@ -12,6 +12,7 @@
 #include "engine/kernels/GroupBits.h"
 #include "engine/kernels/GroupColumns.h"
 #include "engine/kernels/Kernel.h"
+#include "engine/kernels/ReindentKernel.h"
 #include "engine/kernels/forms/Portable.h"
 #include "engine/kernels/forms/Primitives.h"
 
@@ -148,6 +149,7 @@ struct Primitives : portable::Primitives {
 
 #include "engine/kernels/generic/Compress.h"
 #include "engine/kernels/generic/Expand.h"
+#include "engine/kernels/generic/Reindent.h"
 
 }  // namespace morvantel::kernels::sse2
 
