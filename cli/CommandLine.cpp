@@ -340,6 +340,18 @@ constexpr OptionRow kOptions[] = {
            })
         .Only(kFileModes, texts::kExcludeAlone)
         .Available(MORVANTEL_HAVE_LIBGIT2),
+    Valued("--jobs", "N", texts::kJobsInvalid,
+           [](ParseState& state, std::string_view spelt,
+              std::string_view value) -> std::optional<std::string> {
+               const std::optional<int> jobs = ParseWholeInteger(value);
+               if (!jobs || *jobs < 0) {
+                   return texts::Format(texts::kJobsInvalid.Get(), {spelt});
+               }
+               state.request.jobs = static_cast<unsigned>(*jobs);
+               return std::nullopt;
+           })
+        .Short("-j")
+        .Only(kFileModes, texts::kJobsAlone),
 };
 
 // An argument read as an option: its row, the option as the user wrote it without its value,

@@ -43,6 +43,9 @@ struct Request {
     std::string output;                        // Convert
     std::vector<std::string> files;            // InPlace, Check and Diff
     ColourChoice colour = ColourChoice::Auto;  // Diff
+    // InPlace, Check and Diff: how many files are converted or checked at once; 0 for as many as
+    // the process has processors. The output and the exit status are the same for any number.
+    unsigned jobs = 0;
     // InPlace, Check and Diff: each file's options come from the .editorconfig files that apply
     // to it, where the command line did not give them itself.
     bool editorConfig = false;

@@ -102,9 +102,9 @@ private:
 // their own, which share what they read. Even so a look-up costs about what checking a small
 // file does (the library still matches every section's glob against every file), and look-ups
 // of different files are independent, so they run side by side while the files are
-// converted one by one. At most a bounded number of results wait to be taken, so memory does not
-// grow with the list. With one file, or where no thread can be started, each look-up runs when
-// it is asked for.
+// converted. At most a bounded number of results wait to be taken, so memory does not grow with
+// the list. With one file, or where no thread can be started, each look-up runs when it is asked
+// for, on the thread that asks. Next may be called from any thread, one call at a time.
 class EditorConfigLookups {
 public:
     // mayBeLinks: for each path, whether it may name a symbolic link itself (see Read).

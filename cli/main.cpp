@@ -1,8 +1,10 @@
 // morvantel-cli: the converter for scripts and terminals.
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Findings.h"
+#include "cli/Jobs.h"
 #include "cli/NameList.h"
 #include "cli/Terminal.h"
 #include "cli/UnifiedDiff.h"
@@ -44,6 +47,7 @@ constexpr int kExitChanges = 1;
 constexpr int kExitTrouble = 2;
 constexpr std::string_view kProgram = "morvantel-cli";
 
+using morvantel::cli::FileOutput;
 using morvantel::cli::StandardText;
 using morvantel::cli::WriteText;
 
@@ -79,17 +83,31 @@ std::string_view ReasonText(morvantel::OpenFailure reason) {
     return {};
 }
 
+// Writes text to standard error in a file's turn, or at once where no file's output is given.
+void WriteError(FileOutput* output, const std::string& text) {
+    // Nothing is left to tell the user with when standard error itself fails.
+    if (output != nullptr) {
+        output->Write(StandardText::Error, text);
+    } else {
+        WriteText(StandardText::Error, text);
+    }
+}
+
 class StderrMessages final : public morvantel::MessageSink {
 public:
-    void ShowError(const std::string& text) override {
-        // Nothing is left to tell the user with when standard error itself fails.
-        WriteText(StandardText::Error, Prefixed(text));
-    }
+    StderrMessages() = default;
+    // The messages about one file of a run, written in the file's turn.
+    explicit StderrMessages(FileOutput& output) : m_output(&output) {}
+
+    void ShowError(const std::string& text) override { WriteError(m_output, Prefixed(text)); }
 
     // A script's user cannot look at the file in a box: the reason is said with the message.
     void ShowOpenError(const std::string& text, morvantel::OpenFailure reason) override {
         ShowError(text + std::string(ReasonText(reason)));
     }
+
+private:
+    FileOutput* m_output = nullptr;
 };
 
 morvantel::Endpoint MakeEndpoint(const std::string& operand, std::string_view standardName) {
@@ -128,7 +146,9 @@ bool NamedInputIsMakefile(const morvantel::cli::Request& request, const std::str
 // Tells why a file was left alone, which is no failure: the user asked for a whole set of files,
 // and these are almost never meant to be converted. Only the makefile's note points to --force:
 // converting the others byte by byte would damage them.
-void ShowNote(const std::string& name, morvantel::FileVerdict verdict) {
+// The note is written in the turn of the file whose output is given, or at once.
+void ShowNote(const std::string& name, morvantel::FileVerdict verdict,
+              FileOutput* output = nullptr) {
     using morvantel::FileVerdict;
     using namespace morvantel::texts;
     std::string text = name;
@@ -151,7 +171,7 @@ void ShowNote(const std::string& name, morvantel::FileVerdict verdict) {
             assert(false && "only a file left alone gets a note");
             return;
     }
-    WriteText(StandardText::Error, Prefixed(text));
+    WriteError(output, Prefixed(text));
 }
 
 // The notes for files left alone that a walk found, counted instead of told one by one, since a
@@ -196,47 +216,75 @@ bool Found(const morvantel::cli::Request& request, std::size_t index) {
 
 // What the names of a request are, looked at once before anything is converted (a file that
 // --in-place replaced is another file to the system): for each, whether an earlier name reaches
-// the same file, and whether it may be a symbolic link itself. Standard input and names that
-// reach no file are never repeats.
+// the same file, and whether it may be a symbolic link itself. Names that reach no file are
+// never repeats; standard input named again is one, since the first naming read it to its end
+// and closed it, after which the descriptor it had may belong to any file that a run opens.
 struct Names {
     std::vector<bool> repeated;
     std::vector<bool> mayBeLinks;
 };
 
-Names LookAtNames(const std::vector<std::string>& files) {
+// What one name reaches, as LookAtNames needs to know it.
+struct Reached {
+    std::optional<morvantel::FileIdentity> regular;  // the identity of a regular file
+    bool mayBeLink = true;
+};
+
+Reached LookAtName(const std::string& name) {
+    Reached reached;
+    std::optional<morvantel::FileStatus> found;
+#if defined(_WIN32)
+    found = morvantel::File::StatusOfPath(name);
+#else
+    // One question answers both for a name that is no link, as most are.
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+        reached.mayBeLink = false;
+        if (S_ISREG(info.st_mode)) {
+            found = morvantel::FileStatus{};
+            found->kind = morvantel::FileKind::Regular;
+            found->identity.volume = static_cast<std::uint64_t>(info.st_dev);
+            found->identity.index = static_cast<std::uint64_t>(info.st_ino);
+        }
+    } else {
+        found = morvantel::File::StatusOfPath(name);
+    }
+#endif
+    if (found && found->kind == morvantel::FileKind::Regular) {
+        reached.regular = found->identity;
+    }
+    return reached;
+}
+
+// The names are asked about on jobs threads, since a long list spends most of its time there
+// before the first file is converted; which earlier name reached the same file is then decided
+// in the list's order.
+Names LookAtNames(const std::vector<std::string>& files, unsigned jobs = 1) {
+    std::vector<Reached> reached(files.size());
+    morvantel::cli::ForEachIndex(files.size(), jobs, [&](std::size_t i) {
+        if (files[i] != morvantel::cli::kStandardStream) {
+            reached[i] = LookAtName(files[i]);
+        }
+    });
     Names names{std::vector<bool>(files.size(), false), std::vector<bool>(files.size(), true)};
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<morvantel::FileIdentity>> seen;
+    bool standardInputSeen = false;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (files[i] == morvantel::cli::kStandardStream) {
+            names.repeated[i] = standardInputSeen;
+            standardInputSeen = true;
             continue;
         }
-        std::optional<morvantel::FileStatus> found;
-#if defined(_WIN32)
-        found = morvantel::File::StatusOfPath(files[i]);
-#else
-        // One question answers both for a name that is no link, as most are.
-        struct stat info {};
-        if (::lstat(files[i].c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
-            names.mayBeLinks[i] = false;
-            if (S_ISREG(info.st_mode)) {
-                found = morvantel::FileStatus{};
-                found->kind = morvantel::FileKind::Regular;
-                found->identity.volume = static_cast<std::uint64_t>(info.st_dev);
-                found->identity.index = static_cast<std::uint64_t>(info.st_ino);
-            }
-        } else {
-            found = morvantel::File::StatusOfPath(files[i]);
-        }
-#endif
-        if (!found || found->kind != morvantel::FileKind::Regular) {
+        names.mayBeLinks[i] = reached[i].mayBeLink;
+        if (!reached[i].regular) {
             continue;
         }
-        std::vector<morvantel::FileIdentity>& alike =
-            seen[{found->identity.index, found->identity.indexHigh}];
+        const morvantel::FileIdentity& identity = *reached[i].regular;
+        std::vector<morvantel::FileIdentity>& alike = seen[{identity.index, identity.indexHigh}];
         names.repeated[i] = std::any_of(alike.begin(), alike.end(), [&](const auto& other) {
-            return morvantel::SameFile(other, found->identity);
+            return morvantel::SameFile(other, identity);
         });
-        alike.push_back(found->identity);
+        alike.push_back(identity);
     }
     return names;
 }
@@ -269,13 +317,15 @@ public:
     // The options for file, asked for each file of the request in its order. Nothing where the
     // file is left alone: silently when its settings name no direction, with a note when they
     // give a value the conversion does not take, and with a message (and failed set) when they
-    // cannot be read. Nothing is told for a name that reaches a file an earlier name reached.
+    // cannot be read, both in the turn of the file whose output is given. Nothing is told for a
+    // name that reaches a file an earlier name reached.
     std::optional<morvantel::ConversionOptions> For([[maybe_unused]] const std::string& file,
-                                                    [[maybe_unused]] bool repeated, bool& failed) {
+                                                    [[maybe_unused]] bool repeated, bool& failed,
+                                                    [[maybe_unused]] FileOutput* output = nullptr) {
         failed = false;
 #if MORVANTEL_HAVE_EDITORCONFIG
         if (m_request.editorConfig) {
-            return FromEditorConfig(file, repeated, failed);
+            return FromEditorConfig(file, repeated, failed, output);
         }
 #endif
         return m_request.options;
@@ -284,7 +334,8 @@ public:
 private:
 #if MORVANTEL_HAVE_EDITORCONFIG
     std::optional<morvantel::ConversionOptions> FromEditorConfig(const std::string& given,
-                                                                 bool repeated, bool& failed) {
+                                                                 bool repeated, bool& failed,
+                                                                 FileOutput* output) {
         using morvantel::cli::EditorConfigProblem;
         using namespace morvantel::texts;
         // Standard input has no place in a tree of folders unless --stdin-filename gives it one,
@@ -325,7 +376,11 @@ private:
                     text = Format(kEditorConfigSectionTooComplex.Get(), {file, config, line});
                     break;
             }
-            m_messages.ShowError(text);
+            if (output != nullptr) {
+                StderrMessages(*output).ShowError(text);
+            } else {
+                m_messages.ShowError(text);
+            }
             failed = true;
             return std::nullopt;
         }
@@ -335,8 +390,8 @@ private:
             // A note, as for a makefile: the file is left alone, which is no failure.
             const auto source = settings.sources.find(options.refusedName);
             const auto copied = settings.copiedFrom.find(options.refusedName);
-            WriteText(
-                StandardText::Error,
+            WriteError(
+                output,
                 Prefixed(Format(
                     kEditorConfigRefusedValue.Get(),
                     {file, source != settings.sources.end() ? source->second : ".editorconfig",
@@ -353,73 +408,6 @@ private:
     morvantel::MessageSink& m_messages;
 };
 
-// Gives each file with its options to convert, which tells what became of it; shows the notes
-// for files left alone and gives the exit status. --in-place gives 1 when a file failed;
-// --check and --diff 1 when a file would change and 2 when one failed, the greater winning.
-// Stops before the next file once halted is set.
-template <typename Convert>
-int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& messages,
-                Convert convert, const bool* halted = nullptr) {
-    const bool inPlace = request.action == morvantel::cli::Request::Action::InPlace;
-    const int changedStatus = inPlace ? 0 : kExitChanges;
-    const int failedStatus = inPlace ? kExitFailure : kExitTrouble;
-    int status = 0;
-    const Names names = LookAtNames(request.files);
-    OptionsByFile optionsByFile(request, names, messages);
-    FoundNotes foundNotes;
-    // Each file is converted once, however many names (symbolic links, hard links, other
-    // spellings) reach it: in --in-place a second conversion of a file already replaced could
-    // meet its own output, and in --check and --diff a file is counted and patched once, under
-    // the first name that reached it.
-    for (std::size_t i = 0; i < request.files.size(); ++i) {
-        if (halted != nullptr && *halted) {
-            break;
-        }
-        const std::string& file = request.files[i];
-        bool failed = false;
-        const std::optional<morvantel::ConversionOptions> options =
-            optionsByFile.For(file, names.repeated[i], failed);
-        if (names.repeated[i]) {
-            continue;
-        }
-        const morvantel::FileVerdict verdict =
-            options ? convert(file, *options)
-                    : (failed ? morvantel::FileVerdict::Failed : morvantel::FileVerdict::Unchanged);
-        switch (verdict) {
-            case morvantel::FileVerdict::Unchanged:
-                break;
-            case morvantel::FileVerdict::Changed:
-                status = std::max(status, changedStatus);
-                break;
-            case morvantel::FileVerdict::NotText:
-            case morvantel::FileVerdict::Utf16:
-            case morvantel::FileVerdict::Utf32:
-            case morvantel::FileVerdict::Makefile:
-                if (Found(request, i)) {
-                    foundNotes.Count(verdict);
-                }
-                if (!(Found(request, i) && FoundNotes::Counted(verdict))) {
-                    ShowNote(ShownName(request, file), verdict);
-                }
-                break;
-            case morvantel::FileVerdict::Failed:
-                status = std::max(status, failedStatus);
-                break;
-        }
-    }
-    foundNotes.Show();
-    return status;
-}
-
-int ConvertInPlace(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
-    morvantel::InPlaceConversions conversions(request.options, request.safeguards, messages);
-    const int status =
-        ForEachFile(request, messages, [&](const std::string& file, const auto& options) {
-            return conversions.Convert(file, options);
-        });
-    return conversions.Finish() ? status : kExitFailure;
-}
-
 // Where --check or --diff could not write to standard output: tells so, and gives the status.
 // The run stops at the first failed write, since every later one would fail as well, and a list
 // or a diff with a gap would be taken for the whole.
@@ -428,6 +416,172 @@ int OutputFailed(morvantel::MessageSink& messages) {
     text += morvantel::texts::kCannotWriteSuffix.Get();
     messages.ShowError(text);
     return kExitTrouble;
+}
+
+// How many files a run works on at once, and how much output it keeps while they wait for their
+// turn. maxWindow bounds the files that may be begun and not yet ended at once, for a conversion
+// that keeps something for each until then.
+morvantel::cli::JobLimits JobLimitsFor(const morvantel::cli::Request& request,
+                                       std::size_t maxWindow) {
+    // Threads enough for any machine the program runs on. Each file at work holds a descriptor
+    // or two (three in --in-place), and a few hundred of them stay far below the usual limit of
+    // 1024 per process, which a run must never meet: a file that could not be opened for it
+    // would fail where a run with fewer jobs converts it.
+    constexpr unsigned kMaxJobs = 256;
+    // Files begun after the one whose turn it is: a file that takes long (a large one) holds the
+    // threads up only once this many have begun behind it. A tree of many small files and a few
+    // large ones needs dozens per thread: with four, eight threads were slower than four.
+    constexpr std::size_t kLeastWindow = 64;
+    constexpr unsigned kWindowPerJob = 64;
+    constexpr std::size_t kMostWindow = 1024;
+    // What all the files that wait for their turn keep of their output together, at most: each
+    // keeps its share of this, and at least enough for the diff of a sizeable change.
+    constexpr std::size_t kKeptOutput = std::size_t{64} << 20;
+    constexpr std::size_t kLeastBudget = kKeptOutput / kMostWindow;
+
+    // A thread is worth starting for a few dozen files at least: with fewer, starting it costs
+    // more than it saves (a check of 66 small files took 4.0 ms on every processor, 2.9 ms on
+    // one). A number the user gave is taken as given.
+    constexpr std::size_t kFilesPerThread = 32;
+
+    const std::size_t worthwhile = std::max<std::size_t>(request.files.size() / kFilesPerThread, 1);
+    const unsigned asked = request.jobs != 0 ? request.jobs
+                                             : static_cast<unsigned>(std::min<std::size_t>(
+                                                   morvantel::cli::UsableProcessors(), worthwhile));
+    morvantel::cli::JobLimits limits;
+    const unsigned jobs = std::min(asked, kMaxJobs);
+    limits.window =
+        std::min({std::max<std::size_t>(std::size_t{kWindowPerJob} * jobs, kLeastWindow),
+                  kMostWindow, maxWindow});
+    limits.jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, limits.window));
+    limits.budget = std::max(kKeptOutput / limits.window, kLeastBudget);
+    return limits;
+}
+
+// For a conversion that keeps nothing for a file between its work and its end.
+struct NothingKept {};
+
+// Gives each file with its options to convert, which tells what became of it, writing through
+// the file's output; shows the notes for files left alone and gives the exit status. --in-place
+// gives 1 when a file failed; --check and --diff 1 when a file would change and 2 when one
+// failed or standard output could not be written (which stops the run), the greater winning. Files
+// are converted side by side, as the request's jobs say, and then each, in the order of the files,
+// is given with what its conversion kept to end, whose messages go straight to standard error. No
+// more than maxWindow files are between their conversion and their end at once.
+template <typename Kept, typename Convert, typename End>
+int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& messages,
+                std::size_t maxWindow, Convert convert, End end) {
+    using morvantel::FileVerdict;
+    const bool inPlace = request.action == morvantel::cli::Request::Action::InPlace;
+    const int changedStatus = inPlace ? 0 : kExitChanges;
+    const int failedStatus = inPlace ? kExitFailure : kExitTrouble;
+    const morvantel::cli::JobLimits limits = JobLimitsFor(request, maxWindow);
+    const Names names = LookAtNames(request.files, limits.jobs);
+    OptionsByFile optionsByFile(request, names, messages);
+
+    struct Job {
+        std::optional<morvantel::ConversionOptions> options;
+        bool failed = false;
+        bool converted = false;
+        FileVerdict verdict = FileVerdict::Unchanged;
+        Kept kept;
+    };
+    // The runner begins a file only once the file a window before it has ended.
+    std::vector<Job> jobs(limits.window);
+    // Each file is converted once, however many names (symbolic links, hard links, other
+    // spellings) reach it: in --in-place a second conversion of a file already replaced could
+    // meet its own output, and in --check and --diff a file is counted and patched once, under
+    // the first name that reached it.
+    morvantel::cli::JobSteps steps;
+    steps.begin = [&](std::size_t index, FileOutput& output) {
+        Job& job = jobs[index % jobs.size()];
+        job = Job{};
+        job.options =
+            optionsByFile.For(request.files[index], names.repeated[index], job.failed, &output);
+    };
+    steps.work = [&](std::size_t index, FileOutput& output) {
+        if (names.repeated[index]) {
+            return;
+        }
+        Job& job = jobs[index % jobs.size()];
+        const std::string& file = request.files[index];
+        job.converted = true;
+        job.verdict = job.options ? convert(file, *job.options, output, job.kept)
+                                  : (job.failed ? FileVerdict::Failed : FileVerdict::Unchanged);
+        switch (job.verdict) {
+            case FileVerdict::NotText:
+            case FileVerdict::Utf16:
+            case FileVerdict::Utf32:
+            case FileVerdict::Makefile:
+                if (!(Found(request, index) && FoundNotes::Counted(job.verdict))) {
+                    ShowNote(ShownName(request, file), job.verdict, &output);
+                }
+                break;
+            case FileVerdict::Unchanged:
+            case FileVerdict::Changed:
+            case FileVerdict::Failed:
+                break;
+        }
+    };
+    int status = 0;
+    // Counted at each file's end, which comes in the order of the files on one thread at a time.
+    FoundNotes foundNotes;
+    steps.end = [&](std::size_t index, FileOutput& output) {
+        Job& job = jobs[index % jobs.size()];
+        if (!job.converted) {
+            return;
+        }
+        if (Found(request, index)) {
+            foundNotes.Count(job.verdict);
+        }
+        switch (job.verdict) {
+            case FileVerdict::Changed:
+                status = std::max(status, changedStatus);
+                break;
+            case FileVerdict::Failed:
+                status = std::max(status, failedStatus);
+                break;
+            case FileVerdict::Unchanged:
+            case FileVerdict::NotText:
+            case FileVerdict::Utf16:
+            case FileVerdict::Utf32:
+            case FileVerdict::Makefile:
+                break;
+        }
+        end(job.verdict, job.kept, output);
+    };
+    std::atomic<bool> outputFailed = false;
+    const morvantel::cli::StreamWriter writer = [&](StandardText stream, std::string_view bytes) {
+        const bool written = WriteText(stream, bytes);
+        if (!written && stream == StandardText::Output) {
+            outputFailed = true;
+        }
+        return written;
+    };
+    morvantel::cli::RunInOrder(request.files.size(), limits, writer, steps);
+    foundNotes.Show();
+    return outputFailed ? OutputFailed(messages) : status;
+}
+
+int ConvertInPlace(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
+    using morvantel::InPlaceConversions;
+    // The batches are put in place in the order of the files, at their ends, and their failures
+    // told there through messages.
+    InPlaceConversions conversions(request.options, request.safeguards, messages);
+    const int status = ForEachFile<InPlaceConversions::Prepared>(
+        request, messages, InPlaceConversions::kMaxWaiting,
+        [&](const std::string& file, const auto& options, FileOutput& output,
+            InPlaceConversions::Prepared& prepared) {
+            StderrMessages fileMessages(output);
+            return InPlaceConversions::Prepare(file, options, request.safeguards, fileMessages,
+                                               prepared);
+        },
+        [&](morvantel::FileVerdict verdict, InPlaceConversions::Prepared& prepared, FileOutput&) {
+            if (verdict == morvantel::FileVerdict::Changed) {
+                conversions.Add(std::move(prepared));
+            }
+        });
+    return conversions.Finish() ? status : kExitFailure;
 }
 
 // What --check --output-format says of a line that would change.
@@ -444,13 +598,13 @@ std::string_view FindingMessage(const morvantel::ConversionOptions& options, boo
 // once, as a stream, and each line's record is written as soon as it is found.
 morvantel::FileVerdict CheckLines(const morvantel::cli::Request& request, const std::string& file,
                                   const morvantel::ConversionOptions& options,
-                                  morvantel::MessageSink& messages, bool& outputFailed) {
+                                  morvantel::MessageSink& messages, FileOutput& output) {
     const std::string name = ShownName(request, file);
     morvantel::cli::LineChanges changes([&](const morvantel::cli::Finding& finding, bool lineEnd) {
-        outputFailed = !WriteText(StandardText::Output,
-                                  morvantel::cli::FindingRecord(request.outputFormat, name, finding,
-                                                                FindingMessage(options, lineEnd)));
-        return !outputFailed;
+        // A failed write stops the run, which then says so.
+        return output.Write(StandardText::Output,
+                            morvantel::cli::FindingRecord(request.outputFormat, name, finding,
+                                                          FindingMessage(options, lineEnd)));
     });
     return morvantel::PreviewConversion(InputEndpoint(request, file), options, request.safeguards,
                                         messages, changes);
@@ -460,28 +614,27 @@ morvantel::FileVerdict CheckLines(const morvantel::cli::Request& request, const 
 // findings while it goes on: the name of each file that would change, one per line (or ended
 // by a NUL), or a record for each line that would.
 int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
-    bool outputFailed = false;
-    const int status = ForEachFile(
-        request, messages,
-        [&](const std::string& file, const auto& options) {
+    return ForEachFile<NothingKept>(
+        request, messages, std::numeric_limits<std::size_t>::max(),
+        [&](const std::string& file, const auto& options, FileOutput& output, NothingKept&) {
             if (NamedInputIsMakefile(request, file, options)) {
                 return morvantel::FileVerdict::Makefile;
             }
+            StderrMessages fileMessages(output);
             if (request.outputFormat != morvantel::cli::OutputFormat::Names) {
-                return CheckLines(request, file, options, messages, outputFailed);
+                return CheckLines(request, file, options, fileMessages, output);
             }
             const morvantel::FileVerdict verdict = morvantel::CheckConversion(
-                InputEndpoint(request, file), options, request.safeguards, messages);
-            if (verdict == morvantel::FileVerdict::Changed &&
-                !WriteText(
+                InputEndpoint(request, file), options, request.safeguards, fileMessages);
+            if (verdict == morvantel::FileVerdict::Changed) {
+                // A failed write stops the run, which then says so.
+                output.Write(
                     StandardText::Output,
-                    morvantel::cli::NameRecord(ShownName(request, file), request.nullTerminated))) {
-                outputFailed = true;
+                    morvantel::cli::NameRecord(ShownName(request, file), request.nullTerminated));
             }
             return verdict;
         },
-        &outputFailed);
-    return outputFailed ? OutputFailed(messages) : status;
+        [](morvantel::FileVerdict, NothingKept&, FileOutput&) {});
 }
 
 // Whether --diff colours what it writes.
@@ -502,10 +655,16 @@ morvantel::cli::Colour DiffColour(morvantel::cli::ColourChoice choice) {
     return !refused && morvantel::cli::OutputShowsColour() ? Colour::On : Colour::Off;
 }
 
-// Standard output, for the diff's bytes.
-class StandardOutputSink final : public morvantel::ByteSink {
+// One file's diff, written through its output.
+class DiffOutputSink final : public morvantel::ByteSink {
 public:
-    bool Write(std::string_view bytes) override { return WriteText(StandardText::Output, bytes); }
+    explicit DiffOutputSink(FileOutput& output) : m_output(output) {}
+    bool Write(std::string_view bytes) override {
+        return m_output.Write(StandardText::Output, bytes);
+    }
+
+private:
+    FileOutput& m_output;
 };
 
 // A file's preview turned into its diff as it is read.
@@ -540,25 +699,23 @@ private:
 // standard output, as it is found. Each file is read once, and the diff is written while it is.
 int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
     const morvantel::cli::Colour colour = DiffColour(request.colour);
-    StandardOutputSink out;
-    bool outputFailed = false;
-    const int status = ForEachFile(
-        request, messages,
-        [&](const std::string& file, const auto& options) {
+    return ForEachFile<NothingKept>(
+        request, messages, std::numeric_limits<std::size_t>::max(),
+        [&](const std::string& file, const auto& options, FileOutput& output, NothingKept&) {
             if (NamedInputIsMakefile(request, file, options)) {
                 return morvantel::FileVerdict::Makefile;
             }
+            DiffOutputSink out(output);
             DiffSink sink(ShownName(request, file), colour, out);
+            StderrMessages fileMessages(output);
             const morvantel::FileVerdict verdict = morvantel::PreviewConversion(
-                InputEndpoint(request, file), options, request.safeguards, messages, sink);
-            outputFailed = sink.WriteFailed();
-            if (verdict == morvantel::FileVerdict::Failed && !outputFailed) {
+                InputEndpoint(request, file), options, request.safeguards, fileMessages, sink);
+            if (verdict == morvantel::FileVerdict::Failed && !sink.WriteFailed()) {
                 sink.Abandon();
             }
             return verdict;
         },
-        &outputFailed);
-    return outputFailed ? OutputFailed(messages) : status;
+        [](morvantel::FileVerdict, NothingKept&, FileOutput&) {});
 }
 
 // A file whose first bytes were read ahead, given back whole: those bytes first, then the rest,

@@ -389,6 +389,15 @@ inline constexpr Text kFromWidthWithList{
     "ください。",
     "--from-width cannot be used with a list of tab stops (-t LIST); give the tab width with -w."};
 
+// Working on several files at once: a number of files that -j or --jobs refuses or misses, "%1"
+// the option as the user spelt it; and the option in a mode that works on one file.
+inline constexpr Text kJobsInvalid{
+    "%1 には同時に扱うファイルの数 (0 以上の整数) を指定してください。",
+    "%1 needs the number of files to work on at once, an integer of 0 or more."};
+inline constexpr Text kJobsAlone{
+    "--jobs は --in-place、--check、--diff のどれかと一緒に指定してください。",
+    "--jobs works only with --in-place, --check or --diff."};
+
 // Follows every usage error; "%1" is the program's name.
 inline constexpr Text kSeeHelp{"詳しくは '%1 --help' を実行してください。",
                                "Run '%1 --help' for more information."};
@@ -508,6 +517,9 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
                       に合うファイルを除く。見つけたファイルは調べる
                       フォルダーの中のパスと、指定したファイルは指定した
                       名前と照らす。何度でも指定できる
+  -j, --jobs=N        --in-place、--check、--diff で、N 個のファイルを同時に
+                      扱う (0 は既定で、使えるプロセッサーの数)。表示と
+                      終了コードは N によらず同じ
   -h, --help          この説明を表示して終了する
       --version       バージョンを表示して終了する
 
@@ -691,6 +703,10 @@ Converts TABs to spaces and spaces to TABs in text files.
                       a folder holds), matches: a file found in a folder by its
                       path inside that folder, a file named by its name as
                       given; may be given more than once
+  -j, --jobs=N        with --in-place, --check and --diff, work on N files at
+                      once (0, the default: as many as the processors the run
+                      may use); the output and exit status are the same for
+                      any N
   -h, --help          print this help and exit
       --version       print the version and exit
 

@@ -353,22 +353,33 @@ FileVerdict InPlaceConversions::Convert(const std::string& path) {
 }
 
 FileVerdict InPlaceConversions::Convert(const std::string& path, const ConversionOptions& options) {
+    Prepared prepared;
+    const FileVerdict verdict = Prepare(path, options, m_safeguards, m_messages, prepared);
+    if (verdict == FileVerdict::Changed) {
+        Add(std::move(prepared));
+    }
+    return verdict;
+}
+
+FileVerdict InPlaceConversions::Prepare(const std::string& path, const ConversionOptions& options,
+                                        Safeguards safeguards, MessageSink& messages,
+                                        Prepared& prepared) {
     // What the path names is asked before anything opens it: opening a FIFO waits for a writer.
     OpenFailure unnamed = OpenFailure::None;
     const std::optional<FileStatus> named = File::StatusOfPath(path, &unnamed);
     if (!named) {
-        m_messages.ShowOpenError(WithSuffix(path, texts::kCannotOpenSuffix.Get()), unnamed);
+        messages.ShowOpenError(WithSuffix(path, texts::kCannotOpenSuffix.Get()), unnamed);
         return FileVerdict::Failed;
     }
     if (named->kind != FileKind::Regular) {
-        m_messages.ShowError(WithSuffix(path, texts::kNotRegularFileSuffix.Get()));
+        messages.ShowError(WithSuffix(path, texts::kNotRegularFileSuffix.Get()));
         return FileVerdict::Failed;
     }
     if (named->links > 1) {
-        m_messages.ShowError(WithSuffix(path, texts::kHardLinkedSuffix.Get()));
+        messages.ShowError(WithSuffix(path, texts::kHardLinkedSuffix.Get()));
         return FileVerdict::Failed;
     }
-    if (LeftAloneAsMakefile(path, options, m_safeguards)) {
+    if (LeftAloneAsMakefile(path, options, safeguards)) {
         return FileVerdict::Makefile;
     }
 
@@ -377,10 +388,10 @@ FileVerdict InPlaceConversions::Convert(const std::string& path, const Conversio
     // looks so, since whatever another program writes to it from now on is not in what is read.
     const std::optional<FileStatus> snapshot = in.IsOpen() ? in.Status() : std::nullopt;
     if (!snapshot) {
-        m_messages.ShowOpenError(WithSuffix(path, texts::kCannotOpenSuffix.Get()), in.WhyNotOpen());
+        messages.ShowOpenError(WithSuffix(path, texts::kCannotOpenSuffix.Get()), in.WhyNotOpen());
         return FileVerdict::Failed;
     }
-    const FileVerdict verdict = Examine(in, path, options, m_safeguards, m_messages);
+    const FileVerdict verdict = Examine(in, path, options, safeguards, messages);
     if (verdict != FileVerdict::Changed) {
         return verdict;
     }
@@ -390,7 +401,7 @@ FileVerdict InPlaceConversions::Convert(const std::string& path, const Conversio
     in = File::OpenForReading(path);
     const std::optional<FileStatus> inStatus = in.IsOpen() ? in.Status() : std::nullopt;
     if (!inStatus) {
-        m_messages.ShowOpenError(WithSuffix(path, texts::kCannotOpenSuffix.Get()), in.WhyNotOpen());
+        messages.ShowOpenError(WithSuffix(path, texts::kCannotOpenSuffix.Get()), in.WhyNotOpen());
         return FileVerdict::Failed;
     }
     File out = File::OpenExistingForWriting(path);
@@ -404,28 +415,36 @@ FileVerdict InPlaceConversions::Convert(const std::string& path, const Conversio
     }
     if (!replacement.IsOpen()) {
         if (replacement.Problem() != ReplacementProblem::None) {
-            m_messages.ShowError(WithSuffix(path, ReplacementFailureSuffix(replacement)));
+            messages.ShowError(WithSuffix(path, ReplacementFailureSuffix(replacement)));
         } else {
-            m_messages.ShowOpenError(WithSuffix(path, texts::kCannotWriteSuffix.Get()),
-                                     out.WhyNotOpen());
+            messages.ShowOpenError(WithSuffix(path, texts::kCannotWriteSuffix.Get()),
+                                   out.WhyNotOpen());
         }
         return FileVerdict::Failed;
     }
     replacement.ExpectUnchanged(*snapshot);
-    if (!ConvertOpened(in, path, out, replacement, path, options, m_messages,
-                       Completion::Deferred)) {
+    if (!ConvertOpened(in, path, out, replacement, path, options, messages, Completion::Deferred)) {
         return FileVerdict::Failed;
     }
     const std::optional<FileStatus> written = replacement.Output().Status();
-    m_pendingBytes += written ? written->size : 0;
-    m_pending.push_back(std::move(replacement));
-    m_pendingPaths.push_back(path);
+    prepared.bytes = written ? written->size : 0;
+    prepared.replacement = std::move(replacement);
+    prepared.path = path;
+    return FileVerdict::Changed;
+}
+
+void InPlaceConversions::Add(Prepared&& prepared) {
+    // Every temporary file of a full batch and of the files waiting for theirs must be one that
+    // a signal can remove.
+    static_assert(kBatchFiles + kMaxWaiting <= kSignalRemovableFiles);
+    m_pendingBytes += prepared.bytes;
+    m_pending.push_back(std::move(prepared.replacement));
+    m_pendingPaths.push_back(std::move(prepared.path));
     // A batch is kept small enough that its files' descriptors, the room that their new contents
     // take beside the old and the temporary files that a killed run leaves behind stay few.
     if (m_pending.size() >= kBatchFiles || m_pendingBytes >= kBatchBytes) {
         CommitPending();
     }
-    return FileVerdict::Changed;
 }
 
 bool InPlaceConversions::Finish() {

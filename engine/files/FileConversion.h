@@ -116,6 +116,30 @@ public:
     // Converts one file with options of its own, such as a repository's settings give it.
     FileVerdict Convert(const std::string& path, const ConversionOptions& options);
 
+    // A file that Prepare found to change: its new contents complete in a temporary file beside
+    // it, which takes its place once the file's batch is committed after Add, and which goes
+    // when this is destroyed before that, leaving the file as it was.
+    struct Prepared {
+        Replacement replacement;
+        std::string path;
+        std::uint64_t bytes = 0;
+    };
+
+    // Convert is Prepare and then Add, for a caller that converts files on several threads
+    // and puts them in place in its own order. Prepare does all the work of Convert that needs
+    // no batch, telling messages what goes wrong; it may run on any thread, side by side with
+    // other Prepares and with Add. A file found to change is Changed and left in prepared.
+    static FileVerdict Prepare(const std::string& path, const ConversionOptions& options,
+                               Safeguards safeguards, MessageSink& messages, Prepared& prepared);
+    // Adds a prepared file to the batch, as Convert does, committing the batch once it is full
+    // and telling this object's messages of files that failed to be put in place.
+    void Add(Prepared&& prepared);
+
+    // How many prepared files may wait for Add at once, besides those of a full batch: each
+    // holds a descriptor and a temporary file, which a signal must find among the files that it
+    // can remove (kSignalRemovableFiles).
+    static constexpr std::size_t kMaxWaiting = 128;
+
     // Puts every converted file in place. False when any file has failed to be put in place since
     // the conversions began, each with its message.
     bool Finish();

@@ -284,4 +284,10 @@ private:
 // own while the conversion goes on, and a temporary file left there keeps its recognisable name.
 void SignalsRemoveTemporaryFiles();
 
+// How many files the signals can remove at once: a replacement not yet committed counts its
+// temporary file, and a target that Begin was told was just created. The files of any further
+// replacements are left behind by a signal as by a kill, so a program keeps no more replacements
+// uncommitted at once than this allows, on all of its threads together.
+inline constexpr std::size_t kSignalRemovableFiles = 256;
+
 }  // namespace morvantel

@@ -2482,3 +2482,171 @@ TEST_F(CommandLineTest, EditorConfigOfStandardInputAndOfInputOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tree of every kind of file a run meets, named in the order given: files that change and files
+// that do not, files left alone with a note (no text, UTF-16, makefiles), names that fail (a
+// folder, a missing file, on POSIX a FIFO and a file its user may not read), a second name for an
+// earlier file, files whose diff is larger than what a file waiting for its turn may keep, and
+// more files than the runner keeps begun at once.
+std::vector<std::string> PutMixedTree(const fs::path& root) {
+    namespace ts = morvantel::testsupport;
+    std::vector<std::string> names;
+    const auto put = [&](const std::string& name, std::string_view bytes) {
+        ts::WriteFile(ts::Utf8Path(root / name), bytes);
+        names.push_back(name);
+    };
+    std::string large;
+    while (large.size() < (512u << 10)) {
+        large += "\tint x;\r\n  \ty = 1;\n";
+    }
+    for (int i = 0; i < 150; ++i) {
+        const std::string number = std::to_string(i);
+        switch (i % 8) {
+            case 0:
+                put("tabs" + number + ".txt", "\tx\n" + std::string(i % 5, ' ') + "\ty\n");
+                break;
+            case 1:
+                put("clean" + number + ".txt", "no blanks to change\n");
+                break;
+            case 2:
+                put("data" + number + ".bin", "\0\t\x7F"s + number);
+                break;
+            case 3:
+                put("rules" + number + ".mk", "all:\n\techo " + number + "\n");
+                break;
+            case 4:
+                put("wide" + number + ".txt", "\xFF\xFE\t\0x\0"s);
+                break;
+            case 5:
+                put("odd" + number + ".txt", "\t\todd\n");
+                break;
+            case 6:
+                names.push_back("missing" + number + ".txt");
+                break;
+            case 7:
+                fs::create_directories(root / ("folder" + number));
+                names.push_back("folder" + number);
+                break;
+        }
+        if (i == 20 || i == 21 || i == 90) {
+            put("large" + number + ".txt", large);
+        }
+    }
+    // Settings for --editorconfig: a direction for every text, and for some a tab width the
+    // conversion does not take, which leaves them alone with a note.
+    ts::WriteFile(ts::Utf8Path(root / ".editorconfig"),
+                  "root = true\n[*.txt]\nindent_style = space\n[odd*.txt]\ntab_width = 99\n");
+#if !defined(_WIN32)
+    fs::create_symlink("tabs0.txt", root / "again.txt");
+    names.insert(names.begin() + 40, "again.txt");
+    EXPECT_EQ(::mkfifo((root / "pipe").c_str(), 0644), 0);
+    names.insert(names.begin() + 70, "pipe");
+    ts::WriteFile(ts::Utf8Path(root / "locked.txt"), "\tlocked\n");
+    fs::permissions(root / "locked.txt", fs::perms::none);
+    names.insert(names.begin() + 100, "locked.txt");
+#endif
+    return names;
+}
+
+// The files of a tree and their bytes, links and all.
+std::vector<std::pair<std::string, std::string>> Contents(const fs::path& root) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && !entry.is_symlink()) {
+            const std::string path = morvantel::testsupport::Utf8Path(entry.path());
+            files.emplace_back(fs::relative(entry.path(), root).string(),
+                               morvantel::testsupport::ReadFile(path));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
+TEST_F(CommandLineTest, SameOutputAndStatusWhateverTheJobs) {
+    struct Row {
+        Arguments mode;
+        bool standardInput;  // whether standard input is named too, twice
+    };
+    std::vector<Row> rows = {
+        {{"--check", "--to-spaces"}, true},
+        {{"--check", "--to-spaces", "--output-format=gcc"}, true},
+        {{"--diff", "--to-tabs", "-w", "2"}, true},
+        {{"--in-place", "--to-spaces"}, false},
+    };
+    if (MORVANTEL_HAVE_EDITORCONFIG) {
+        rows.push_back({{"--check", "--editorconfig"}, false});
+        rows.push_back({{"--in-place", "--editorconfig"}, false});
+    }
+    const std::string input = Write("input.txt", "\tfrom standard input\n");
+#if !defined(_WIN32)
+    // A file its user may not read means nothing to root, so the program runs as nobody where the
+    // test is root, on a tree that nobody owns (a replacement must keep the owner, which only
+    // the owner or root can do).
+    fs::permissions(m_scratch.Root(), fs::perms::others_read | fs::perms::others_exec,
+                    std::filesystem::perm_options::add);
+    const bool root = ::geteuid() == 0;
+    const RunningAs nobody(root ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "");
+#endif
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.mode));
+        Outcome outcomes[2];
+        std::vector<std::pair<std::string, std::string>> after[2];
+        const char* jobs[2] = {"1", "8"};
+        for (int run = 0; run < 2; ++run) {
+            // One place for both runs, since messages name the .editorconfig by its path.
+            const fs::path tree = m_scratch.Root() / "tree";
+            fs::remove_all(tree);
+            fs::create_directories(tree);
+            Arguments arguments = row.mode + Arguments{"-j", jobs[run]};
+            arguments = arguments + PutMixedTree(tree);
+            if (row.standardInput) {
+                arguments = arguments + Arguments{"-", "-"};
+            }
+#if !defined(_WIN32)
+            if (root) {
+                for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+                    if (entry.path().filename() != "locked.txt") {
+                        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+                    }
+                }
+                ASSERT_EQ(::chown(tree.c_str(), 65534, 65534), 0);
+            }
+#endif
+            const CurrentDirectory inTree(tree);
+            outcomes[run] = Run(arguments, input);
+            after[run] = Contents(tree);
+        }
+        EXPECT_EQ(outcomes[1].status, outcomes[0].status);
+        // Files that fail: trouble for a check, a failure for --in-place.
+        EXPECT_EQ(outcomes[0].status, row.mode[0] == "--in-place" ? 1 : 2);
+        EXPECT_TRUE(outcomes[1].out == outcomes[0].out) << "standard output differs";
+        EXPECT_EQ(outcomes[1].err, outcomes[0].err);
+        EXPECT_TRUE(after[1] == after[0]) << "the trees differ afterwards";
+        // What was compared says something: names or diffs, and notes and failures.
+        EXPECT_NE(outcomes[0].err.find("missing6.txt"), std::string::npos);
+        if (row.mode[0] == "--in-place") {
+            EXPECT_EQ(outcomes[0].out, "");
+        } else {
+            EXPECT_NE(outcomes[0].out.find("large20.txt"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(CommandLineTest, StandardInputNamedTwiceIsReadOnce) {
+    // The first naming reads it to its end and closes it; the second is the same file again, and
+    // its descriptor may by then belong to another file of the run.
+    const std::string input = Write("input.txt", "\tx\n");
+    const std::string tabs = Write("tabs.txt", "\ty\n");
+    for (const std::string mode : {"--check", "--diff"}) {
+        SCOPED_TRACE(mode);
+        const Outcome twice = Run({mode, "-", tabs, "-"}, input);
+        const Outcome once = Run({mode, "-", tabs}, input);
+        EXPECT_EQ(twice.status, 1);
+        EXPECT_EQ(twice.out, once.out);
+        EXPECT_EQ(twice.err, "");
+    }
+}

@@ -283,3 +283,77 @@ TEST(InterruptedConversion, OutputChangedDuringTheConversionIsLeftAsItNowIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether name is that of a temporary file beside any file.
+bool IsTemporaryName(const std::string& name) {
+    const std::size_t mark = name.rfind(".morvantel-");
+    return name.starts_with('.') && mark != std::string::npos &&
+           IsTemporaryNameOf(name, name.substr(1, mark - 1));
+}
+
+}  // namespace
+
+// Many files converted side by side, stopped or killed while some are done and others are not:
+// each file holds its old text or the whole new one, and a signal that asks the program to stop
+// leaves no temporary file behind, whichever thread was making or removing one when it came.
+TEST(InterruptedConversion, StoppedParallelConversionInPlaceLeavesEachFileOldOrNew) {
+    const testsupport::ScratchDir scratch("morvantel-stopped-parallel");
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(nothing, 0);
+    std::string text;
+    while (text.size() < (256u << 10)) {
+        text += "x\ty \t z\n";
+    }
+    const std::string reference = scratch.Write("reference", text);
+    ASSERT_EQ(Wait(Start({"--in-place", reference}, nothing)), 0);
+    const std::string converted = testsupport::ReadFile(reference);
+    fs::remove(reference);
+    ASSERT_NE(converted, text);
+
+    constexpr int kFiles = 200;
+    std::vector<std::string> paths;
+    for (int i = 0; i < kFiles; ++i) {
+        paths.push_back(scratch.Path("f" + std::to_string(i) + ".txt"));
+    }
+    for (const int signal : {SIGTERM, SIGINT, SIGKILL, SIGTERM, SIGTERM}) {
+        SCOPED_TRACE(testing::Message() << "signal " << signal);
+        for (const std::string& path : paths) {
+            testsupport::WriteFile(path, text);
+        }
+        std::vector<std::string> arguments{"--in-place", "-j", "8"};
+        arguments.insert(arguments.end(), paths.begin(), paths.end());
+        const pid_t child = Start(arguments, nothing);
+        // Stopped once the first file has its new text: by then the other threads are midway.
+        int status = 0;
+        bool midway = false;
+        while (!midway && ::waitpid(child, &status, WNOHANG) == 0) {
+            std::error_code error;
+            midway = fs::file_size(paths[0], error) == converted.size();
+        }
+        if (!midway) {
+            ADD_FAILURE() << "the program finished before it could be stopped";
+            continue;
+        }
+        ::kill(child, signal);
+        status = Wait(child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+        int done = 0;
+        for (const std::string& path : paths) {
+            const std::string now = testsupport::ReadFile(path);
+            EXPECT_TRUE(now == text || now == converted) << path << " is neither old nor new";
+            done += now == converted ? 1 : 0;
+        }
+        EXPECT_LT(done, kFiles) << "the program was stopped only after its last file";
+        const std::vector<std::string> left = Others(scratch.Root(), "");
+        for (const std::string& name : left) {
+            if (name.starts_with('.')) {
+                EXPECT_EQ(signal, SIGKILL) << name << " was left behind";
+                EXPECT_TRUE(IsTemporaryName(name)) << name;
+                fs::remove(scratch.Root() / name);
+            }
+        }
+    }
+    ::close(nothing);
+}

@@ -68,7 +68,7 @@ FileStatus StatusOf(const struct stat& info) {
 // marked free before its path is written again. A path that finds no free slot, or is too long
 // for one, is not listed; a signal then leaves it behind as a kill would.
 constexpr std::array kCleanupSignals{SIGHUP, SIGINT, SIGTERM};
-constexpr std::size_t kCleanupSlots = 160;  // the 64 files of a batch of --in-place and more
+constexpr std::size_t kCleanupSlots = kSignalRemovableFiles;
 
 enum SlotState : int { kFree, kFilling, kReady };
 
@@ -102,7 +102,21 @@ void Unremember(int& slot) {
     }
 }
 
+// A thread blocks the signals for itself alone, so while one thread changes names and the list,
+// a signal may come to another. The handler therefore waits until no thread is inside a
+// SignalBlock, and a thread that would enter one once the handler has begun never does: it waits
+// there for the process to end. The counter is of threads, not of blocks, since blocks nest.
+std::atomic<int> g_threadsBlocking{0};
+std::atomic<bool> g_removing{false};
+thread_local int t_blockDepth = 0;
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler must not wait");
+
 extern "C" void RemoveTemporaryFilesAndDie(int signal) {
+    g_removing.store(true);
+    // The blocks are a few system calls long (a close, a rename, an unlink), and the thread that
+    // runs this is in none, since it holds the signals back while it is.
+    while (g_threadsBlocking.load() != 0) {
+    }
     for (CleanupSlot& slot : g_cleanup) {
         if (slot.state.load(std::memory_order_acquire) == kReady) {
             ::unlink(slot.path);
@@ -127,8 +141,24 @@ public:
             ::sigaddset(&set, signal);
         }
         ::pthread_sigmask(SIG_BLOCK, &set, &m_previous);
+        if (t_blockDepth++ == 0) {
+            g_threadsBlocking.fetch_add(1);
+            if (g_removing.load()) {
+                // The handler, on another thread, is removing the files and ends the process as
+                // soon as this thread is out of its way.
+                g_threadsBlocking.fetch_sub(1);
+                for (;;) {
+                    ::pause();
+                }
+            }
+        }
     }
-    ~SignalBlock() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    ~SignalBlock() {
+        if (--t_blockDepth == 0) {
+            g_threadsBlocking.fetch_sub(1);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
     SignalBlock(const SignalBlock&) = delete;
     SignalBlock& operator=(const SignalBlock&) = delete;
 

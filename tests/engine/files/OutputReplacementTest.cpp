@@ -19,12 +19,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/files/FileConversion.h"
@@ -432,6 +435,62 @@ TEST_F(OutputReplacementTest, OutputWrittenInPlaceWithoutFallocateClaimsTheRoomF
         }
     }
     EXPECT_EQ(Contents(), (std::vector<std::string>{"in.txt", "small", "small/out.txt"}));
+}
+
+}  // namespace
+}  // namespace morvantel
+
+namespace morvantel {
+namespace {
+
+// A signal comes to one thread while others make and remove temporary files beside their files:
+// each thread holds the signals back for itself alone while it does, so without more the handler
+// could remove the files listed when it looked and miss those that other threads made after it.
+TEST_F(OutputReplacementTest, ASignalWhileOtherThreadsReplaceLeavesNoTemporaryFile) {
+    constexpr int kThreads = 8;
+    std::vector<std::string> targets;
+    for (int i = 0; i < kThreads; ++i) {
+        targets.push_back(Write("t" + std::to_string(i), "old\n"));
+    }
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            SignalsRemoveTemporaryFiles();
+            std::vector<std::thread> threads;
+            for (const std::string& target : targets) {
+                threads.emplace_back([target] {
+                    for (;;) {
+                        File file = File::OpenExistingForWriting(target);
+                        Replacement replacement = Replacement::Begin(target, file, false);
+                        if (!replacement.IsOpen()) {
+                            ::_exit(3);
+                        }
+                    }
+                });
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 + round));
+            ::kill(::getpid(), SIGTERM);
+            for (;;) {
+                ::pause();
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+        std::vector<std::string> expected;
+        for (int i = 0; i < kThreads; ++i) {
+            expected.push_back("t" + std::to_string(i));
+        }
+        std::sort(expected.begin(), expected.end());
+        const std::vector<std::string> found = Contents();
+        EXPECT_EQ(found, expected);
+        for (const std::string& name : found) {
+            if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
+                fs::remove(Path(name));
+            }
+        }
+    }
 }
 
 }  // namespace
