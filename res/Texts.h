@@ -167,6 +167,11 @@ inline constexpr Text kNoRoomSuffix{
 inline constexpr Text kNoTemporaryFileSuffix{
     " を書き込めません. 置き換えるための一時ファイルをそのフォルダーに作れません。",
     " cannot be written. No temporary file can be made in its folder to replace it with."};
+// A file that --in-place leaves alone because it only ever replaces a file whole.
+inline constexpr Text kOwnerNotCarriedSuffix{
+    " を書き込めません. 所有者かグループを新しいファイルに引き継げないので、置き換えません。",
+    " cannot be written. Its owner or group cannot be given to a new file by this user, so it is "
+    "not replaced."};
 
 // Walking folders. "%1" is the folder named on the command line, or a repository's folder met in
 // the walk; in kRepositoryNotOwned "%2" is the work tree that safe.directory must name, in

@@ -61,6 +61,8 @@ std::string_view ReplacementFailureSuffix(const Replacement& replacement) {
             return texts::kNoRoomSuffix.Get();
         case ReplacementProblem::NoTemporaryFile:
             return texts::kNoTemporaryFileSuffix.Get();
+        case ReplacementProblem::OwnerNotCarried:
+            return texts::kOwnerNotCarriedSuffix.Get();
         case ReplacementProblem::None:
         case ReplacementProblem::Failed:
             break;
@@ -312,9 +314,7 @@ bool Convert(const Endpoint& input, const Endpoint& output, const ConversionOpti
     Replacement replacement;
     if (output.IsPath() && outStatus->kind == FileKind::Regular) {
         replacement = Replacement::Begin(output.Name(), out, created);
-        if (!replacement.IsOpen() &&
-            (replacement.Problem() == ReplacementProblem::None ||
-             replacement.Problem() == ReplacementProblem::NoTemporaryFile)) {
+        if (replacement.CanOverwriteInstead()) {
             replacement = Replacement::Overwrite(output.Name(), std::move(out), created);
         }
         if (!replacement.IsOpen()) {

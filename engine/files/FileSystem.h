@@ -172,6 +172,9 @@ enum class ReplacementProblem {
     // No temporary file could be made beside the file (a folder this user may not write): it
     // cannot be replaced whole, though it can still be written over in place.
     NoTemporaryFile,
+    // The file's owner or group is one that this user may not give to a new file (a file whose
+    // group the user is not a member of): replacing it would hand it to another group.
+    OwnerNotCarried,
     Failed,  // a flush, a rename or a write failed
 };
 
@@ -188,10 +191,11 @@ enum class ReplacementProblem {
 // control list on Windows; where the file has one that cannot be carried over, Begin says so in
 // Problem and the file must not be replaced at all. A symbolic link (a reparse point) keeps being
 // a link: its target is replaced. Where the file cannot be replaced that way Begin returns a
-// replacement that is not open with no problem, and the caller may use Overwrite instead: a file
-// with more than one hard link (the other names would keep the old contents), a folder where no
-// temporary file can be made, a file whose owner or group this user may not give to a new file,
-// and on Windows a file that another program holds open without letting it be renamed.
+// replacement that is not open, and the caller may use Overwrite instead: a file with more than
+// one hard link (the other names would keep the old contents), a folder where no temporary file
+// can be made (NoTemporaryFile), a file whose owner or group this user may not give to a new file
+// (OwnerNotCarried), and on Windows a file that another program holds open without letting it be
+// renamed. CanOverwriteInstead tells these apart from the problems that forbid any writing.
 //
 // On POSIX systems, once SignalsRemoveTemporaryFiles has been called, SIGTERM, SIGINT and SIGHUP
 // remove every temporary file not yet committed, and a target that Begin was told was just
@@ -227,6 +231,14 @@ public:
 
     // Why Begin or the last Commit failed; None when nothing has.
     ReplacementProblem Problem() const { return m_problem; }
+
+    // Whether Begin refused only because the file cannot be replaced whole, so that Overwrite
+    // may write its new contents over it in place instead.
+    bool CanOverwriteInstead() const {
+        return !IsOpen() && (m_problem == ReplacementProblem::None ||
+                             m_problem == ReplacementProblem::NoTemporaryFile ||
+                             m_problem == ReplacementProblem::OwnerNotCarried);
+    }
 
     // The temporary file, for the new contents.
     File& Output() { return m_temporary; }

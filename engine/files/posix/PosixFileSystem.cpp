@@ -416,6 +416,7 @@ Replacement Replacement::Begin(const std::string& path, const File& target, bool
     if (::fstat(fd, &made) != 0 || ((made.st_uid != info.st_uid || made.st_gid != info.st_gid) &&
                                     ::fchown(fd, info.st_uid, info.st_gid) != 0)) {
         replacement.Abandon();
+        replacement.m_problem = ReplacementProblem::OwnerNotCarried;
         return replacement;
     }
     // The access control list comes before the bits, which it sets as well but without the

@@ -356,6 +356,8 @@ TEST_F(FaultInjectionTest, FailedConversionInPlaceKeepsTheFile) {
     constexpr std::string_view kCannotWrite = " を書き込めません.";
     constexpr std::string_view kNoTemporaryFile =
         " を書き込めません. 置き換えるための一時ファイルをそのフォルダーに作れません。";
+    constexpr std::string_view kOwnerNotCarried =
+        " を書き込めません. 所有者かグループを新しいファイルに引き継げないので、置き換えません。";
     const bool root = ::geteuid() == 0;
     const bool mounted = MountTmpfs("small", "size=64k") && MountTmpfs("ro", "size=64k");
     // 20000 letters and TABs need 80000 bytes as SPACEs: more than the small file system holds
@@ -372,6 +374,9 @@ TEST_F(FaultInjectionTest, FailedConversionInPlaceKeepsTheFile) {
     const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
     fs::create_directories(Path("locked"));
+    // A folder that anybody may write, so that only the file's group stands in the way.
+    fs::create_directories(Path("shared"));
+    fs::permissions(Path("shared"), fs::perms::all);
     const struct {
         const char* what;
         std::string path;
@@ -381,6 +386,7 @@ TEST_F(FaultInjectionTest, FailedConversionInPlaceKeepsTheFile) {
         // What the message says after the path: a folder that takes no temporary file is named
         // as the reason.
         std::string_view suffix = kCannotWrite;
+        bool needsRoot = false;  // to give the file a group that the user is not in
     } cases[] = {
         {"a full file system", Path("small/full.txt"), tabs, true, RunInPlace},
         {"a write failing halfway", Path("limited.txt"), large, false,
@@ -399,14 +405,23 @@ TEST_F(FaultInjectionTest, FailedConversionInPlaceKeepsTheFile) {
         {"a read-only file", Path("read-only.txt"), tabs, false,
          [](const std::string& path) { return RunUnprivileged([&] { return RunInPlace(path); }); }},
         {"a read-only file system", Path("ro/file.txt"), tabs, true, RunInPlace},
+        // Only ever replaced whole, and a new file would belong to the user's own group.
+        {"a group the user is not in", Path("shared/other-group.txt"), tabs, false,
+         [](const std::string& path) { return RunUnprivileged([&] { return RunInPlace(path); }); },
+         kOwnerNotCarried, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.needsMount && !mounted) {
-            continue;  // mounting a tmpfs needs root
+        if ((c.needsMount && !mounted) || (c.needsRoot && !root)) {
+            continue;  // mounting a tmpfs and giving a file away need root
         }
         Write(c.path, c.text);
         fs::permissions(c.path, fs::perms::all);
+    }
+    if (root) {
+        constexpr uid_t kNobody = 65534;
+        ASSERT_EQ(::chown(Path("shared/other-group.txt").c_str(), kNobody, 0), 0)
+            << std::strerror(errno);
     }
     fs::permissions(Path("read-only.txt"),
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -421,7 +436,7 @@ TEST_F(FaultInjectionTest, FailedConversionInPlaceKeepsTheFile) {
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.needsMount && !mounted) {
+        if ((c.needsMount && !mounted) || (c.needsRoot && !root)) {
             continue;
         }
         const Result result = c.run(c.path);
