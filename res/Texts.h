@@ -496,7 +496,8 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
                       のファイル (BOM で始まる) もほかと同じく 1 バイト
                       ずつ変換し (そのため壊れる)、--to-spaces では
                       makefile (Makefile、makefile、GNUmakefile、*.mk、
-                      *.mak) も変換する。既定ではそのまま残して知らせる
+                      *.mak、Makefile.am、Makefile.in) も変換する。既定
+                      ではそのまま残して知らせる
   --files0-from=FILE  FILE を指定する代わりに、NUL で区切った名前の並びを
                       FILE から読む (- は標準入力)。空の名前は誤りとして
                       知らせ、ほかの名前は続けて扱う。--files0-from=- の
@@ -679,8 +680,8 @@ Converts TABs to spaces and spaces to TABs in text files.
                       in UTF-16 or UTF-32 (told by their byte order mark) byte
                       by byte like any other, which damages them, and, with
                       --to-spaces, makefiles (Makefile, makefile, GNUmakefile,
-                      *.mk, *.mak) too; by default they are left alone with a
-                      note
+                      *.mk, *.mak, Makefile.am, Makefile.in) too; by default
+                      they are left alone with a note
   --files0-from=FILE  read the names of the files from FILE (- for standard
                       input), each ended by a NUL, instead of from the command
                       line; an empty name is told as an error and the others

@@ -337,7 +337,10 @@ bool IsMakefileName(std::string_view path) {
     const std::size_t separator = path.find_last_of(kSeparators);
     const std::string_view name =
         separator == std::string_view::npos ? path : path.substr(separator + 1);
+    // Automake's Makefile.am and the Makefile.in made from it hold recipes as any makefile does;
+    // a tree walk meets them in every autotools project.
     return name == "Makefile" || name == "makefile" || name == "GNUmakefile" ||
+           name == "Makefile.am" || name == "Makefile.in" ||
            (name.size() > 3 && name.ends_with(".mk")) ||
            (name.size() > 4 && name.ends_with(".mak"));
 }

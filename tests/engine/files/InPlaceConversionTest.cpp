@@ -158,6 +158,8 @@ TEST_F(InPlaceConversionTest, LeavesBinaryFilesAndMakefilesAloneUnlessForced) {
         {"GNUmakefile", "all:\n\tcc\n", toSpaces, FileVerdict::Makefile},
         {"rules.mk", "all:\n\tcc\n", toSpaces, FileVerdict::Makefile},
         {"win.mak", "all:\n\tcc\n", toSpaces, FileVerdict::Makefile},
+        {"Makefile.am", "all:\n\tcc\n", toSpaces, FileVerdict::Makefile},
+        {"Makefile.in", "all:\n\tcc\n", toSpaces, FileVerdict::Makefile},
         // TABs are what a makefile needs, so they may come; and names that merely look alike
         // are ordinary files.
         {"Makefile.txt", "all:\n\tcc\n", toSpaces, FileVerdict::Changed},
