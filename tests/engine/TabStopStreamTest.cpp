@@ -53,6 +53,14 @@ TabStopList Stops(std::string_view spelling) {
     return field ? field->stops : TabStopList{};
 }
 
+std::string Repeated(std::string_view piece, std::size_t times) {
+    std::string text;
+    for (; times > 0; --times) {
+        text += piece;
+    }
+    return text;
+}
+
 // Checks a worked case on the reference, and on the stream in whole reads and in small ones.
 void ExpectConversion(const std::string& input, const ConversionOptions& options,
                       const std::string& expected) {
@@ -148,6 +156,11 @@ TEST(Reindentation, KeepsLevelsAndTheColumnsLeftOver) {
         {2, 4, "a\n  b\n" + std::string(57, 'x') + "\n  y\n  z",
          "a\n    b\n" + std::string(57, 'x') + "\n    y\n    z",
          "a\n\tb\n" + std::string(57, 'x') + "\n\ty\n\tz"},
+        // A line that begins a group behind an LF, in a group with so many indented lines at
+        // these widths that their output bound is too large to write the group in one claim.
+        {80, 76, std::string(63, 'x') + "\n \t\n" + Repeated(" \n", 12),
+         std::string(63, 'x') + "\n" + std::string(76, ' ') + "\n" + Repeated(" \n", 12),
+         std::string(63, 'x') + "\n\t\n" + Repeated(" \n", 12)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " to " << c.to << ": \"" << c.input << '"');
