@@ -496,8 +496,8 @@ inline constexpr Text kCommandLineHelp{R"help(使い方: morvantel-cli [オプ�
                       のファイル (BOM で始まる) もほかと同じく 1 バイト
                       ずつ変換し (そのため壊れる)、--to-spaces では
                       makefile (Makefile、makefile、GNUmakefile、*.mk、
-                      *.mak、Makefile.am、Makefile.in) も変換する。既定
-                      ではそのまま残して知らせる
+                      *.mak と automake の Makefile.am、Makefile.in) も
+                      変換する。既定ではそのまま残して知らせる
   --files0-from=FILE  FILE を指定する代わりに、NUL で区切った名前の並びを
                       FILE から読む (- は標準入力)。空の名前は誤りとして
                       知らせ、ほかの名前は続けて扱う。--files0-from=- の
