@@ -158,10 +158,13 @@ struct Primitives {
     static constexpr bool kOutOfLine = false;
     static constexpr bool kLoopsApart = true;
 
-    // A group with more LFs than CopyWithFewReturns takes is shuffled eight bytes at a time.
+    // A group with at most two LFs, as most groups of prose have, is copied in two pieces of 32
+    // bytes and a copy of 32 behind each LF's CR: six stores where CopyWithFewReturns takes eight,
+    // and the copy is bound by its stores (about one a cycle where it was measured). A group with
+    // more is shuffled eight bytes at a time, which takes no branch on their number.
     [[gnu::always_inline]] static char* CopyWithReturns(const char* group, std::uint64_t lineFeeds,
                                                         char* out) {
-        return AtMostTwo(lineFeeds) ? CopyWithFewReturns(group, lineFeeds, out)
+        return AtMostTwo(lineFeeds) ? CopyWithReturnsByPieces<32>(group, lineFeeds, out)
                                     : ShuffleInReturns(group, lineFeeds, out);
     }
 
