@@ -90,4 +90,28 @@ template <std::size_t kPiece>
     return out + kGroupSize + (lineFeeds != 0 ? 1 : 0) + (rest != 0 ? 1 : 0) + (index - 2);
 }
 
+// CopyWithReturnsByPieces<kPiece> for a group with at most kMost LFs marked in lineFeeds, with no
+// loop: kMost LFs are copied whether they are there or not, where CopyWithReturnsByPieces copies
+// two so. An LF that is not there lies behind the group, and its copy behind the output's end and
+// behind the copies of the LFs that are there, to be overwritten later. Groups of prose read with
+// LF line ends have at most three LFs but for a few: a fixed number of copies costs less than a
+// branch on their number, which random line lengths make mispredict.
+//
+// It reads up to kPiece bytes behind the group and may write up to kGroupSize + kMost + kPiece
+// bytes from out.
+template <std::size_t kPiece, unsigned kMost>
+[[gnu::always_inline]] inline char* CopyWithFewReturnsByPieces(const char* group,
+                                                               std::uint64_t lineFeeds, char* out) {
+    static_assert(kPiece == 32 && kMost >= 1 && kMost <= 4);
+    std::memcpy(out, group, 32);
+    std::memcpy(out + 32 + std::popcount(lineFeeds & 0xFFFFFFFFu), group + 32, 32);
+    std::uint64_t rest = lineFeeds;
+    for (unsigned index = 0; index < kMost; ++index, rest &= rest - 1) {
+        const auto at = static_cast<unsigned>(std::countr_zero(rest));
+        out[at + index] = '\r';
+        std::memcpy(out + at + index + 1, group + at, kPiece);
+    }
+    return out + kGroupSize + std::popcount(lineFeeds);
+}
+
 }  // namespace morvantel::kernels

@@ -157,15 +157,18 @@ struct Primitives {
     static constexpr bool kShuffles = true;
     static constexpr bool kOutOfLine = false;
     static constexpr bool kLoopsApart = true;
-
-    // A group with at most two LFs, as most groups of prose have, is copied in two pieces of 32
-    // bytes and a copy of 32 behind each LF's CR: six stores where CopyWithFewReturns takes eight,
-    // and the copy is bound by its stores (about one a cycle where it was measured). A group with
-    // more is shuffled eight bytes at a time, which takes no branch on their number.
+    // A group with at most three LFs, as all groups of prose have but for a few, is copied in two
+    // pieces of 32 bytes and a copy of 32 behind each of three CRs, whether the LFs are there or
+    // not: eight stores, and the copy is bound by its stores (about one a cycle where it was
+    // measured). A group with more is shuffled eight bytes at a time. With the choice at two LFs
+    // (and six stores), prose took the shuffles for about a group in nine, and measured 5% slower:
+    // the branch then mispredicts more often.
+    static constexpr unsigned kFewReturns = 3;
     [[gnu::always_inline]] static char* CopyWithReturns(const char* group, std::uint64_t lineFeeds,
                                                         char* out) {
-        return AtMostTwo(lineFeeds) ? CopyWithReturnsByPieces<32>(group, lineFeeds, out)
-                                    : ShuffleInReturns(group, lineFeeds, out);
+        return static_cast<unsigned>(std::popcount(lineFeeds)) <= kFewReturns
+                   ? CopyWithFewReturnsByPieces<32, kFewReturns>(group, lineFeeds, out)
+                   : ShuffleInReturns(group, lineFeeds, out);
     }
 
     // Groups with TABs have more line ends, as a rule, and take the shuffles.

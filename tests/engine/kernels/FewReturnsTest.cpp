@@ -5,6 +5,7 @@
 // end of the group or of a piece, and more LFs than the two it copies without a loop.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -39,6 +40,7 @@ TEST(CopyWithReturnsByPieces, PutsACrBeforeEveryMarkedByte) {
         std::uint64_t{1} << 15 | std::uint64_t{1} << 16,  // either side of a piece's end
         std::uint64_t{1} << 2 | std::uint64_t{1} << 50,   // further apart than a piece
         0x7,                                              // three in a row
+        std::uint64_t{1} | std::uint64_t{1} << 32 | std::uint64_t{1} << 63,  // three pieces apart
         0x8000000000000001u | std::uint64_t{1} << 31 | std::uint64_t{1} << 32,
         0x0101010101010101u,  // one in every eight bytes: more than two in every piece
         0xF000000000000000u,  // four at the very end
@@ -57,6 +59,15 @@ TEST(CopyWithReturnsByPieces, PutsACrBeforeEveryMarkedByte) {
         end = CopyWithFewReturns(group, lineFeeds, out);
         if (AtMostTwo(lineFeeds)) {
             EXPECT_EQ(std::string(out, end), expected) << "few returns";
+        }
+        const int count = std::popcount(lineFeeds);
+        if (count <= 3) {
+            end = CopyWithFewReturnsByPieces<32, 3>(group, lineFeeds, out);
+            EXPECT_EQ(std::string(out, end), expected) << "at most three, in pieces of 32";
+        }
+        if (count <= 4) {
+            end = CopyWithFewReturnsByPieces<32, 4>(group, lineFeeds, out);
+            EXPECT_EQ(std::string(out, end), expected) << "at most four, in pieces of 32";
         }
     }
 }
