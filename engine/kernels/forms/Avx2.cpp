@@ -157,12 +157,13 @@ struct Primitives {
     static constexpr bool kShuffles = true;
     static constexpr bool kOutOfLine = false;
     static constexpr bool kLoopsApart = true;
-    // A group with at most three LFs, as all groups of prose have but for a few, is copied in two
-    // pieces of 32 bytes and a copy of 32 behind each of three CRs, whether the LFs are there or
-    // not: eight stores, and the copy is bound by its stores (about one a cycle where it was
-    // measured). A group with more is shuffled eight bytes at a time. With the choice at two LFs
-    // (and six stores), prose took the shuffles for about a group in nine, and measured 5% slower:
-    // the branch then mispredicts more often.
+
+    // A group with at most three LFs, as every group of prose has and all but a few of source
+    // code, is copied in two pieces of 32 bytes and a copy of 32 behind each of three CRs, whether
+    // the LFs are there or not: eight stores, and the copy is bound by its stores (about one a
+    // cycle where it was measured). A group with more is shuffled eight bytes at a time. With the
+    // choice at two LFs (six stores), prose took the shuffles for one group in thirteen and
+    // source for one in eight, and measured 4 to 9% slower: a branch taken that often mispredicts.
     static constexpr unsigned kFewReturns = 3;
     [[gnu::always_inline]] static char* CopyWithReturns(const char* group, std::uint64_t lineFeeds,
                                                         char* out) {
