@@ -114,6 +114,7 @@ struct Primitives {
     static constexpr bool kShuffles = true;
     static constexpr bool kOutOfLine = false;
     static constexpr bool kLoopsApart = true;
+    static constexpr std::size_t kReindentGroups = 4;
 
     [[gnu::always_inline]] static char* CopyWithReturns(const char* group, std::uint64_t lineFeeds,
                                                         char* out) {
@@ -123,6 +124,14 @@ struct Primitives {
     [[gnu::always_inline]] static char* SpreadReturns(const char* group, std::uint64_t lineFeeds,
                                                       char* out) {
         return CopyWithReturns(group, lineFeeds, out);
+    }
+
+    // The positions are moved together from a vector of them by one compress instruction.
+    [[gnu::always_inline]] static void ListPositions(std::uint64_t starts, std::uint8_t first,
+                                                     std::uint8_t* list) {
+        const __m512i positions = _mm512_add_epi8(_mm512_load_si512(kPositions),
+                                                  _mm512_set1_epi8(static_cast<char>(first)));
+        _mm512_storeu_si512(list, _mm512_maskz_compress_epi8(starts, positions));
     }
 
     // LastColumnsByRemainder for a wider width: every byte finds the last reset before it at
