@@ -114,7 +114,9 @@ struct Primitives {
     static constexpr bool kShuffles = true;
     static constexpr bool kOutOfLine = false;
     static constexpr bool kLoopsApart = true;
-    static constexpr std::size_t kReindentGroups = 4;
+    // Re-indentation takes eight groups at a time: that measured faster than four (with a
+    // list of 8-bit positions) and than sixteen.
+    static constexpr std::size_t kReindentGroups = 8;
 
     [[gnu::always_inline]] static char* CopyWithReturns(const char* group, std::uint64_t lineFeeds,
                                                         char* out) {
@@ -126,12 +128,19 @@ struct Primitives {
         return CopyWithReturns(group, lineFeeds, out);
     }
 
-    // The positions are moved together from a vector of them by one compress instruction.
-    [[gnu::always_inline]] static void ListPositions(std::uint64_t starts, std::uint8_t first,
-                                                     std::uint8_t* list) {
-        const __m512i positions = _mm512_add_epi8(_mm512_load_si512(kPositions),
-                                                  _mm512_set1_epi8(static_cast<char>(first)));
-        _mm512_storeu_si512(list, _mm512_maskz_compress_epi8(starts, positions));
+    // The positions are moved together from vectors of them by one compress instruction for
+    // each half of the group.
+    [[gnu::always_inline]] static void ListPositions(std::uint64_t starts, std::uint16_t first,
+                                                     std::uint16_t* list) {
+        const __m512i low = _mm512_add_epi16(
+            _mm512_cvtepu8_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(kPositions))),
+            _mm512_set1_epi16(static_cast<short>(first)));
+        const __m512i high = _mm512_add_epi16(low, _mm512_set1_epi16(32));
+        const auto lowStarts = static_cast<__mmask32>(starts);
+        _mm512_storeu_si512(list, _mm512_maskz_compress_epi16(lowStarts, low));
+        _mm512_storeu_si512(
+            list + std::popcount(lowStarts),
+            _mm512_maskz_compress_epi16(static_cast<__mmask32>(starts >> 32), high));
     }
 
     // LastColumnsByRemainder for a wider width: every byte finds the last reset before it at

@@ -152,7 +152,7 @@ template <typename P>
 [[gnu::always_inline]] inline KernelPosition RunUnits(const ReindentPlan& plan, KernelPosition at,
                                                       const char* inLimit, const char* outLimit) {
     constexpr std::size_t kGroups = P::kReindentGroups;
-    static_assert(kGroups * kGroupSize <= 256, "a position is one byte");
+    static_assert(kGroups >= 2 && kGroups * kGroupSize <= 65536, "a position is two bytes");
     constexpr std::size_t kUnitSize = kGroups * kGroupSize;
     const Shape shape{plan.fromWidth, plan.writtenAt.data(), plan.rows};
     const char* group = at.in;
@@ -161,7 +161,7 @@ template <typename P>
     std::uint64_t lineStart = at.leading ? 1 : 0;
     // Room for every position of a unit and for the group's length that ListPositions may
     // write behind the last.
-    alignas(64) std::uint8_t positions[kUnitSize + kGroupSize];
+    alignas(64) std::uint16_t positions[kUnitSize + kGroupSize];
     // Each group may write groupOutputBound bytes from where it starts, and outLimit leaves room
     // for one: the unit's runs take no more in all than as many runs in as many single groups,
     // and its fixed copies reach no further behind its output's end than theirs.
@@ -190,7 +190,7 @@ template <typename P>
             if (i < kGroups) {
                 const std::uint64_t starts = ((masks.lineFeeds << 1) | lineFeedBefore) & blanks[i];
                 lineFeedBefore = masks.lineFeeds >> 63;
-                P::ListPositions(starts, static_cast<std::uint8_t>(i * kGroupSize),
+                P::ListPositions(starts, static_cast<std::uint16_t>(i * kGroupSize),
                                  positions + listed);
                 listed += static_cast<std::size_t>(std::popcount(starts));
             }
