@@ -13,6 +13,10 @@
 // one group ahead, so that a run that reaches the end of its group is measured in the masks of
 // both, without a branch on whether it does (a sixth of the runs in source text, at random), and
 // the group behind it goes on behind the run.
+//
+// A form whose primitives ask for it (UnitPrimitives) takes a unit of several groups at a time
+// instead (RunUnits), with one loop over all the unit's runs, and single groups where a unit
+// cannot be taken.
 
 static_assert(GroupPrimitives<Primitives>);
 
