@@ -114,6 +114,7 @@ struct Primitives {
     static constexpr bool kShuffles = true;
     static constexpr bool kOutOfLine = false;
     static constexpr bool kLoopsApart = true;
+    static constexpr bool kSelectsColumnByValue = true;
 
     [[gnu::always_inline]] static char* CopyWithReturns(const char* group, std::uint64_t lineFeeds,
                                                         char* out) {

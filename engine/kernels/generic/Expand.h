@@ -211,6 +211,17 @@ template <LineEnding kEnding>
     return ConvertEvents<kEnding>(shape, group, tabs, resets, rewrittenLineFeeds, startColumn, out);
 }
 
+// Whether the form P chooses the column behind a group with a mask rather than a conditional
+// (kSelectsColumnByValue, which only the forms that want it define).
+template <typename P>
+constexpr bool SelectsColumnByValue() {
+    if constexpr (requires { P::kSelectsColumnByValue; }) {
+        return P::kSelectsColumnByValue;
+    } else {
+        return false;
+    }
+}
+
 // Converts the group at `group`, whose TABs, LFs and CRs the masks mark, and returns the output's
 // new end. Of its TABs, those marked in `tabs` are converted; the others, outside the scope, are
 // copied as they are, but every TAB moves the column to a stop. afterCr tells whether the byte
@@ -250,7 +261,12 @@ template <LineEnding kEnding>
     const std::uint32_t behindReset = shape.columnAt[63 - HighestBit(resets | 1)];
     std::uint32_t carried = column + shape.groupColumns;
     carried = carried >= shape.width ? carried - shape.width : carried;
-    column = resets != 0 ? behindReset : carried;
+    if constexpr (SelectsColumnByValue<Primitives>()) {
+        const std::uint32_t carriedMask = 0u - static_cast<std::uint32_t>(resets == 0);
+        column = (behindReset & ~carriedMask) | (carried & carriedMask);
+    } else {
+        column = resets != 0 ? behindReset : carried;
+    }
     return out;
 }
 
