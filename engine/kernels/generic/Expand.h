@@ -212,7 +212,9 @@ template <LineEnding kEnding>
 }
 
 // Whether the form P chooses the column behind a group with a mask rather than a conditional
-// (kSelectsColumnByValue, which only the forms that want it define).
+// (kSelectsColumnByValue, which only the forms that want it define). With CR LF written or kept,
+// GCC compiles the conditional as a branch on whether the group has a TAB or an LF, which
+// mispredicts in prose, where about one group in twelve has neither, at random.
 template <typename P>
 constexpr bool SelectsColumnByValue() {
     if constexpr (requires { P::kSelectsColumnByValue; }) {
@@ -261,7 +263,8 @@ template <LineEnding kEnding>
     const std::uint32_t behindReset = shape.columnAt[63 - HighestBit(resets | 1)];
     std::uint32_t carried = column + shape.groupColumns;
     carried = carried >= shape.width ? carried - shape.width : carried;
-    if constexpr (SelectsColumnByValue<Primitives>()) {
+    // (With LF written, GCC makes the choice a conditional move by itself.)
+    if constexpr (SelectsColumnByValue<Primitives>() && kEnding != LineEnding::Lf) {
         const std::uint32_t carriedMask = 0u - static_cast<std::uint32_t>(resets == 0);
         column = (behindReset & ~carriedMask) | (carried & carriedMask);
     } else {
