@@ -117,6 +117,7 @@ struct Primitives {
     // Re-indentation takes eight groups at a time: that measured faster than four (with a
     // list of 8-bit positions) and than sixteen.
     static constexpr std::size_t kReindentGroups = 8;
+    static constexpr bool kSelectsColumnByValue = true;
 
     [[gnu::always_inline]] static char* CopyWithReturns(const char* group, std::uint64_t lineFeeds,
                                                         char* out) {
