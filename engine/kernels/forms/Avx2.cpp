@@ -157,6 +157,8 @@ struct Primitives {
     static constexpr bool kShuffles = true;
     static constexpr bool kOutOfLine = false;
     static constexpr bool kLoopsApart = true;
+    // GCC branches on whether a group has a TAB or an LF here too, where CR LF is written or kept.
+    static constexpr bool kSelectsColumnByValue = true;
 
     // A group with at most three LFs, as every group of prose has and all but a few of source
     // code, is copied in two pieces of 32 bytes and a copy of 32 behind each of three CRs, whether
