@@ -913,7 +913,7 @@ int RunOnFiles(morvantel::cli::Request& request) {
     // The folders are walked before any file is converted, so that a repository whose rules
     // cannot be used stops the run before it has touched anything.
     morvantel::cli::tree::FileList walked =
-        morvantel::cli::tree::ListFiles(request.files, request.excludes, messages);
+        morvantel::cli::tree::ListFiles(request.files, request.excludes, messages, request.jobs);
     if (walked.trouble) {
         return kExitTrouble;
     }

@@ -37,8 +37,10 @@ struct FileList {
     bool trouble = false;
 };
 
-// Makes the list from the command line's names and --exclude patterns.
+// Makes the list from the command line's names and --exclude patterns, reading up to threads
+// folders at once (0: as many as the processors this process may use). The list and the
+// messages are the same, in the same order, whatever threads is.
 FileList ListFiles(const std::vector<std::string>& names, const std::vector<std::string>& excludes,
-                   MessageSink& messages);
+                   MessageSink& messages, unsigned threads = 0);
 
 }  // namespace morvantel::cli::tree
