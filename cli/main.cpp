@@ -258,11 +258,15 @@ Reached LookAtName(const std::string& name) {
 
 // The names are asked about on jobs threads, since a long list spends most of its time there
 // before the first file is converted; which earlier name reached the same file is then decided
-// in the list's order.
-Names LookAtNames(const std::vector<std::string>& files, unsigned jobs = 1) {
+// in the list's order. A file that a walk found as a regular file, with its identity, is not
+// looked at again: the walk saw it as the entry itself, never through a link.
+Names LookAtNames(const std::vector<std::string>& files, unsigned jobs = 1,
+                  const std::vector<std::optional<morvantel::FileIdentity>>& identities = {}) {
     std::vector<Reached> reached(files.size());
     morvantel::cli::ForEachIndex(files.size(), jobs, [&](std::size_t i) {
-        if (files[i] != morvantel::cli::kStandardStream) {
+        if (i < identities.size() && identities[i]) {
+            reached[i] = {identities[i], false};
+        } else if (files[i] != morvantel::cli::kStandardStream) {
             reached[i] = LookAtName(files[i]);
         }
     });
@@ -476,7 +480,7 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
     const int changedStatus = inPlace ? 0 : kExitChanges;
     const int failedStatus = inPlace ? kExitFailure : kExitTrouble;
     const morvantel::cli::JobLimits limits = JobLimitsFor(request, maxWindow);
-    const Names names = LookAtNames(request.files, limits.jobs);
+    const Names names = LookAtNames(request.files, limits.jobs, request.identities);
     OptionsByFile optionsByFile(request, names, messages);
 
     struct Job {
@@ -919,6 +923,7 @@ int RunOnFiles(morvantel::cli::Request& request) {
     }
     request.files = std::move(walked.names);
     request.found = std::move(walked.found);
+    request.identities = std::move(walked.identities);
     walkStatus = walked.failed ? failedStatus : 0;
 #endif
     int status = 0;

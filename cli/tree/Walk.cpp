@@ -194,16 +194,19 @@ struct Finding {
     std::string text;
     OpenFailure failure = OpenFailure::None;  // Unreadable: why
     std::shared_ptr<Folder> folder;           // Folder: the folder to walk in its place
+    std::optional<FileIdentity> identity;     // File: where the listing told it
 
-    static Finding OfFile(std::string name) { return {Kind::File, std::move(name), {}, {}}; }
+    static Finding OfFile(std::string name, const std::optional<FileIdentity>& identity) {
+        return {Kind::File, std::move(name), {}, {}, identity};
+    }
     static Finding OfFolder(std::shared_ptr<Folder> folder) {
-        return {Kind::Folder, {}, {}, std::move(folder)};
+        return {Kind::Folder, {}, {}, std::move(folder), {}};
     }
     static Finding OfUnreadable(std::string shown, OpenFailure failure) {
-        return {Kind::Unreadable, std::move(shown), failure, {}};
+        return {Kind::Unreadable, std::move(shown), failure, {}, {}};
     }
     static Finding OfTrouble(std::string message) {
-        return {Kind::Trouble, std::move(message), {}, {}};
+        return {Kind::Trouble, std::move(message), {}, {}, {}};
     }
 };
 
@@ -429,6 +432,7 @@ private:
                 case Finding::Kind::File:
                     m_list.names.push_back(std::move(finding.text));
                     m_list.found.push_back(true);
+                    m_list.identities.push_back(finding.identity);
                     break;
                 case Finding::Kind::Folder:
                     if (!Gather(finding.folder)) {
@@ -514,11 +518,12 @@ private:
         }
     }
 
-    void Take(Folder& folder, const std::string& name) {
-        if (m_exclusions.Exclude(folder.place.inside + name)) {
+    void Take(Folder& folder, const FolderEntry& entry) {
+        if (m_exclusions.Exclude(folder.place.inside + entry.name)) {
             return;
         }
-        folder.findings.push_back(Finding::OfFile(Joined(folder.place.path, name)));
+        folder.findings.push_back(
+            Finding::OfFile(Joined(folder.place.path, entry.name), entry.identity));
     }
 
     void Enter(Folder& folder, const std::string& name, How how, bool mayBeNested,
@@ -535,7 +540,7 @@ private:
                 continue;
             }
             if (entry.kind == EntryKind::File) {
-                Take(folder, entry.name);
+                Take(folder, entry);
             } else if (entry.kind == EntryKind::Folder &&
                        !m_exclusions.ExcludeFolder(folder.place.inside + entry.name)) {
                 Enter(folder, entry.name, How::Plain, true, nullptr);
@@ -590,7 +595,7 @@ private:
             if (entry.kind == EntryKind::File) {
                 switch (repository.Entry(path)) {
                     case Repository::Tracked::File:
-                        Take(folder, entry.name);
+                        Take(folder, entry);
                         break;
                     case Repository::Tracked::No: {
                         const std::optional<bool> out = LeftOut(folder, path, turn);
@@ -598,7 +603,7 @@ private:
                             return;
                         }
                         if (!*out) {
-                            Take(folder, entry.name);
+                            Take(folder, entry);
                         }
                         break;
                     }
@@ -664,6 +669,7 @@ FileList ListFiles(const std::vector<std::string>& names, const std::vector<std:
     if (!walks && excludes.empty()) {
         list.names = names;
         list.found.assign(names.size(), false);
+        list.identities.assign(names.size(), std::nullopt);
         return list;
     }
     const GitLibrary library;
@@ -684,6 +690,7 @@ FileList ListFiles(const std::vector<std::string>& names, const std::vector<std:
         } else if (name == "-" || !exclusions.Exclude(AsPattern(name))) {
             list.names.push_back(name);
             list.found.push_back(false);
+            list.identities.emplace_back();
         }
     }
     return list;

@@ -18,10 +18,12 @@
 // as given; standard input ("-") is never left out.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/MessageSink.h"
+#include "engine/files/FileSystem.h"
 
 namespace morvantel::cli::tree {
 
@@ -29,6 +31,9 @@ struct FileList {
     std::vector<std::string> names;
     // For each name, whether a walk found it (true) or the command line named it (false).
     std::vector<bool> found;
+    // For each name that a walk found, its identity where the walk could tell it (see
+    // FolderEntry), so that nobody needs to look at the file again to know what it is.
+    std::vector<std::optional<FileIdentity>> identities;
     // A folder in a walk could not be read: told through the messages, the walk went on without
     // it, and the run is to fail.
     bool failed = false;

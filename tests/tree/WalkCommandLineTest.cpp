@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -221,3 +222,31 @@ TEST(WalkCommandLine, AFolderThatCannotBeReadFailsTheRunButNotTheWalk) {
 }
 
 }  // namespace
+
+// A file is checked and named once, under the first name that reaches it, whether a walk found
+// the names (a hard link beside it, told apart by what the walk saw of each entry) or the
+// command line gave one of them, on one thread and on many.
+TEST(WalkCommandLine, AFileReachedTwiceIsNamedOnce) {
+    GitScratch scratch("morvantel-walk-cli");
+    for (int folder = 0; folder < 40; ++folder) {
+        scratch.Put("tree/f" + std::to_string(folder) + "/a.c", "\tx\n");
+    }
+    fs::create_hard_link(scratch.Root() / "tree/f3/a.c", scratch.Root() / "tree/f7/b.c");
+    fs::create_hard_link(scratch.Root() / "tree/f5/a.c", scratch.Root() / "named.c");
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(jobs);
+        const Outcome check =
+            RunProgram(scratch, "", {"--check", "-j", jobs, "named.c", "tree", "tree/f9/a.c"});
+        EXPECT_EQ(check.status, 1);
+        Names expected;
+        for (int folder = 0; folder < 40; ++folder) {
+            if (folder != 5) {
+                expected.push_back("tree/f" + std::to_string(folder) + "/a.c");
+            }
+        }
+        std::sort(expected.begin(), expected.end());  // f10 before f2, as the walk has them
+        expected.insert(expected.begin(), "named.c");
+        EXPECT_EQ(check.out, Joined(expected));
+        EXPECT_EQ(check.err, "");
+    }
+}
