@@ -24,12 +24,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "cli/Jobs.h"
@@ -150,6 +152,17 @@ std::string AsPattern(std::string name) {
     return name;
 }
 
+// The path of a folder named on the command line, as the names of its files begin: "" for the
+// working folder, else the name as given.
+std::string TopPath(const std::string& name) {
+    const bool working = name == "." || name == "./"
+#if defined(_WIN32)
+                         || name == ".\\"
+#endif
+        ;
+    return working ? std::string() : name;
+}
+
 struct Place {
     std::string path;    // on disk and in the names of the list; "" is the working folder
     std::string inside;  // inside the folder named: "" at its top, else "a/b/"
@@ -263,34 +276,161 @@ private:
     std::unique_lock<std::mutex> m_lock;
 };
 
-class Walker {
+// The threads that read folders for the walks of a run, and the folders they read ahead.
+//
+// libgit2 spends milliseconds making itself ready (Debian's build decodes the system's
+// certificates then) and opening a repository with a large index, and a walk cannot decide which
+// folders it enters before both are done. Meanwhile these threads read ahead: every folder below
+// the folders named but those of version-control systems, the one found last first, until the
+// walk begins. A folder that a walk needs is then taken from what was read ahead, or read at that
+// time; what was read ahead of a folder that no walk enters (one the rules exclude) is only let
+// go. The same threads then do the walks' work, the task given last first.
+class FolderReaders {
 public:
-    // threads: how many threads walk at once, the calling one among them.
-    Walker(const Exclusions& exclusions, MessageSink& messages, FileList& list, unsigned threads)
-        : m_exclusions(exclusions), m_messages(messages), m_list(list), m_threads(threads) {}
+    // threads: how many threads read at once, the calling one among them.
+    explicit FolderReaders(unsigned threads) : m_threads(std::max(threads, 1u)) {}
+    ~FolderReaders() { Close(); }
+    FolderReaders(const FolderReaders&) = delete;
+    FolderReaders& operator=(const FolderReaders&) = delete;
 
-    // Waits for the other threads, then lets go of the repositories.
-    ~Walker() {
+    unsigned Threads() const { return m_threads; }
+
+    // Reads the folder at path and every folder below it ahead of the walks, on the other
+    // threads, until StopReadingAhead.
+    void ReadAhead(const std::string& path) {
+        if (m_threads < 2) {
+            return;
+        }
+        m_readingAhead = true;
+        Give([this, path] { ReadAheadOf(path); });
+    }
+
+    // Ends reading ahead: the folders not yet read are read when a walk needs them.
+    void StopReadingAhead() { m_readingAhead = false; }
+
+    // The entries of the folder at path, as ReadFolder gives them, read now or ahead.
+    OpenFailure Read(const std::string& path, std::vector<FolderEntry>& entries) {
+        {
+            const std::lock_guard<std::mutex> lock(m_readLock);
+            const auto found = m_read.find(path);
+            if (found != m_read.end()) {
+                entries = std::move(found->second);
+                m_read.erase(found);
+                return OpenFailure::None;
+            }
+        }
+        return ReadFolder(path, entries);
+    }
+
+    // Gives a task to the other threads: the task given last is taken first.
+    void Give(std::function<void()> task) {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_tasks.push_back(std::move(task));
+            if (m_workers.size() + 1 < m_threads && m_idle == 0) {
+                // A thread for each task that finds none free, up to the number asked for, so
+                // that a small tree starts few.
+                try {
+                    m_workers.emplace_back([this] { Work(); });
+                } catch (const std::system_error&) {
+                    // The threads that did start do the work; where none did, the walk's own
+                    // thread does it all.
+                }
+            }
+        }
+        m_taskCame.notify_one();
+    }
+
+    // Lets go of the tasks that no thread has taken.
+    void DropTasks() {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_tasks.clear();
+    }
+
+    // Lets go of every task not taken, and waits for the other threads to end.
+    void Close() {
         {
             const std::lock_guard<std::mutex> lock(m_lock);
             m_closing = true;
+            m_tasks.clear();
         }
-        m_workCame.notify_all();
+        m_taskCame.notify_all();
         for (std::thread& thread : m_workers) {
             thread.join();
         }
+        m_workers.clear();
     }
+
+private:
+    void Work() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(m_lock);
+                ++m_idle;
+                m_taskCame.wait(lock, [this] { return m_closing || !m_tasks.empty(); });
+                --m_idle;
+                if (m_closing) {
+                    return;
+                }
+                task = std::move(m_tasks.back());
+                m_tasks.pop_back();
+            }
+            task();
+        }
+    }
+
+    void ReadAheadOf(const std::string& path) {
+        if (!m_readingAhead) {
+            return;
+        }
+        std::vector<FolderEntry> entries;
+        if (ReadFolder(path, entries) != OpenFailure::None) {
+            return;  // read again, and told, if a walk needs it
+        }
+        std::vector<std::string> inner;
+        for (const FolderEntry& entry : entries) {
+            if (entry.kind == EntryKind::Folder && !IsVersionControlFolder(entry.name)) {
+                inner.push_back(Joined(path, entry.name));
+            }
+        }
+        {
+            const std::lock_guard<std::mutex> lock(m_readLock);
+            m_read.emplace(path, std::move(entries));
+        }
+        for (auto folder = inner.rbegin(); folder != inner.rend(); ++folder) {
+            Give([this, folder = std::move(*folder)] { ReadAheadOf(folder); });
+        }
+    }
+
+    const unsigned m_threads;
+    std::atomic<bool> m_readingAhead = false;
+
+    std::mutex m_readLock;                                             // for m_read
+    std::unordered_map<std::string, std::vector<FolderEntry>> m_read;  // by the folder's path
+
+    std::mutex m_lock;  // for what follows
+    std::condition_variable m_taskCame;
+    std::vector<std::function<void()>> m_tasks;  // given last at the back
+    unsigned m_idle = 0;                         // threads waiting for a task
+    bool m_closing = false;
+    std::vector<std::thread> m_workers;
+};
+
+class Walker {
+public:
+    Walker(const Exclusions& exclusions, MessageSink& messages, FileList& list,
+           FolderReaders& readers)
+        : m_exclusions(exclusions), m_messages(messages), m_list(list), m_readers(readers) {}
+
+    // Waits for the other threads, then lets go of the repositories.
+    ~Walker() { m_readers.Close(); }
     Walker(const Walker&) = delete;
     Walker& operator=(const Walker&) = delete;
 
     // Walks a folder named on the command line.
     void Walk(const std::string& name) {
-        const bool working = name == "." || name == "./"
-#if defined(_WIN32)
-                             || name == ".\\"
-#endif
-            ;
-        const Place top{working ? std::string() : name, std::string()};
+        const Place top{TopPath(name), std::string()};
         Repository::OpenResult opened;
         {
             const std::lock_guard<std::mutex> library(m_library);
@@ -329,12 +469,11 @@ public:
             folder = std::make_shared<Folder>(top, How::InRepository, false, std::move(repository),
                                               std::move(level));
         }
-        StartWorkers();
+        m_readers.StopReadingAhead();
         if (!Gather(folder)) {
             m_list.trouble = true;
             // The folders still waiting are nobody's concern any more.
-            const std::lock_guard<std::mutex> lock(m_lock);
-            m_waiting.clear();
+            m_readers.DropTasks();
         }
     }
 
@@ -376,41 +515,6 @@ private:
     void ShowUnreadable(const std::string& shown, OpenFailure failure) {
         m_messages.ShowOpenError(shown + std::string(texts::kCannotOpenSuffix.Get()), failure);
         m_list.failed = true;
-    }
-
-    void StartWorkers() {
-        if (m_started) {
-            return;
-        }
-        m_started = true;
-        for (unsigned i = 1; i < m_threads; ++i) {
-            try {
-                m_workers.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                // The threads that did start walk, the calling one among them.
-                break;
-            }
-        }
-    }
-
-    // What a thread other than the caller's does: walk the folder found last until the walker
-    // closes.
-    void Work() {
-        for (;;) {
-            std::shared_ptr<Folder> folder;
-            {
-                std::unique_lock<std::mutex> lock(m_lock);
-                m_workCame.wait(lock, [this] { return m_closing || !m_waiting.empty(); });
-                if (m_closing) {
-                    return;
-                }
-                folder = std::move(m_waiting.back());
-                m_waiting.pop_back();
-            }
-            if (Take(*folder)) {
-                Visit(*folder);
-            }
-        }
     }
 
     static bool Take(Folder& folder) {
@@ -456,7 +560,7 @@ private:
     // in it for the other threads.
     void Visit(Folder& folder) {
         std::vector<FolderEntry> entries;
-        const OpenFailure failure = ReadFolder(folder.place.path, entries);
+        const OpenFailure failure = m_readers.Read(folder.place.path, entries);
         std::vector<std::shared_ptr<Folder>> found;
         if (failure != OpenFailure::None) {
             folder.findings.push_back(Finding::OfUnreadable(folder.place.Shown(), failure));
@@ -472,17 +576,18 @@ private:
         {
             const std::lock_guard<std::mutex> lock(m_lock);
             folder.state = Folder::kDone;
-            // The first of them on top, to be taken first. Where no other thread walks, the
-            // gathering one takes them itself in their turn.
-            if (m_threads < 2) {
-                found.clear();
-            }
-            m_waiting.insert(m_waiting.end(), found.rbegin(), found.rend());
         }
-        // One thread for each folder found, rather than all of them for every folder.
         m_walked.notify_all();  // only the gathering thread waits there
-        for (std::size_t i = 0; i < found.size() && i < m_threads; ++i) {
-            m_workCame.notify_one();
+        // Where no other thread walks, the gathering one takes them itself in their turn; else
+        // the first of them is given last, to be taken first.
+        if (m_readers.Threads() > 1) {
+            for (auto inner = found.rbegin(); inner != found.rend(); ++inner) {
+                m_readers.Give([this, inner = std::move(*inner)] {
+                    if (Take(*inner)) {
+                        Visit(*inner);
+                    }
+                });
+            }
         }
     }
 
@@ -642,20 +747,15 @@ private:
     const Exclusions& m_exclusions;
     MessageSink& m_messages;
     FileList& m_list;
-    const unsigned m_threads;
+    FolderReaders& m_readers;
 
     // Held around every call into libgit2 but those that a repository's index allows, and around
     // every use of a level, which the folders of one repository share.
     std::mutex m_library;
     std::vector<std::shared_ptr<const Repository>> m_repositories;  // under m_library
 
-    std::mutex m_lock;                               // for what follows
-    std::condition_variable m_workCame;              // a folder is waiting, or closing
-    std::condition_variable m_walked;                // a folder has been walked
-    std::vector<std::shared_ptr<Folder>> m_waiting;  // found last at the back
-    bool m_closing = false;
-    bool m_started = false;  // only ever touched by the gathering thread
-    std::vector<std::thread> m_workers;
+    std::mutex m_lock;                 // for the folders' state
+    std::condition_variable m_walked;  // a folder has been walked
 };
 
 }  // namespace
@@ -672,6 +772,14 @@ FileList ListFiles(const std::vector<std::string>& names, const std::vector<std:
         list.identities.assign(names.size(), std::nullopt);
         return list;
     }
+    // The folders are read ahead while libgit2 gets ready; the readers outlive the library, and
+    // the walker, which closes them, lives inside its life.
+    FolderReaders readers(threads != 0 ? threads : morvantel::cli::UsableProcessors());
+    for (const std::string& name : names) {
+        if (name != "-" && IsFolder(name)) {
+            readers.ReadAhead(TopPath(name));
+        }
+    }
     const GitLibrary library;
     const Exclusions exclusions(excludes);
     if (exclusions.Failed()) {
@@ -679,8 +787,7 @@ FileList ListFiles(const std::vector<std::string>& names, const std::vector<std:
         list.trouble = true;
         return list;
     }
-    Walker walker(exclusions, messages, list,
-                  threads != 0 ? threads : morvantel::cli::UsableProcessors());
+    Walker walker(exclusions, messages, list, readers);
     for (const std::string& name : names) {
         if (name != "-" && IsFolder(name)) {
             walker.Walk(name);
