@@ -111,10 +111,29 @@ private:
                     if (m_stopped || m_next == m_count) {
                         return;
                     }
+                }
+                // A list that grows is waited for with no lock of the runner's held, since it
+                // grows on a thread of its own; m_next changes only while m_beginLock is held.
+                std::size_t known = m_count;
+                if (m_count == kUnknownCount) {
+                    known = m_steps.known(m_next);
+                    if (known <= m_next) {
+                        {
+                            const std::lock_guard<std::mutex> lock(m_lock);
+                            m_count = m_next;
+                        }
+                        // Those that wait for room, or for the end, see that the list has ended.
+                        m_roomCame.notify_all();
+                        return;
+                    }
+                }
+                {
+                    std::unique_lock<std::mutex> lock(m_lock);
                     const std::size_t room = m_head + m_slots.size() - m_next;
-                    const std::size_t share = (m_count - m_next) / (std::size_t{4} * m_limits.jobs);
+                    const std::size_t share = (known - m_next) / (std::size_t{4} * m_limits.jobs);
                     first = m_next;
-                    last = first + std::clamp<std::size_t>(share, 1, std::min(kMostAtOnce, room));
+                    last = first + std::clamp<std::size_t>(
+                                       share, 1, std::min({kMostAtOnce, room, known - first}));
                     m_next = last;
                     for (std::size_t index = first; index < last; ++index) {
                         Slot& slot = SlotOf(index);
@@ -217,7 +236,7 @@ private:
         return false;
     }
 
-    const std::size_t m_count;
+    std::size_t m_count;  // kUnknownCount until a growing list has ended; under m_lock
     const JobLimits m_limits;
     const StreamWriter& m_writer;
     const JobSteps& m_steps;

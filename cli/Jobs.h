@@ -70,7 +70,15 @@ struct JobSteps {
     // every earlier file wrote has been written: what must happen in order, such as counting the
     // file towards the run's outcome. What it writes goes straight to the streams.
     std::function<void(std::size_t index, FileOutput& output)> end;
+    // For a run whose list of files grows while it goes on (count kUnknownCount): called in the
+    // order of the files, one at a time, before the begin of the file at index, it waits until
+    // that file is known and gives how many files are known then, or gives index where the list
+    // has ended before it. Empty where the count is given.
+    std::function<std::size_t(std::size_t index)> known;
 };
+
+// The count of a run whose steps' known tells the files as they come.
+inline constexpr std::size_t kUnknownCount = static_cast<std::size_t>(-1);
 
 // Runs the steps for count files on up to limits.jobs threads, the calling thread among them,
 // and writes what the files write through writer, file after file. For each file, begin happens

@@ -417,19 +417,46 @@ private:
     std::vector<std::thread> m_workers;
 };
 
+// Puts a name in the list, or gives it to sink where there is one.
+void Add(FileList& list, const NameSink* sink, std::string name, bool found,
+         const std::optional<FileIdentity>& identity) {
+    if (sink != nullptr) {
+        (*sink)(std::move(name), found, identity);
+        return;
+    }
+    list.names.push_back(std::move(name));
+    list.found.push_back(found);
+    list.identities.push_back(identity);
+}
+
 class Walker {
 public:
+    // sink: where the names go as they are known, or nothing for the list.
     Walker(const Exclusions& exclusions, MessageSink& messages, FileList& list,
-           FolderReaders& readers)
-        : m_exclusions(exclusions), m_messages(messages), m_list(list), m_readers(readers) {}
+           FolderReaders& readers, const NameSink* sink)
+        : m_exclusions(exclusions),
+          m_messages(messages),
+          m_list(list),
+          m_readers(readers),
+          m_sink(sink) {}
 
     // Waits for the other threads, then lets go of the repositories.
     ~Walker() { m_readers.Close(); }
     Walker(const Walker&) = delete;
     Walker& operator=(const Walker&) = delete;
 
-    // Walks a folder named on the command line.
-    void Walk(const std::string& name) {
+    // A folder named on the command line, its repository opened, ready to walk: the folder to
+    // walk, or none where there is nothing to walk in it (a bare repository's folder, or one of
+    // a git folder), which is only read, to tell whether it can be.
+    struct Prepared {
+        Place top;
+        std::shared_ptr<Folder> folder;
+    };
+
+    // Opens the repository of a folder named on the command line. Nothing, with the message
+    // told and the list's trouble set, where its rules cannot be used: a run opens every folder
+    // named first, so that such a repository stops it before any file is worked on.
+    std::optional<Prepared> Prepare(const std::string& name) {
         const Place top{TopPath(name), std::string()};
         Repository::OpenResult opened;
         {
@@ -438,39 +465,44 @@ public:
                 Repository::Open(top.path.empty() ? "." : top.path, Repository::Search::Upwards);
         }
         if (!Usable(opened, top)) {
+            return std::nullopt;
+        }
+        if (opened.opening == Repository::Opening::NotARepository) {
+            return Prepared{top,
+                            std::make_shared<Folder>(top, How::Plain, false, nullptr, nullptr)};
+        }
+        std::shared_ptr<const Repository> repository = Kept(std::move(opened.repository));
+        // A bare repository has no work tree, and a folder of its git folder that lies outside
+        // its work tree is none of its files.
+        std::optional<std::string> inside;
+        if (!repository->WorkTree().empty()) {
+            inside = PathInside(top.path, repository->WorkTree());
+        }
+        if (!inside || LiesInVersionControlFolder(*inside)) {
+            return Prepared{top, nullptr};
+        }
+        // The top of a work tree is never excluded; a folder below it may be, or lie in one that
+        // is, which libgit2 answers by looking at the folders above as well.
+        const std::string& prefix = *inside;
+        auto level = std::make_shared<Level>(Level{
+            prefix, prefix.empty() ? std::optional<bool>(false) : std::optional<bool>(), nullptr});
+        return Prepared{top, std::make_shared<Folder>(top, How::InRepository, false,
+                                                      std::move(repository), std::move(level))};
+    }
+
+    // Walks a folder named on the command line, as Prepare made it ready.
+    void Walk(const Prepared& prepared) {
+        m_readers.StopReadingAhead();
+        if (prepared.folder == nullptr) {
+            // Nothing to walk, but a folder that cannot be read is told all the same.
+            std::vector<FolderEntry> entries;
+            const OpenFailure failure = ReadFolder(prepared.top.path, entries);
+            if (failure != OpenFailure::None) {
+                ShowUnreadable(prepared.top.Shown(), failure);
+            }
             return;
         }
-        std::shared_ptr<Folder> folder;
-        if (opened.opening == Repository::Opening::NotARepository) {
-            folder = std::make_shared<Folder>(top, How::Plain, false, nullptr, nullptr);
-        } else {
-            std::shared_ptr<const Repository> repository = Kept(std::move(opened.repository));
-            // A bare repository has no work tree, and a folder of its git folder that lies
-            // outside its work tree is none of its files.
-            std::optional<std::string> inside;
-            if (!repository->WorkTree().empty()) {
-                inside = PathInside(top.path, repository->WorkTree());
-            }
-            if (!inside || LiesInVersionControlFolder(*inside)) {
-                // Nothing to walk, but a folder that cannot be read is told all the same.
-                std::vector<FolderEntry> entries;
-                const OpenFailure failure = ReadFolder(top.path, entries);
-                if (failure != OpenFailure::None) {
-                    ShowUnreadable(top.Shown(), failure);
-                }
-                return;
-            }
-            // The top of a work tree is never excluded; a folder below it may be, or lie in one
-            // that is, which libgit2 answers by looking at the folders above as well.
-            const std::string& prefix = *inside;
-            auto level = std::make_shared<Level>(
-                Level{prefix, prefix.empty() ? std::optional<bool>(false) : std::optional<bool>(),
-                      nullptr});
-            folder = std::make_shared<Folder>(top, How::InRepository, false, std::move(repository),
-                                              std::move(level));
-        }
-        m_readers.StopReadingAhead();
-        if (!Gather(folder)) {
+        if (!Gather(prepared.folder)) {
             m_list.trouble = true;
             // The folders still waiting are nobody's concern any more.
             m_readers.DropTasks();
@@ -534,9 +566,7 @@ private:
         for (Finding& finding : folder->findings) {
             switch (finding.kind) {
                 case Finding::Kind::File:
-                    m_list.names.push_back(std::move(finding.text));
-                    m_list.found.push_back(true);
-                    m_list.identities.push_back(finding.identity);
+                    Add(m_list, m_sink, std::move(finding.text), true, finding.identity);
                     break;
                 case Finding::Kind::Folder:
                     if (!Gather(finding.folder)) {
@@ -748,6 +778,7 @@ private:
     MessageSink& m_messages;
     FileList& m_list;
     FolderReaders& m_readers;
+    const NameSink* m_sink;
 
     // Held around every call into libgit2 but those that a repository's index allows, and around
     // every use of a level, which the folders of one repository share.
@@ -760,16 +791,18 @@ private:
 
 }  // namespace
 
-FileList ListFiles(const std::vector<std::string>& names, const std::vector<std::string>& excludes,
-                   MessageSink& messages, unsigned threads) {
+namespace {
+
+FileList List(const std::vector<std::string>& names, const std::vector<std::string>& excludes,
+              MessageSink& messages, unsigned threads, const NameSink* sink) {
     FileList list;
     const bool walks = std::any_of(names.begin(), names.end(), [](const std::string& name) {
         return name != "-" && IsFolder(name);
     });
     if (!walks && excludes.empty()) {
-        list.names = names;
-        list.found.assign(names.size(), false);
-        list.identities.assign(names.size(), std::nullopt);
+        for (const std::string& name : names) {
+            Add(list, sink, name, false, std::nullopt);
+        }
         return list;
     }
     // The folders are read ahead while libgit2 gets ready; the readers outlive the library, and
@@ -787,20 +820,40 @@ FileList ListFiles(const std::vector<std::string>& names, const std::vector<std:
         list.trouble = true;
         return list;
     }
-    Walker walker(exclusions, messages, list, readers);
-    for (const std::string& name : names) {
-        if (name != "-" && IsFolder(name)) {
-            walker.Walk(name);
+    Walker walker(exclusions, messages, list, readers, sink);
+    std::vector<std::optional<Walker::Prepared>> prepared(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] != "-" && IsFolder(names[i])) {
+            prepared[i] = walker.Prepare(names[i]);
+            if (list.trouble) {
+                return list;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        if (prepared[i]) {
+            walker.Walk(*prepared[i]);
             if (list.trouble) {
                 break;
             }
         } else if (name == "-" || !exclusions.Exclude(AsPattern(name))) {
-            list.names.push_back(name);
-            list.found.push_back(false);
-            list.identities.emplace_back();
+            Add(list, sink, name, false, std::nullopt);
         }
     }
     return list;
+}
+
+}  // namespace
+
+FileList ListFiles(const std::vector<std::string>& names, const std::vector<std::string>& excludes,
+                   MessageSink& messages, unsigned threads) {
+    return List(names, excludes, messages, threads, nullptr);
+}
+
+FileList ListFiles(const std::vector<std::string>& names, const std::vector<std::string>& excludes,
+                   MessageSink& messages, unsigned threads, const NameSink& sink) {
+    return List(names, excludes, messages, threads, &sink);
 }
 
 }  // namespace morvantel::cli::tree

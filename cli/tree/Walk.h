@@ -18,6 +18,7 @@
 // as given; standard input ("-") is never left out.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,5 +48,16 @@ struct FileList {
 // messages are the same, in the same order, whatever threads is.
 FileList ListFiles(const std::vector<std::string>& names, const std::vector<std::string>& excludes,
                    MessageSink& messages, unsigned threads = 0);
+
+// Takes each name of the list as soon as it is known, in the list's order, on the thread that
+// called ListFiles: the name, whether a walk found it, and its identity where the walk told it.
+// The messages come through their sink on that thread too, in their place among the names.
+using NameSink =
+    std::function<void(std::string name, bool found, const std::optional<FileIdentity>& identity)>;
+
+// The same, giving each name to sink as it is known instead of keeping it: the list returned
+// holds no names, only whether the walk failed or met trouble.
+FileList ListFiles(const std::vector<std::string>& names, const std::vector<std::string>& excludes,
+                   MessageSink& messages, unsigned threads, const NameSink& sink);
 
 }  // namespace morvantel::cli::tree
