@@ -54,6 +54,10 @@ struct JobLimits {
     // The bytes of output that a file keeps while it waits for its turn, standard output and
     // standard error together.
     std::size_t budget = 1 << 20;
+    // For a list that grows while the run goes on: a thread is started for each this many files
+    // known, up to jobs, since a short list gains less from a thread than starting it costs;
+    // 0 starts them all at once.
+    std::size_t filesPerThread = 0;
 };
 
 // The steps of each file's work, by the file's position in the run (0 to count - 1).

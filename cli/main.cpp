@@ -545,8 +545,8 @@ morvantel::cli::JobLimits JobLimitsFor(const morvantel::cli::Request& request,
     // one). A number the user gave is taken as given.
     constexpr std::size_t kFilesPerThread = 32;
 
-    // A list that a walk gives while the run goes on has no count yet: every thread may be
-    // worth it.
+    // A list that a walk gives while the run goes on has no count yet: the threads are started
+    // as it grows, one for each of those files.
     const std::size_t worthwhile =
         listGrows ? std::numeric_limits<std::size_t>::max()
                   : std::max<std::size_t>(request.files.size() / kFilesPerThread, 1);
@@ -560,6 +560,7 @@ morvantel::cli::JobLimits JobLimitsFor(const morvantel::cli::Request& request,
                   kMostWindow, maxWindow});
     limits.jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, limits.window));
     limits.budget = std::max(kKeptOutput / limits.window, kLeastBudget);
+    limits.filesPerThread = listGrows && request.jobs == 0 ? kFilesPerThread : 0;
     return limits;
 }
 

@@ -327,9 +327,10 @@ public:
         {
             const std::lock_guard<std::mutex> lock(m_lock);
             m_tasks.push_back(std::move(task));
-            if (m_workers.size() + 1 < m_threads && m_idle == 0) {
-                // A thread for each task that finds none free, up to the number asked for, so
-                // that a small tree starts few.
+            if (m_workers.size() + 1 < m_threads && m_idle == 0 &&
+                m_tasks.size() > kTasksPerThread * m_workers.size()) {
+                // A thread more where the tasks waiting outnumber those started, up to the
+                // number asked for, so that a small tree starts few.
                 try {
                     m_workers.emplace_back([this] { Work(); });
                 } catch (const std::system_error&) {
@@ -402,6 +403,9 @@ private:
             Give([this, folder = std::move(*folder)] { ReadAheadOf(folder); });
         }
     }
+
+    // A folder takes a few dozen microseconds to read: a thread is worth starting for several.
+    static constexpr std::size_t kTasksPerThread = 4;
 
     const unsigned m_threads;
     std::atomic<bool> m_readingAhead = false;

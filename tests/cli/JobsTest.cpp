@@ -166,7 +166,9 @@ TEST(OrderedJobs, OutputAndStepsComeInTheFilesOrder) {
                 }
             });
         }
-        const JobLimits limits{row.jobs, row.window, row.budget};
+        JobLimits limits{row.jobs, row.window, row.budget};
+        // One growing list starts its threads as it grows.
+        limits.filesPerThread = row.grows && row.jobs == 8 ? 16 : 0;
         RunInOrder(
             row.grows ? morvantel::cli::kUnknownCount : kFiles, limits,
             [&](StandardText stream, std::string_view bytes) {
