@@ -342,6 +342,19 @@ public:
         m_grew.notify_all();
     }
 
+#if MORVANTEL_HAVE_LIBGIT2
+    // Adds the files a walk gives, moved out of names.
+    void Add(std::vector<morvantel::cli::tree::NamedFile>& names) {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            for (morvantel::cli::tree::NamedFile& named : names) {
+                m_entries.push_back({std::move(named.name), named.found, named.identity, {}, {}});
+            }
+        }
+        m_grew.notify_all();
+    }
+#endif
+
     // No entry comes after the last one added.
     void End() {
         {
@@ -1066,10 +1079,7 @@ int RunOnFiles(morvantel::cli::Request& request) {
             FeedMessages walkMessages(feed);
             walked = morvantel::cli::tree::ListFiles(
                 request.files, request.excludes, walkMessages, request.jobs,
-                [&](std::string name, bool found,
-                    const std::optional<morvantel::FileIdentity>& identity) {
-                    feed.Add({std::move(name), found, identity, std::nullopt, std::nullopt});
-                });
+                [&](std::vector<morvantel::cli::tree::NamedFile>& names) { feed.Add(names); });
             feed.End();
         });
         const int status = request.action == Request::Action::Check

@@ -322,6 +322,12 @@ public:
         return ReadFolder(path, entries);
     }
 
+    // Whether the folder at path has been read ahead, and not yet taken.
+    bool HasRead(const std::string& path) {
+        const std::lock_guard<std::mutex> lock(m_readLock);
+        return m_read.find(path) != m_read.end();
+    }
+
     // Gives a task to the other threads: the task given last is taken first.
     void Give(std::function<void()> task) {
         {
@@ -421,28 +427,51 @@ private:
     std::vector<std::thread> m_workers;
 };
 
-// Puts a name in the list, or gives it to sink where there is one.
-void Add(FileList& list, const NameSink* sink, std::string name, bool found,
-         const std::optional<FileIdentity>& identity) {
-    if (sink != nullptr) {
-        (*sink)(std::move(name), found, identity);
-        return;
+// Where the names of the list go: into the list, or to a sink a few at a time. What is held back
+// is given before anything else is told and before the walk waits, so that whoever takes the
+// names never waits for one that has been found.
+class ListOut {
+public:
+    ListOut(FileList& list, const NameSink* sink) : m_list(list), m_sink(sink) {}
+
+    void Add(std::string name, bool found, const std::optional<FileIdentity>& identity) {
+        if (m_sink == nullptr) {
+            m_list.names.push_back(std::move(name));
+            m_list.found.push_back(found);
+            m_list.identities.push_back(identity);
+            return;
+        }
+        m_held.push_back({std::move(name), found, identity});
+        // Enough to spare the taker a wake-up for each name, few enough to keep it busy.
+        constexpr std::size_t kMostHeld = 64;
+        if (m_held.size() >= kMostHeld) {
+            Flush();
+        }
     }
-    list.names.push_back(std::move(name));
-    list.found.push_back(found);
-    list.identities.push_back(identity);
-}
+
+    void Flush() {
+        if (m_sink != nullptr && !m_held.empty()) {
+            (*m_sink)(m_held);
+            m_held.clear();
+        }
+    }
+
+private:
+    FileList& m_list;
+    const NameSink* m_sink;
+    std::vector<NamedFile> m_held;
+};
 
 class Walker {
 public:
-    // sink: where the names go as they are known, or nothing for the list.
+    // out: where the names go as they are known; the list's trouble and failure are set in list.
     Walker(const Exclusions& exclusions, MessageSink& messages, FileList& list,
-           FolderReaders& readers, const NameSink* sink)
+           FolderReaders& readers, ListOut& out)
         : m_exclusions(exclusions),
           m_messages(messages),
           m_list(list),
           m_readers(readers),
-          m_sink(sink) {}
+          m_out(out) {}
 
     // Waits for the other threads, then lets go of the repositories.
     ~Walker() { m_readers.Close(); }
@@ -549,6 +578,7 @@ private:
     }
 
     void ShowUnreadable(const std::string& shown, OpenFailure failure) {
+        m_out.Flush();
         m_messages.ShowOpenError(shown + std::string(texts::kCannotOpenSuffix.Get()), failure);
         m_list.failed = true;
     }
@@ -565,12 +595,17 @@ private:
             Visit(*folder);
         } else {
             std::unique_lock<std::mutex> lock(m_lock);
-            m_walked.wait(lock, [&] { return folder->state.load() == Folder::kDone; });
+            if (folder->state.load() != Folder::kDone) {
+                lock.unlock();
+                m_out.Flush();  // before waiting, for the files to be worked on meanwhile
+                lock.lock();
+                m_walked.wait(lock, [&] { return folder->state.load() == Folder::kDone; });
+            }
         }
         for (Finding& finding : folder->findings) {
             switch (finding.kind) {
                 case Finding::Kind::File:
-                    Add(m_list, m_sink, std::move(finding.text), true, finding.identity);
+                    m_out.Add(std::move(finding.text), true, finding.identity);
                     break;
                 case Finding::Kind::Folder:
                     if (!Gather(finding.folder)) {
@@ -583,6 +618,7 @@ private:
                     ShowUnreadable(finding.text, finding.failure);
                     break;
                 case Finding::Kind::Trouble:
+                    m_out.Flush();
                     m_messages.ShowError(finding.text);
                     return false;
             }
@@ -613,9 +649,13 @@ private:
         }
         m_walked.notify_all();  // only the gathering thread waits there
         // Where no other thread walks, the gathering one takes them itself in their turn; else
-        // the first of them is given last, to be taken first.
+        // the first of them is given last, to be taken first. A folder read ahead costs less
+        // to decide than to hand to another thread and wait for: the gathering thread takes it.
         if (m_readers.Threads() > 1) {
             for (auto inner = found.rbegin(); inner != found.rend(); ++inner) {
+                if (m_readers.HasRead((*inner)->place.path)) {
+                    continue;
+                }
                 m_readers.Give([this, inner = std::move(*inner)] {
                     if (Take(*inner)) {
                         Visit(*inner);
@@ -782,7 +822,7 @@ private:
     MessageSink& m_messages;
     FileList& m_list;
     FolderReaders& m_readers;
-    const NameSink* m_sink;
+    ListOut& m_out;
 
     // Held around every call into libgit2 but those that a repository's index allows, and around
     // every use of a level, which the folders of one repository share.
@@ -800,13 +840,15 @@ namespace {
 FileList List(const std::vector<std::string>& names, const std::vector<std::string>& excludes,
               MessageSink& messages, unsigned threads, const NameSink* sink) {
     FileList list;
+    ListOut out(list, sink);
     const bool walks = std::any_of(names.begin(), names.end(), [](const std::string& name) {
         return name != "-" && IsFolder(name);
     });
     if (!walks && excludes.empty()) {
         for (const std::string& name : names) {
-            Add(list, sink, name, false, std::nullopt);
+            out.Add(name, false, std::nullopt);
         }
+        out.Flush();
         return list;
     }
     // The folders are read ahead while libgit2 gets ready; the readers outlive the library, and
@@ -824,7 +866,7 @@ FileList List(const std::vector<std::string>& names, const std::vector<std::stri
         list.trouble = true;
         return list;
     }
-    Walker walker(exclusions, messages, list, readers, sink);
+    Walker walker(exclusions, messages, list, readers, out);
     std::vector<std::optional<Walker::Prepared>> prepared(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] != "-" && IsFolder(names[i])) {
@@ -842,9 +884,10 @@ FileList List(const std::vector<std::string>& names, const std::vector<std::stri
                 break;
             }
         } else if (name == "-" || !exclusions.Exclude(AsPattern(name))) {
-            Add(list, sink, name, false, std::nullopt);
+            out.Add(name, false, std::nullopt);
         }
     }
+    out.Flush();
     return list;
 }
 

@@ -49,11 +49,18 @@ struct FileList {
 FileList ListFiles(const std::vector<std::string>& names, const std::vector<std::string>& excludes,
                    MessageSink& messages, unsigned threads = 0);
 
-// Takes each name of the list as soon as it is known, in the list's order, on the thread that
-// called ListFiles: the name, whether a walk found it, and its identity where the walk told it.
-// The messages come through their sink on that thread too, in their place among the names.
-using NameSink =
-    std::function<void(std::string name, bool found, const std::optional<FileIdentity>& identity)>;
+// A name of the list as a walk gives it while it goes on: the name, whether a walk found it, and
+// its identity where the walk told it.
+struct NamedFile {
+    std::string name;
+    bool found = false;
+    std::optional<FileIdentity> identity;
+};
+
+// Takes names of the list, in the list's order, on the thread that called ListFiles, a few at a
+// time as they are known (moving them out of names): those known are always given before the
+// walk waits for more, and before a message, which comes through its sink in its place.
+using NameSink = std::function<void(std::vector<NamedFile>& names)>;
 
 // The same, giving each name to sink as it is known instead of keeping it: the list returned
 // holds no names, only whether the walk failed or met trouble.
