@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -1075,19 +1076,26 @@ int RunOnFiles(morvantel::cli::Request& request) {
         })) {
         WalkFeed feed;
         morvantel::cli::tree::FileList walked;
-        std::thread walker([&] {
-            FeedMessages walkMessages(feed);
-            walked = morvantel::cli::tree::ListFiles(
-                request.files, request.excludes, walkMessages, request.jobs,
-                [&](std::vector<morvantel::cli::tree::NamedFile>& names) { feed.Add(names); });
-            feed.End();
-        });
-        const int status = request.action == Request::Action::Check
-                               ? Check(request, messages, &feed)
-                               : Diff(request, messages, &feed);
-        walker.join();
-        walkStatus = walked.trouble ? kExitTrouble : walked.failed ? failedStatus : 0;
-        return std::max({status, listStatus, walkStatus});
+        std::thread walker;
+        try {
+            walker = std::thread([&] {
+                FeedMessages walkMessages(feed);
+                walked = morvantel::cli::tree::ListFiles(
+                    request.files, request.excludes, walkMessages, request.jobs,
+                    [&](std::vector<morvantel::cli::tree::NamedFile>& names) { feed.Add(names); });
+                feed.End();
+            });
+        } catch (const std::system_error&) {
+            // No thread for the walk: it ends before the first file begins, as below.
+        }
+        if (walker.joinable()) {
+            const int status = request.action == Request::Action::Check
+                                   ? Check(request, messages, &feed)
+                                   : Diff(request, messages, &feed);
+            walker.join();
+            walkStatus = walked.trouble ? kExitTrouble : walked.failed ? failedStatus : 0;
+            return std::max({status, listStatus, walkStatus});
+        }
     }
     // The folders are walked before any file is converted, so that a repository whose rules
     // cannot be used stops the run before it has touched anything.
