@@ -332,6 +332,12 @@ public:
     void Give(std::function<void()> task) {
         {
             const std::lock_guard<std::mutex> lock(m_lock);
+            if (m_closing) {
+                // A thread reading ahead gives the folders it found while Close waits for it:
+                // a thread started now would never be waited for, and its end would end the
+                // process.
+                return;
+            }
             m_tasks.push_back(std::move(task));
             if (m_workers.size() + 1 < m_threads && m_idle == 0 &&
                 m_tasks.size() > kTasksPerThread * m_workers.size()) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -427,6 +428,27 @@ TEST(Walk, ARepositoryThatCannotBeReadIsTrouble) {
         const std::string start =
             "The git repository of " + c.shown + " cannot be read, so nothing is converted: ";
         EXPECT_EQ(messages.told[0].substr(0, start.size()), start);
+    }
+}
+
+// A repository that cannot be read stops the walk while another thread is still reading its
+// folders ahead, and then gives the folders it found to further threads: every thread must be
+// waited for, or the process ends. The walk's folder is large, so that the thread reading it is
+// still at work when libgit2 has refused the repository, and has more to give.
+TEST(Walk, AWalkStoppedAtItsRepositoryWaitsForTheThreadsReadingAhead) {
+    GitScratch scratch("morvantel-walk");
+    for (int i = 0; i < 20; ++i) {
+        scratch.Put("tree/d" + std::to_string(i) + "/a.c", "\tx\n");
+    }
+    for (int i = 0; i < 10000; ++i) {
+        std::ofstream(scratch.Root() / "tree" / ("f" + std::to_string(i)));
+    }
+    scratch.Put("tree/.git", "this names no git folder\n");
+    const WorkingFolder here(scratch.Root());
+    for (int round = 0; round < 10; ++round) {
+        Messages messages;
+        const FileList list = ListFiles({"tree"}, {}, messages, 8);
+        ASSERT_TRUE(list.trouble) << "round " << round;
     }
 }
 
