@@ -5,6 +5,7 @@
 #
 #     bench/reindent.sh [--runs N] [--size BYTES] [--build DIR] [--corpus DIR] [--out FILE]
 #                       [--only KIND[,KIND...]] [--isa FORM[,FORM...]] [--from A] [--width W]
+#                       [--list LIST]
 #
 # For each corpus kind (default: source), each form (default: the best one; several forms given
 # with commas are measured in the same run) and each direction, the two commands take turns
@@ -12,6 +13,10 @@
 # ratio of re-indentation's speed to that of --scope=indent (time of --scope=indent divided by
 # time of --from-width). Output goes to /dev/null, or with --out to a file, removed afterwards.
 # Before it measures, it checks that each form writes the same bytes as the first one.
+# With --list LIST it also measures the tab-stop list LIST (-t LIST) against the GNU program that
+# defines it, in the same run: --to-spaces against expand -t LIST, --to-tabs against unexpand
+# -t LIST, after checking that both write the same bytes; the ratio is GNU's time divided by
+# morvantel-cli's.
 set -euo pipefail
 
 runs=9
@@ -23,6 +28,7 @@ only=source
 isas=
 from=2
 width=4
+list=
 
 while [[ $# -gt 0 ]]; do
     case $1 in
@@ -35,6 +41,7 @@ while [[ $# -gt 0 ]]; do
         --isa) isas=$2; shift 2 ;;
         --from) from=$2; shift 2 ;;
         --width) width=$2; shift 2 ;;
+        --list) list=$2; shift 2 ;;
         -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d'; exit 0 ;;
         *) echo "reindent.sh: unknown argument: $1" >&2; exit 2 ;;
     esac
@@ -90,6 +97,7 @@ echo "machine: $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | cut -d: 
      "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-12s %-8s %-11s %12s %12s %8s\n' corpus form direction "from-width s" "indent s" ratio
 
+listRows=()
 for kind in "${kinds[@]}"; do
     # A copy written just now, wholly in the page cache, as bench/compare.sh does.
     file=$corpusDir/.$kind.reindent.txt
@@ -108,12 +116,23 @@ for kind in "${kinds[@]}"; do
                 exit 1
             fi
         done
+        if [[ -n $list ]]; then
+            listed=("$cli" "$direction" -t "$list" "$file" -)
+            if [[ $direction == --to-spaces ]]; then gnu=(expand -t "$list" "$file"); else
+                gnu=(unexpand -t "$list" "$file"); fi
+            if ! cmp -s <("${listed[@]}") <("${gnu[@]}"); then
+                echo "reindent.sh: -t $list writes other bytes than ${gnu[0]}" >&2
+                exit 1
+            fi
+        fi
         declare -A times=()
         for ((r = 0; r < runs; r++)); do
             for form in "${forms[@]}"; do
                 times[$form/r]+="$(run_one "$form" "${reindent[@]}") "
                 times[$form/i]+="$(run_one "$form" "${indent[@]}") "
+                [[ -z $list ]] || times[$form/l]+="$(run_one "$form" "${listed[@]}") "
             done
+            [[ -z $list ]] || times[gnu]+="$(run_one "" "${gnu[@]}") "
         done
         for form in "${forms[@]}"; do
             r=$(tr ' ' '\n' <<<"${times[$form/r]}" | grep . | median)
@@ -121,8 +140,22 @@ for kind in "${kinds[@]}"; do
             printf '%-12s %-8s %-11s %12.4f %12.4f %8.2f\n' "$kind" "${form:-best}" \
                 "${direction#--}" "$r" "$i" "$(bc -l <<<"$i / $r")"
         done
+        if [[ -n $list ]]; then
+            g=$(tr ' ' '\n' <<<"${times[gnu]}" | grep . | median)
+            for form in "${forms[@]}"; do
+                l=$(tr ' ' '\n' <<<"${times[$form/l]}" | grep . | median)
+                listRows+=("$(printf '%-12s %-8s %-11s %12.4f %12.4f %8.2f' "$kind" \
+                    "${form:-best}" "${direction#--}" "$l" "$g" "$(bc -l <<<"$g / $l")")")
+            done
+        fi
         unset times
     done
     rm -f "$file"
 done
+if [[ -n $list ]]; then
+    echo
+    echo "the tab-stop list -t $list against GNU expand -t (to SPACEs) and unexpand -t (to TABs)"
+    printf '%-12s %-8s %-11s %12s %12s %8s\n' corpus form direction "list s" "GNU s" "x GNU"
+    printf '%s\n' "${listRows[@]}"
+fi
 [[ $out == /dev/null ]] || rm -f "$out"
