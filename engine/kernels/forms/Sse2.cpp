@@ -15,6 +15,7 @@
 #include "engine/kernels/ReindentKernel.h"
 #include "engine/kernels/forms/Portable.h"
 #include "engine/kernels/forms/Primitives.h"
+#include "engine/kernels/forms/Sse2Returns.h"
 
 #if MORVANTEL_X86_FORMS
 #include <immintrin.h>
@@ -105,6 +106,13 @@ struct Primitives : portable::Primitives {
     }
 
     static std::uint64_t NonAscii(const char* group) { return NonAsciiBitsSse2(group); }
+
+    // One store for each piece of 16 bytes and one for each LF, with no branch on how many LFs
+    // there are up to two.
+    [[gnu::always_inline]] static char* CopyWithReturns(const char* group, std::uint64_t lineFeeds,
+                                                        char* out) {
+        return CopyWithReturnsSse2(group, lineFeeds, out);
+    }
 
     // Where no LF gets a CR, sixteen bytes at a time are moved together with CompactSse2 and
     // stored whole (or stored as they are, where all of them are kept, as in most text); the

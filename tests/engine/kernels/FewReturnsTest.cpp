@@ -10,6 +10,7 @@
 
 #include "engine/kernels/FewReturns.h"
 #include "engine/kernels/GroupBits.h"
+#include "engine/kernels/forms/Sse2Returns.h"
 
 namespace morvantel::kernels {
 namespace {
@@ -45,6 +46,10 @@ TEST(CopyWithReturnsByPieces, PutsACrBeforeEveryMarkedByte) {
         ~std::uint64_t{0},    // every byte
         0x123456789ABCDEF0u,
         0x8421084210842108u,
+        std::uint64_t{1} << 16 | std::uint64_t{1} << 31,  // at a piece's first and last byte
+        0x0001000100010001u,                              // at every piece's first byte
+        0x5555555555555555u,                              // every other byte
+        0xAAAAAAAAAAAAAAAAu,
     };
     for (const std::uint64_t lineFeeds : masks) {
         SCOPED_TRACE(testing::Message() << std::hex << lineFeeds);
@@ -58,6 +63,10 @@ TEST(CopyWithReturnsByPieces, PutsACrBeforeEveryMarkedByte) {
         if (AtMostTwo(lineFeeds)) {
             EXPECT_EQ(std::string(out, end), expected) << "few returns";
         }
+#if MORVANTEL_X86_FORMS
+        end = sse2::CopyWithReturnsSse2(group, lineFeeds, out);
+        EXPECT_EQ(std::string(out, end), expected) << "SSE2, a store for each LF";
+#endif
     }
 }
 
