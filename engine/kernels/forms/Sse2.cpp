@@ -127,14 +127,14 @@ struct Primitives : portable::Primitives {
     [[gnu::always_inline]] static char* Write(const char* pos, const GroupOutput& output, bool,
                                               char* out) {
         if (output.rewrittenLineFeeds != 0 && output.kept == ~std::uint64_t{0}) {
-            // With room behind it for CopyWithReturnsByPieces to read.
+            // With room behind it for CopyWithReturnsSse2 to read.
             alignas(16) char group[kGroupSize + 16];
             for (std::uint32_t i = 0; i < kGroupSize; i += 16) {
                 _mm_store_si128(reinterpret_cast<__m128i*>(group + i),
                                 WithTabsSse2(pos + i, output.tabs >> i));
             }
             _mm_store_si128(reinterpret_cast<__m128i*>(group + kGroupSize), _mm_setzero_si128());
-            return CopyWithReturnsByPieces<16>(group, output.rewrittenLineFeeds, out);
+            return CopyWithReturnsSse2(group, output.rewrittenLineFeeds, out);
         }
         if (output.rewrittenLineFeeds != 0 || output.kept == ~std::uint64_t{0}) {
             return portable::WriteByteByByte(pos, output, out);
