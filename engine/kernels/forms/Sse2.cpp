@@ -136,12 +136,32 @@ struct Primitives : portable::Primitives {
             _mm_store_si128(reinterpret_cast<__m128i*>(group + kGroupSize), _mm_setzero_si128());
             return CopyWithReturnsSse2(group, output.rewrittenLineFeeds, out);
         }
-        if (output.rewrittenLineFeeds != 0 || output.kept == ~std::uint64_t{0}) {
+        if (output.kept == ~std::uint64_t{0}) {
             return portable::WriteByteByByte(pos, output, out);
         }
         for (std::uint32_t i = 0; i < kGroupSize; i += 16) {
-            const __m128i bytes = WithTabsSse2(pos + i, output.tabs >> i);
+            __m128i bytes = WithTabsSse2(pos + i, output.tabs >> i);
             const auto kept = static_cast<std::uint32_t>((output.kept >> i) & 0xFFFF);
+            const auto lineFeeds =
+                static_cast<std::uint32_t>((output.rewrittenLineFeeds >> i) & 0xFFFF);
+            if (lineFeeds != 0) {
+                // The LFs that get a CR are marked with a byte that no group given here holds, so
+                // that they can be found again among the bytes moved together.
+                const __m128i marker = _mm_set1_epi8(kScanSentinel);
+                const __m128i marked = BytesOfBitsSse2(lineFeeds);
+                bytes =
+                    _mm_or_si128(_mm_andnot_si128(marked, bytes), _mm_and_si128(marked, marker));
+                std::uint32_t count = 16;
+                if (kept != 0xFFFF) {
+                    bytes = CompactSse2(bytes, kept, count);
+                }
+                const __m128i found = _mm_cmpeq_epi8(bytes, marker);
+                bytes = _mm_or_si128(_mm_andnot_si128(found, bytes),
+                                     _mm_and_si128(found, _mm_set1_epi8('\n')));
+                out = PutWithReturnsSse2(bytes, count,
+                                         static_cast<unsigned>(_mm_movemask_epi8(found)), out);
+                continue;
+            }
             if (kept == 0xFFFF) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
                 out += 16;

@@ -65,6 +65,36 @@ inline unsigned TrailingZerosByValue(std::uint64_t bits) {
     return out + kGroupSize + (lineFeeds != 0 ? 1 : 0) + (rest != 0 ? 1 : 0) + (index - 2);
 }
 
+// Writes the first count bytes of `bytes` (at most 16), with a CR put before each of them marked
+// in lineFeeds (bit i for the byte at i, below count; at least one), and returns the output's new
+// end, in the way of CopyWithReturnsSse2: the bytes are stored where the first of them goes, and
+// then each marked byte gets a store of its CR and the 15 bytes from it on, read back from a copy
+// of the bytes, as there is no byte shuffle to move them along in the register. The second is
+// stored whether it is there or not (at byte 16, behind the output's end, where it is not). It may
+// write up to 33 bytes from out.
+inline char* PutWithReturnsSse2(__m128i bytes, std::uint32_t count, std::uint32_t lineFeeds,
+                                char* out) {
+    alignas(16) char copy[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(copy), bytes);
+    _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (lineFeeds & 1)), bytes);
+    const __m128i cr = _mm_cvtsi32_si128('\r');
+    const auto putLineEnd = [&](unsigned at, unsigned before) {
+        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + before),
+                         _mm_or_si128(_mm_slli_si128(from, 1), cr));
+    };
+    constexpr std::uint32_t kBehind = 1u << 16;
+    const std::uint32_t rest = lineFeeds & (lineFeeds - 1);
+    putLineEnd(static_cast<unsigned>(std::countr_zero(lineFeeds | kBehind)), 0);
+    putLineEnd(static_cast<unsigned>(std::countr_zero(rest | kBehind)), 1);
+    unsigned before = 2;
+    for (std::uint32_t more = rest & (rest - 1); more != 0; more &= more - 1, ++before) {
+        putLineEnd(static_cast<unsigned>(std::countr_zero(more)), before);
+    }
+    return out + count + 1 + (rest != 0 ? 1 : 0) + (before - 2);
+}
+
 }  // namespace morvantel::kernels::sse2
 
 #endif
