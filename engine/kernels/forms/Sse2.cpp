@@ -75,6 +75,8 @@ inline __m128i CompactSse2(__m128i bytes, std::uint32_t kept, std::uint32_t& cou
 }
 
 struct Primitives : portable::Primitives {
+    static constexpr bool kLineEndsWithRows = true;
+
     template <bool kSpaces, bool kWiderEnds>
     [[gnu::always_inline]] static GroupMasks Classify(const char* group) {
         const __m128i tab = _mm_set1_epi8('\t');
