@@ -179,8 +179,10 @@ template <LineEnding kEnding>
                 const auto row =
                     static_cast<unsigned>(std::countr_zero(~((tabs >> at) >> isLineEnd)));
                 const unsigned distance = distanceTo(at) & (0u - static_cast<unsigned>(isTab));
-                const std::size_t spaces =
-                    RowSpaces(shape, distance, row) & (0 - static_cast<std::size_t>(row != 0));
+                // Counted in 32 bits, so that a line end without a row, whose distance is 0 and
+                // row 0, has a tab width less one tab width, 0, with no test.
+                const std::uint32_t spaces =
+                    std::uint32_t{shape.tabWidthAt[distance]} + (row - 1) * shape.width;
                 copyUpTo(at);
                 out = PutFill(out, kCrLfThenSpacesOrSpaces[isTab].bytes, spaces + 2 * isLineEnd);
                 from = group + at + row + isLineEnd;
