@@ -4,7 +4,8 @@
 # to its first match, so it is the peer to beat. Every command runs in one run, taking turns, so
 # that a change in the machine's load falls on all of them alike.
 #
-#     bench/tree.sh [--build DIR] [--dir DIR] [--runs N] [--lists] REPOSITORY...
+#     bench/tree.sh [--build DIR] [--dir DIR] [--runs N] [--lists] [--against PROGRAM]
+#                   REPOSITORY...
 #
 # Each REPOSITORY (a git work tree, such as those in /work/repos) is copied with its .git to --dir
 # (default: DIR/tree) and the copies are removed afterwards; the originals are only read. In each
@@ -13,6 +14,10 @@
 #     rg --hidden -g '!.git' -l '\t' .
 #     morvantel-cli --check --to-spaces .            (all processors)
 #     morvantel-cli --check --to-spaces -j 1 .
+#
+# and, with --against, the two morvantel-cli commands again with PROGRAM (another build's morvantel-cli, such as
+# the one before a change), in the same turns, so that a change is measured before and after in
+# one run.
 #
 # With --lists, or where this build of morvantel-cli does not walk folders, morvantel-cli is given
 # git's list of the work tree's files instead (git ls-files -z through --files0-from=-, which
@@ -25,6 +30,7 @@ build=build/release
 dir=
 runs=21
 lists=0
+against=
 repositories=()
 while [[ $# -gt 0 ]]; do
     case $1 in
@@ -32,7 +38,8 @@ while [[ $# -gt 0 ]]; do
         --dir) dir=$2; shift 2 ;;
         --runs) runs=$2; shift 2 ;;
         --lists) lists=1; shift ;;
-        -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
+        --against) against=$(realpath "$2"); shift 2 ;;
+        -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
         -*) echo "tree.sh: unknown argument: $1" >&2; exit 2 ;;
         *) repositories+=("$(realpath "$1")"); shift ;;
     esac
@@ -74,13 +81,13 @@ for repository in "${repositories[@]}"; do
     fi
     # The commands, as a tab-separated label and the command line, the standard input last.
     python3 - "$copy" "$runs" "$dir/$name.list" "$name ($files files)" "$lists" "$cli" \
-        "${target[@]}" <<'PYTHON'
+        "$against" "${target[@]}" <<'PYTHON'
 import statistics
 import subprocess
 import sys
 import time
 
-copy, runs, listing, label, lists, cli, *target = sys.argv[1:]
+copy, runs, listing, label, lists, cli, against, *target = sys.argv[1:]
 runs = int(runs)
 stdin = listing if lists == "1" else None
 commands = [
@@ -89,6 +96,12 @@ commands = [
     ("morvantel-cli --check --to-spaces -j 1", [cli, "--check", "--to-spaces", "-j", "1", *target],
      stdin),
 ]
+if against:
+    commands += [
+        ("against: --check --to-spaces", [against, "--check", "--to-spaces", *target], stdin),
+        ("against: --check --to-spaces -j 1",
+         [against, "--check", "--to-spaces", "-j", "1", *target], stdin),
+    ]
 times = {name: [] for name, _, _ in commands}
 # One run of each, untimed, so that every file is in the page cache for all of them alike.
 for name, argv, source in commands:
@@ -105,7 +118,7 @@ for _ in range(runs):
 peer = statistics.median(times[commands[0][0]])
 for name, _, _ in commands:
     median = statistics.median(times[name])
-    suffix = " (files0-from)" if lists == "1" and name.startswith("morvantel") else ""
+    suffix = " (files0-from)" if lists == "1" and not name.startswith("rg") else ""
     print(f"{label:<36} {name + suffix:<52} {median:8.1f} {min(times[name]):8.1f} "
           f"{median / peer:8.2f}")
 PYTHON

@@ -64,6 +64,8 @@ struct Request {
     // command line naming it.
     std::vector<std::string> excludes;
     std::vector<bool> found;
+    // For each file a walk found, its identity where the walk could tell it.
+    std::vector<std::optional<FileIdentity>> identities;
 };
 
 struct ParseResult {

@@ -35,17 +35,17 @@ public:
           m_slots(std::max<std::size_t>(limits.window, 1)) {}
 
     void Run() {
-        const std::size_t threads = std::min<std::size_t>({m_limits.jobs, m_count, m_slots.size()});
-        std::vector<std::thread> others;
-        for (std::size_t i = 1; i < threads; ++i) {
-            try {
-                others.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                // The threads that did start do the work, the calling one among them.
-                break;
-            }
+        m_mostThreads = std::min<std::size_t>({m_limits.jobs, m_count, m_slots.size()});
+        if (m_count != kUnknownCount || m_limits.filesPerThread == 0) {
+            StartThreads(m_mostThreads);
         }
         Work();
+        // No thread is started once the calling one has seen the list end or the run stop.
+        std::vector<std::thread> others;
+        {
+            const std::lock_guard<std::mutex> beginning(m_beginLock);
+            others = std::move(m_others);
+        }
         for (std::thread& thread : others) {
             thread.join();
         }
@@ -75,6 +75,19 @@ public:
     }
 
 private:
+    // Starts threads until there are count, the calling one among them; called before the run or
+    // while m_beginLock is held.
+    void StartThreads(std::size_t count) {
+        while (m_others.size() + 1 < count && !m_cannotStart) {
+            try {
+                m_others.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                // The threads that did start do the work, the calling one among them.
+                m_cannotStart = true;
+            }
+        }
+    }
+
     struct Piece {
         StandardText stream;
         std::size_t size;
@@ -111,10 +124,32 @@ private:
                     if (m_stopped || m_next == m_count) {
                         return;
                     }
+                }
+                // A list that grows is waited for with no lock of the runner's held, since it
+                // grows on a thread of its own; m_next changes only while m_beginLock is held.
+                std::size_t known = m_count;
+                if (m_count == kUnknownCount) {
+                    known = m_steps.known(m_next);
+                    if (m_limits.filesPerThread != 0) {
+                        StartThreads(std::min(m_mostThreads, known / m_limits.filesPerThread + 1));
+                    }
+                    if (known <= m_next) {
+                        {
+                            const std::lock_guard<std::mutex> lock(m_lock);
+                            m_count = m_next;
+                        }
+                        // Those that wait for room, or for the end, see that the list has ended.
+                        m_roomCame.notify_all();
+                        return;
+                    }
+                }
+                {
+                    std::unique_lock<std::mutex> lock(m_lock);
                     const std::size_t room = m_head + m_slots.size() - m_next;
-                    const std::size_t share = (m_count - m_next) / (std::size_t{4} * m_limits.jobs);
+                    const std::size_t share = (known - m_next) / (std::size_t{4} * m_limits.jobs);
                     first = m_next;
-                    last = first + std::clamp<std::size_t>(share, 1, std::min(kMostAtOnce, room));
+                    last = first + std::clamp<std::size_t>(
+                                       share, 1, std::min({kMostAtOnce, room, known - first}));
                     m_next = last;
                     for (std::size_t index = first; index < last; ++index) {
                         Slot& slot = SlotOf(index);
@@ -217,12 +252,15 @@ private:
         return false;
     }
 
-    const std::size_t m_count;
+    std::size_t m_count;  // kUnknownCount until a growing list has ended; under m_lock
     const JobLimits m_limits;
     const StreamWriter& m_writer;
     const JobSteps& m_steps;
 
-    std::mutex m_beginLock;
+    std::mutex m_beginLock;  // for what follows, and held through begin
+    std::size_t m_mostThreads = 1;
+    std::vector<std::thread> m_others;  // the threads started besides the calling one
+    bool m_cannotStart = false;
     std::mutex m_lock;                   // for everything below
     std::condition_variable m_roomCame;  // the head moved on, or the run stopped
     std::condition_variable m_turnCame;  // a file became live, or the run stopped

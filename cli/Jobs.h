@@ -54,6 +54,10 @@ struct JobLimits {
     // The bytes of output that a file keeps while it waits for its turn, standard output and
     // standard error together.
     std::size_t budget = 1 << 20;
+    // For a list that grows while the run goes on: a thread is started for each this many files
+    // known, up to jobs, since a short list gains less from a thread than starting it costs;
+    // 0 starts them all at once.
+    std::size_t filesPerThread = 0;
 };
 
 // The steps of each file's work, by the file's position in the run (0 to count - 1).
@@ -70,7 +74,15 @@ struct JobSteps {
     // every earlier file wrote has been written: what must happen in order, such as counting the
     // file towards the run's outcome. What it writes goes straight to the streams.
     std::function<void(std::size_t index, FileOutput& output)> end;
+    // For a run whose list of files grows while it goes on (count kUnknownCount): called in the
+    // order of the files, one at a time, before the begin of the file at index, it waits until
+    // that file is known and gives how many files are known then, or gives index where the list
+    // has ended before it. Empty where the count is given.
+    std::function<std::size_t(std::size_t index)> known;
 };
+
+// The count of a run whose steps' known tells the files as they come.
+inline constexpr std::size_t kUnknownCount = static_cast<std::size_t>(-1);
 
 // Runs the steps for count files on up to limits.jobs threads, the calling thread among them,
 // and writes what the files write through writer, file after file. For each file, begin happens

@@ -2,12 +2,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,6 +33,7 @@
 #include "res/Texts.h"
 
 #if MORVANTEL_HAVE_LIBGIT2
+#include "cli/tree/Folder.h"
 #include "cli/tree/Walk.h"
 #endif
 #if defined(_WIN32)
@@ -256,38 +263,146 @@ Reached LookAtName(const std::string& name) {
     return reached;
 }
 
-// The names are asked about on jobs threads, since a long list spends most of its time there
-// before the first file is converted; which earlier name reached the same file is then decided
-// in the list's order.
-Names LookAtNames(const std::vector<std::string>& files, unsigned jobs = 1) {
-    std::vector<Reached> reached(files.size());
-    morvantel::cli::ForEachIndex(files.size(), jobs, [&](std::size_t i) {
-        if (files[i] != morvantel::cli::kStandardStream) {
-            reached[i] = LookAtName(files[i]);
+// Which earlier name reached the same file, decided name after name in the list's order.
+class SameFiles {
+public:
+    // Whether name, which reaches what reached tells, reaches a file that an earlier name did.
+    bool Repeated(const std::string& name, const Reached& reached) {
+        if (name == morvantel::cli::kStandardStream) {
+            const bool seen = m_standardInputSeen;
+            m_standardInputSeen = true;
+            return seen;
         }
-    });
-    Names names{std::vector<bool>(files.size(), false), std::vector<bool>(files.size(), true)};
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<morvantel::FileIdentity>> seen;
-    bool standardInputSeen = false;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i] == morvantel::cli::kStandardStream) {
-            names.repeated[i] = standardInputSeen;
-            standardInputSeen = true;
-            continue;
+        if (!reached.regular) {
+            return false;
         }
-        names.mayBeLinks[i] = reached[i].mayBeLink;
-        if (!reached[i].regular) {
-            continue;
-        }
-        const morvantel::FileIdentity& identity = *reached[i].regular;
-        std::vector<morvantel::FileIdentity>& alike = seen[{identity.index, identity.indexHigh}];
-        names.repeated[i] = std::any_of(alike.begin(), alike.end(), [&](const auto& other) {
+        const morvantel::FileIdentity& identity = *reached.regular;
+        std::vector<morvantel::FileIdentity>& alike =
+            m_seen[identity.index ^ (identity.indexHigh * 0x9E3779B97F4A7C15u)];
+        const bool repeated = std::any_of(alike.begin(), alike.end(), [&](const auto& other) {
             return morvantel::SameFile(other, identity);
         });
         alike.push_back(identity);
+        return repeated;
+    }
+
+private:
+    // By the file's index alone, since a volume that is not known matches any.
+    std::unordered_map<std::uint64_t, std::vector<morvantel::FileIdentity>> m_seen;
+    bool m_standardInputSeen = false;
+};
+
+// What a name that a walk found, or a name given, reaches: a walk's identity is taken as it is,
+// since the walk saw the entry itself, never through a link.
+Reached ReachedBy(const std::string& name, const std::optional<morvantel::FileIdentity>& identity) {
+    if (identity) {
+        return {identity, false};
+    }
+    return name == morvantel::cli::kStandardStream ? Reached{} : LookAtName(name);
+}
+
+// The names are asked about on jobs threads, since a long list spends most of its time there
+// before the first file is converted; which earlier name reached the same file is then decided
+// in the list's order. A file that a walk found with its identity is not looked at again.
+Names LookAtNames(const std::vector<std::string>& files, unsigned jobs = 1,
+                  const std::vector<std::optional<morvantel::FileIdentity>>& identities = {}) {
+    std::vector<Reached> reached(files.size());
+    morvantel::cli::ForEachIndex(files.size(), jobs, [&](std::size_t i) {
+        reached[i] = ReachedBy(files[i], i < identities.size() ? identities[i] : std::nullopt);
+    });
+    Names names{std::vector<bool>(files.size(), false), std::vector<bool>(files.size(), true)};
+    SameFiles sameFiles;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        names.repeated[i] = sameFiles.Repeated(files[i], reached[i]);
+        if (files[i] != morvantel::cli::kStandardStream) {
+            names.mayBeLinks[i] = reached[i].mayBeLink;
+        }
     }
     return names;
 }
+
+// The files of a run that a walk finds while the run goes on, with the walk's messages in their
+// place among them, given from the walk's thread to the run's in the list's order. Each entry is
+// taken once, in order, and let go then.
+class WalkFeed {
+public:
+    struct Entry {
+        std::string name;
+        bool found = false;
+        std::optional<morvantel::FileIdentity> identity;
+        // A message of the walk's instead of a file, and for a folder that cannot be read, why.
+        std::optional<std::string> message;
+        std::optional<morvantel::OpenFailure> failure;
+    };
+
+    void Add(Entry entry) {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_entries.push_back(std::move(entry));
+        }
+        m_grew.notify_all();
+    }
+
+#if MORVANTEL_HAVE_LIBGIT2
+    // Adds the files a walk gives, moved out of names.
+    void Add(std::vector<morvantel::cli::tree::NamedFile>& names) {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            for (morvantel::cli::tree::NamedFile& named : names) {
+                m_entries.push_back({std::move(named.name), named.found, named.identity, {}, {}});
+            }
+        }
+        m_grew.notify_all();
+    }
+#endif
+
+    // No entry comes after the last one added.
+    void End() {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_ended = true;
+        }
+        m_grew.notify_all();
+    }
+
+    // Waits until the entry at index is known or the list has ended; gives how many entries are
+    // known then (no more than index where the list ended before it).
+    std::size_t Known(std::size_t index) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_grew.wait(lock, [&] { return m_ended || index < m_first + m_entries.size(); });
+        return m_first + m_entries.size();
+    }
+
+    // Takes the entry at index, which Known has told, and is the first not yet taken.
+    Entry Take([[maybe_unused]] std::size_t index) {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        assert(index == m_first && !m_entries.empty());
+        Entry entry = std::move(m_entries.front());
+        m_entries.pop_front();
+        ++m_first;
+        return entry;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_grew;
+    std::deque<Entry> m_entries;
+    std::size_t m_first = 0;  // the index of the first entry not taken
+    bool m_ended = false;
+};
+
+// The walk's messages, put in the feed in their place among the files.
+class FeedMessages final : public morvantel::MessageSink {
+public:
+    explicit FeedMessages(WalkFeed& feed) : m_feed(feed) {}
+    void ShowError(const std::string& text) override { m_feed.Add({{}, false, {}, text, {}}); }
+    void ShowOpenError(const std::string& text, morvantel::OpenFailure reason) override {
+        m_feed.Add({{}, false, {}, text, reason});
+    }
+
+private:
+    WalkFeed& m_feed;
+};
 
 // The options of each file: the command line's, or with --editorconfig those that the
 // repository's settings give where the command line did not give them itself.
@@ -422,7 +537,7 @@ int OutputFailed(morvantel::MessageSink& messages) {
 // turn. maxWindow bounds the files that may be begun and not yet ended at once, for a conversion
 // that keeps something for each until then.
 morvantel::cli::JobLimits JobLimitsFor(const morvantel::cli::Request& request,
-                                       std::size_t maxWindow) {
+                                       std::size_t maxWindow, bool listGrows) {
     // Threads enough for any machine the program runs on. Each file at work holds a descriptor
     // or two (three in --in-place), and a few hundred of them stay far below the usual limit of
     // 1024 per process, which a run must never meet: a file that could not be opened for it
@@ -444,7 +559,11 @@ morvantel::cli::JobLimits JobLimitsFor(const morvantel::cli::Request& request,
     // one). A number the user gave is taken as given.
     constexpr std::size_t kFilesPerThread = 32;
 
-    const std::size_t worthwhile = std::max<std::size_t>(request.files.size() / kFilesPerThread, 1);
+    // A list that a walk gives while the run goes on has no count yet: the threads are started
+    // as it grows, one for each of those files.
+    const std::size_t worthwhile =
+        listGrows ? std::numeric_limits<std::size_t>::max()
+                  : std::max<std::size_t>(request.files.size() / kFilesPerThread, 1);
     const unsigned asked = request.jobs != 0 ? request.jobs
                                              : static_cast<unsigned>(std::min<std::size_t>(
                                                    morvantel::cli::UsableProcessors(), worthwhile));
@@ -455,6 +574,7 @@ morvantel::cli::JobLimits JobLimitsFor(const morvantel::cli::Request& request,
                   kMostWindow, maxWindow});
     limits.jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, limits.window));
     limits.budget = std::max(kKeptOutput / limits.window, kLeastBudget);
+    limits.filesPerThread = listGrows && request.jobs == 0 ? kFilesPerThread : 0;
     return limits;
 }
 
@@ -468,18 +588,30 @@ struct NothingKept {};
 // are converted side by side, as the request's jobs say, and then each, in the order of the files,
 // is given with what its conversion kept to end, whose messages go straight to standard error. No
 // more than maxWindow files are between their conversion and their end at once.
+//
+// With a feed, the files are those that a walk gives while the run goes on, instead of the
+// request's: each is looked at in its turn (a walk's identity taken as it is), and the walk's
+// messages are told in their place among the files' output. A feed takes no .editorconfig
+// settings, which are looked up for the whole list at once.
 template <typename Kept, typename Convert, typename End>
 int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& messages,
-                std::size_t maxWindow, Convert convert, End end) {
+                std::size_t maxWindow, Convert convert, End end, WalkFeed* feed = nullptr) {
     using morvantel::FileVerdict;
+    assert(feed == nullptr || !request.editorConfig);
     const bool inPlace = request.action == morvantel::cli::Request::Action::InPlace;
     const int changedStatus = inPlace ? 0 : kExitChanges;
     const int failedStatus = inPlace ? kExitFailure : kExitTrouble;
-    const morvantel::cli::JobLimits limits = JobLimitsFor(request, maxWindow);
-    const Names names = LookAtNames(request.files, limits.jobs);
+    const morvantel::cli::JobLimits limits = JobLimitsFor(request, maxWindow, feed != nullptr);
+    const Names names =
+        feed != nullptr ? Names{} : LookAtNames(request.files, limits.jobs, request.identities);
     OptionsByFile optionsByFile(request, names, messages);
+    SameFiles sameFiles;  // for a feed, in the begin of each file
 
     struct Job {
+        std::string file;
+        bool found = false;     // a walk found it
+        bool repeated = false;  // an earlier name reached the same file
+        bool message = false;   // a message of the walk's stands in the file's place
         std::optional<morvantel::ConversionOptions> options;
         bool failed = false;
         bool converted = false;
@@ -496,15 +628,34 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
     steps.begin = [&](std::size_t index, FileOutput& output) {
         Job& job = jobs[index % jobs.size()];
         job = Job{};
-        job.options =
-            optionsByFile.For(request.files[index], names.repeated[index], job.failed, &output);
+        if (feed != nullptr) {
+            WalkFeed::Entry entry = feed->Take(index);
+            if (entry.message) {
+                job.message = true;
+                StderrMessages walkMessages(output);
+                if (entry.failure) {
+                    walkMessages.ShowOpenError(*entry.message, *entry.failure);
+                } else {
+                    walkMessages.ShowError(*entry.message);
+                }
+                return;
+            }
+            job.file = std::move(entry.name);
+            job.found = entry.found;
+            job.repeated = sameFiles.Repeated(job.file, ReachedBy(job.file, entry.identity));
+        } else {
+            job.file = request.files[index];
+            job.found = Found(request, index);
+            job.repeated = names.repeated[index];
+        }
+        job.options = optionsByFile.For(job.file, job.repeated, job.failed, &output);
     };
     steps.work = [&](std::size_t index, FileOutput& output) {
-        if (names.repeated[index]) {
+        Job& job = jobs[index % jobs.size()];
+        if (job.repeated || job.message) {
             return;
         }
-        Job& job = jobs[index % jobs.size()];
-        const std::string& file = request.files[index];
+        const std::string& file = job.file;
         job.converted = true;
         job.verdict = job.options ? convert(file, *job.options, output, job.kept)
                                   : (job.failed ? FileVerdict::Failed : FileVerdict::Unchanged);
@@ -513,7 +664,7 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
             case FileVerdict::Utf16:
             case FileVerdict::Utf32:
             case FileVerdict::Makefile:
-                if (!(Found(request, index) && FoundNotes::Counted(job.verdict))) {
+                if (!(job.found && FoundNotes::Counted(job.verdict))) {
                     ShowNote(ShownName(request, file), job.verdict, &output);
                 }
                 break;
@@ -531,7 +682,7 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
         if (!job.converted) {
             return;
         }
-        if (Found(request, index)) {
+        if (job.found) {
             foundNotes.Count(job.verdict);
         }
         switch (job.verdict) {
@@ -558,7 +709,12 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
         }
         return written;
     };
-    morvantel::cli::RunInOrder(request.files.size(), limits, writer, steps);
+    if (feed != nullptr) {
+        steps.known = [&](std::size_t index) { return feed->Known(index); };
+    }
+    morvantel::cli::RunInOrder(
+        feed != nullptr ? morvantel::cli::kUnknownCount : request.files.size(), limits, writer,
+        steps);
     foundNotes.Show();
     return outputFailed ? OutputFailed(messages) : status;
 }
@@ -613,7 +769,8 @@ morvantel::FileVerdict CheckLines(const morvantel::cli::Request& request, const 
 // Tells on standard output what would change, as it is found, so that a long check shows its
 // findings while it goes on: the name of each file that would change, one per line (or ended
 // by a NUL), or a record for each line that would.
-int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
+int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messages,
+          WalkFeed* feed) {
     return ForEachFile<NothingKept>(
         request, messages, std::numeric_limits<std::size_t>::max(),
         [&](const std::string& file, const auto& options, FileOutput& output, NothingKept&) {
@@ -634,7 +791,7 @@ int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messag
             }
             return verdict;
         },
-        [](morvantel::FileVerdict, NothingKept&, FileOutput&) {});
+        [](morvantel::FileVerdict, NothingKept&, FileOutput&) {}, feed);
 }
 
 // Whether --diff colours what it writes.
@@ -697,7 +854,7 @@ private:
 
 // Writes, for each file that would change, the diff from its bytes to the converted ones on
 // standard output, as it is found. Each file is read once, and the diff is written while it is.
-int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& messages) {
+int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& messages, WalkFeed* feed) {
     const morvantel::cli::Colour colour = DiffColour(request.colour);
     return ForEachFile<NothingKept>(
         request, messages, std::numeric_limits<std::size_t>::max(),
@@ -715,7 +872,7 @@ int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& message
             }
             return verdict;
         },
-        [](morvantel::FileVerdict, NothingKept&, FileOutput&) {});
+        [](morvantel::FileVerdict, NothingKept&, FileOutput&) {}, feed);
 }
 
 // A file whose first bytes were read ahead, given back whole: those bytes first, then the rest,
@@ -910,15 +1067,46 @@ int RunOnFiles(morvantel::cli::Request& request) {
     // A folder that could not be read in a walk fails the run as a file that cannot be read.
     int walkStatus = 0;
 #if MORVANTEL_HAVE_LIBGIT2
+    // --check and --diff begin with the files a walk has found while it goes on; what they write
+    // is the same, in the same order, as when the walk ends first. Their settings from
+    // .editorconfig are looked up for the whole list at once, so that they wait for it.
+    if (request.action != Request::Action::InPlace && !request.editorConfig &&
+        std::any_of(request.files.begin(), request.files.end(), [](const std::string& name) {
+            return name != morvantel::cli::kStandardStream && morvantel::cli::tree::IsFolder(name);
+        })) {
+        WalkFeed feed;
+        morvantel::cli::tree::FileList walked;
+        std::thread walker;
+        try {
+            walker = std::thread([&] {
+                FeedMessages walkMessages(feed);
+                walked = morvantel::cli::tree::ListFiles(
+                    request.files, request.excludes, walkMessages, request.jobs,
+                    [&](std::vector<morvantel::cli::tree::NamedFile>& names) { feed.Add(names); });
+                feed.End();
+            });
+        } catch (const std::system_error&) {
+            // No thread for the walk: it ends before the first file begins, as below.
+        }
+        if (walker.joinable()) {
+            const int status = request.action == Request::Action::Check
+                                   ? Check(request, messages, &feed)
+                                   : Diff(request, messages, &feed);
+            walker.join();
+            walkStatus = walked.trouble ? kExitTrouble : walked.failed ? failedStatus : 0;
+            return std::max({status, listStatus, walkStatus});
+        }
+    }
     // The folders are walked before any file is converted, so that a repository whose rules
     // cannot be used stops the run before it has touched anything.
     morvantel::cli::tree::FileList walked =
-        morvantel::cli::tree::ListFiles(request.files, request.excludes, messages);
+        morvantel::cli::tree::ListFiles(request.files, request.excludes, messages, request.jobs);
     if (walked.trouble) {
         return kExitTrouble;
     }
     request.files = std::move(walked.names);
     request.found = std::move(walked.found);
+    request.identities = std::move(walked.identities);
     walkStatus = walked.failed ? failedStatus : 0;
 #endif
     int status = 0;
@@ -927,10 +1115,10 @@ int RunOnFiles(morvantel::cli::Request& request) {
             status = ConvertInPlace(request, messages);
             break;
         case Request::Action::Check:
-            status = Check(request, messages);
+            status = Check(request, messages, nullptr);
             break;
         case Request::Action::Diff:
-            status = Diff(request, messages);
+            status = Diff(request, messages, nullptr);
             break;
         case Request::Action::Convert:
         case Request::Action::ShowHelp:

@@ -163,7 +163,8 @@ OpenFailure ReadFolder(const std::string& path, std::vector<FolderEntry>& entrie
         } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
             kind = EntryKind::Other;
         }
-        entries.push_back({Utf8FromWide(name), kind});
+        // The listing tells no file's identifier: it is asked for later, by name.
+        entries.push_back({Utf8FromWide(name), kind, std::nullopt});
     } while (::FindNextFileW(search.Get(), &found));
     if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES) {
         entries.clear();
@@ -200,29 +201,34 @@ OpenFailure ReadFolder(const std::string& path, std::vector<FolderEntry>& entrie
             continue;
         }
         EntryKind kind = EntryKind::Other;
+        std::optional<FileIdentity> identity;
         switch (entry->d_type) {
-            case DT_REG:
-                kind = EntryKind::File;
-                break;
             case DT_DIR:
                 kind = EntryKind::Folder;
                 break;
             case DT_LNK:
                 kind = EntryKind::Link;
                 break;
+            case DT_REG:
             case DT_UNKNOWN: {
-                // Some file systems leave the type to a look at the entry itself.
+                // A file's identity tells whether another name reaches it; some file systems
+                // also leave the type to this look at the entry itself.
                 struct stat info {};
                 if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
                     continue;  // gone since the folder was listed, as if it had never been there
                 }
                 kind = KindOfMode(info.st_mode);
+                if (kind == EntryKind::File) {
+                    identity = FileIdentity{};
+                    identity->volume = static_cast<std::uint64_t>(info.st_dev);
+                    identity->index = static_cast<std::uint64_t>(info.st_ino);
+                }
                 break;
             }
             default:
                 break;
         }
-        entries.push_back({std::string(name), kind});
+        entries.push_back({std::string(name), kind, identity});
     }
     SortByName(entries);
     return OpenFailure::None;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/files/FileSystem.h"
 #include "engine/files/OpenFailure.h"
 
 namespace morvantel::cli::tree {
@@ -21,6 +22,10 @@ enum class EntryKind : std::uint8_t {
 struct FolderEntry {
     std::string name;  // UTF-8, without any folder
     EntryKind kind;
+    // For a regular file, what the system calls it whichever name reaches it, where the listing
+    // could tell (on POSIX, a look at the entry relative to the folder open for the listing,
+    // cheaper than a look at its whole path later); nothing where it could not.
+    std::optional<FileIdentity> identity;
 };
 
 // Reads the entries of the folder at path (UTF-8; "" is the working folder) but "." and "..", in

@@ -2,6 +2,7 @@
 
 #include <git2.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "cli/tree/Folder.h"
@@ -100,7 +101,27 @@ Repository::OpenResult Repository::Open(const std::string& path, Search search) 
 }
 
 Repository::Repository(git_repository* repository, git_index* index, std::string workTree)
-    : m_repository(repository), m_index(index), m_workTree(std::move(workTree)) {}
+    : m_repository(repository), m_index(index), m_workTree(std::move(workTree)) {
+    if ((git_index_caps(m_index) & GIT_INDEX_CAPABILITY_IGNORE_CASE) != 0) {
+        return;
+    }
+    // The index keeps its entries in the byte order of their paths, a path's merge stages side
+    // by side; the table is checked for that order rather than trusted, and sorted where it
+    // differs.
+    const std::size_t count = git_index_entrycount(m_index);
+    m_paths.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const git_index_entry* entry = git_index_get_byindex(m_index, i);
+        if (entry != nullptr && entry->path != nullptr) {
+            m_paths.push_back({entry->path, entry->mode == GIT_FILEMODE_COMMIT});
+        }
+    }
+    const auto byPath = [](const Path& a, const Path& b) { return a.path < b.path; };
+    if (!std::is_sorted(m_paths.begin(), m_paths.end(), byPath)) {
+        std::stable_sort(m_paths.begin(), m_paths.end(), byPath);
+    }
+    m_shareable = true;
+}
 
 Repository::~Repository() {
     git_index_free(m_index);
@@ -108,6 +129,15 @@ Repository::~Repository() {
 }
 
 Repository::Tracked Repository::Entry(const std::string& path) const {
+    if (m_shareable) {
+        const auto found = std::lower_bound(
+            m_paths.begin(), m_paths.end(), std::string_view(path),
+            [](const Path& entry, std::string_view key) { return entry.path < key; });
+        if (found == m_paths.end() || found->path != path) {
+            return Tracked::No;
+        }
+        return found->submodule ? Tracked::Submodule : Tracked::File;
+    }
     std::size_t position = 0;
     if (git_index_find(&position, m_index, path.c_str()) != 0) {
         return Tracked::No;
@@ -118,6 +148,12 @@ Repository::Tracked Repository::Entry(const std::string& path) const {
 }
 
 bool Repository::HasTrackedInside(const std::string& folder) const {
+    if (m_shareable) {
+        const auto found = std::lower_bound(
+            m_paths.begin(), m_paths.end(), std::string_view(folder),
+            [](const Path& entry, std::string_view key) { return entry.path < key; });
+        return found != m_paths.end() && found->path.starts_with(folder);
+    }
     std::size_t position = 0;
     return git_index_find_prefix(&position, m_index, folder.c_str()) == 0;
 }

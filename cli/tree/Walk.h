@@ -18,10 +18,13 @@
 // as given; standard input ("-") is never left out.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/MessageSink.h"
+#include "engine/files/FileSystem.h"
 
 namespace morvantel::cli::tree {
 
@@ -29,6 +32,9 @@ struct FileList {
     std::vector<std::string> names;
     // For each name, whether a walk found it (true) or the command line named it (false).
     std::vector<bool> found;
+    // For each name that a walk found, its identity where the walk could tell it (see
+    // FolderEntry), so that nobody needs to look at the file again to know what it is.
+    std::vector<std::optional<FileIdentity>> identities;
     // A folder in a walk could not be read: told through the messages, the walk went on without
     // it, and the run is to fail.
     bool failed = false;
@@ -37,8 +43,28 @@ struct FileList {
     bool trouble = false;
 };
 
-// Makes the list from the command line's names and --exclude patterns.
+// Makes the list from the command line's names and --exclude patterns, reading up to threads
+// folders at once (0: as many as the processors this process may use). The list and the
+// messages are the same, in the same order, whatever threads is.
 FileList ListFiles(const std::vector<std::string>& names, const std::vector<std::string>& excludes,
-                   MessageSink& messages);
+                   MessageSink& messages, unsigned threads = 0);
+
+// A name of the list as a walk gives it while it goes on: the name, whether a walk found it, and
+// its identity where the walk told it.
+struct NamedFile {
+    std::string name;
+    bool found = false;
+    std::optional<FileIdentity> identity;
+};
+
+// Takes names of the list, in the list's order, on the thread that called ListFiles, a few at a
+// time as they are known (moving them out of names): those known are always given before the
+// walk waits for more, and before a message, which comes through its sink in its place.
+using NameSink = std::function<void(std::vector<NamedFile>& names)>;
+
+// The same, giving each name to sink as it is known instead of keeping it: the list returned
+// holds no names, only whether the walk failed or met trouble.
+FileList ListFiles(const std::vector<std::string>& names, const std::vector<std::string>& excludes,
+                   MessageSink& messages, unsigned threads, const NameSink& sink);
 
 }  // namespace morvantel::cli::tree

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -65,10 +66,18 @@ TEST(OrderedJobs, OutputAndStepsComeInTheFilesOrder) {
         unsigned jobs;
         std::size_t window;
         std::size_t budget;
+        // Whether the list grows on another thread while the run goes on, as a walk gives it,
+        // sometimes faster than the files are worked on and sometimes slower, instead of having
+        // its count given.
+        bool grows = false;
     };
     // One thread; more threads than the window allows; a window of files beyond the threads; a
-    // budget so small that every file that writes waits for its turn.
-    const Row rows[] = {{1, 1, 1 << 20}, {8, 3, 1 << 20}, {4, 16, 1 << 20}, {8, 8, 16}, {3, 64, 1}};
+    // budget so small that every file that writes waits for its turn; and some of them again
+    // with a list that grows.
+    const Row rows[] = {
+        {1, 1, 1 << 20}, {8, 3, 1 << 20},       {4, 16, 1 << 20},      {8, 8, 16},
+        {3, 64, 1},      {1, 1, 1 << 20, true}, {8, 3, 1 << 20, true}, {4, 16, 1 << 20, true},
+        {3, 64, 1, true}};
     constexpr std::size_t kFiles = 300;
     Streams expected;
     for (std::size_t index = 0; index < kFiles; ++index) {
@@ -80,7 +89,7 @@ TEST(OrderedJobs, OutputAndStepsComeInTheFilesOrder) {
     }
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "jobs " << row.jobs << ", window " << row.window
-                                        << ", budget " << row.budget);
+                                        << ", budget " << row.budget << ", grows " << row.grows);
         Streams streams;
         std::mutex lock;
         std::vector<std::size_t> begun;
@@ -92,7 +101,16 @@ TEST(OrderedJobs, OutputAndStepsComeInTheFilesOrder) {
         bool stepsInOrder = true;
         bool windowKept = true;
         JobSteps jobSteps;
+        std::mutex listLock;
+        std::condition_variable listGrew;
+        std::size_t listed = 0;
+        bool listEnded = false;
+        bool beganKnown = true;  // no file began before the list held it
         jobSteps.begin = [&](std::size_t index, FileOutput& output) {
+            if (row.grows) {
+                const std::lock_guard<std::mutex> guard(listLock);
+                beganKnown = beganKnown && index < listed;
+            }
             {
                 const std::lock_guard<std::mutex> guard(lock);
                 begun.push_back(index);
@@ -127,13 +145,39 @@ TEST(OrderedJobs, OutputAndStepsComeInTheFilesOrder) {
             output.Write(StandardText::Output, "end" + std::to_string(index) + ";");
             ++ends;
         };
-        const JobLimits limits{row.jobs, row.window, row.budget};
+        std::thread lister;
+        if (row.grows) {
+            jobSteps.known = [&](std::size_t index) {
+                std::unique_lock<std::mutex> guard(listLock);
+                listGrew.wait(guard, [&] { return listEnded || index < listed; });
+                return listed;
+            };
+            lister = std::thread([&] {
+                for (std::size_t count = 1; count <= kFiles; ++count) {
+                    if (count % 50 < 10) {
+                        std::this_thread::sleep_for(std::chrono::microseconds(300));
+                    }
+                    {
+                        const std::lock_guard<std::mutex> guard(listLock);
+                        listed = count;
+                        listEnded = count == kFiles;
+                    }
+                    listGrew.notify_all();
+                }
+            });
+        }
+        JobLimits limits{row.jobs, row.window, row.budget};
+        // One growing list starts its threads as it grows.
+        limits.filesPerThread = row.grows && row.jobs == 8 ? 16 : 0;
         RunInOrder(
-            kFiles, limits,
+            row.grows ? morvantel::cli::kUnknownCount : kFiles, limits,
             [&](StandardText stream, std::string_view bytes) {
                 return streams.Write(stream, bytes);
             },
             jobSteps);
+        if (lister.joinable()) {
+            lister.join();
+        }
 
         EXPECT_EQ(streams.transcript, expected.transcript);
         std::vector<std::size_t> all(kFiles);
@@ -143,6 +187,7 @@ TEST(OrderedJobs, OutputAndStepsComeInTheFilesOrder) {
         EXPECT_EQ(begun, all);
         EXPECT_EQ(ended, all);
         EXPECT_TRUE(stepsInOrder);
+        EXPECT_TRUE(beganKnown) << "a file began before the list held it";
         EXPECT_TRUE(windowKept) << "a file began before the file a window before it ended";
         EXPECT_LE(mostAtWork.load(), row.jobs);
     }

@@ -97,5 +97,42 @@ TEST(ReindentGroups, MatchTheReferenceInEveryForm) {
     }
 }
 
+// Every line indented deep, at the widest width: each group's runs then write thousands of
+// bytes, so a kernel that takes several groups at a time must leave itself room for all of them
+// before the output's end, or it writes past the block it was given.
+TEST(ReindentGroups, DeepIndentationOnEveryLineMatchesTheReference) {
+    std::mt19937 random(733);
+    std::string text;
+    for (int line = 0; line < 4000; ++line) {
+        text.append(40 + random() % 24, random() % 2 == 0 ? '\t' : ' ');
+        text.append(random() % 3, 'x');
+        text += '\n';
+    }
+    for (const Direction direction : {Direction::TabToSpace, Direction::SpaceToTab}) {
+        for (const int fromWidth : {1, 8}) {
+            ConversionOptions options;
+            options.direction = direction;
+            options.scope = Scope::Indent;
+            options.lineEnding = LineEnding::Keep;
+            options.endOfFileMark = EndOfFileMark::Ordinary;
+            options.fromWidth = fromWidth;
+            options.tabWidth = 80;
+            const std::string expected = ConvertTextReference(text, options);
+            SCOPED_TRACE(testing::Message() << "from " << fromWidth << ", to TABs "
+                                            << (direction == Direction::SpaceToTab));
+            for (const Form form : kForms) {
+                if (!CanRun(form)) {
+                    continue;
+                }
+                SCOPED_TRACE(NameOf(form));
+                ChunkedSource source(text);
+                StringSink sink;
+                ASSERT_EQ(ConvertStreamUsing(form, source, sink, options), StreamOutcome::Done);
+                ASSERT_EQ(sink.text, expected);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morvantel

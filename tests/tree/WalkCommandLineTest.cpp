@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -221,3 +222,73 @@ TEST(WalkCommandLine, AFolderThatCannotBeReadFailsTheRunButNotTheWalk) {
 }
 
 }  // namespace
+
+// A file is checked and named once, under the first name that reaches it, whether a walk found
+// the names (a hard link beside it, told apart by what the walk saw of each entry) or the
+// command line gave one of them, on one thread and on many.
+TEST(WalkCommandLine, AFileReachedTwiceIsNamedOnce) {
+    GitScratch scratch("morvantel-walk-cli");
+    for (int folder = 0; folder < 40; ++folder) {
+        scratch.Put("tree/f" + std::to_string(folder) + "/a.c", "\tx\n");
+    }
+    fs::create_hard_link(scratch.Root() / "tree/f3/a.c", scratch.Root() / "tree/f7/b.c");
+    fs::create_hard_link(scratch.Root() / "tree/f5/a.c", scratch.Root() / "named.c");
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(jobs);
+        const Outcome check =
+            RunProgram(scratch, "", {"--check", "-j", jobs, "named.c", "tree", "tree/f9/a.c"});
+        EXPECT_EQ(check.status, 1);
+        Names expected;
+        for (int folder = 0; folder < 40; ++folder) {
+            if (folder != 5) {
+                expected.push_back("tree/f" + std::to_string(folder) + "/a.c");
+            }
+        }
+        std::sort(expected.begin(), expected.end());  // f10 before f2, as the walk has them
+        expected.insert(expected.begin(), "named.c");
+        EXPECT_EQ(check.out, Joined(expected));
+        EXPECT_EQ(check.err, "");
+    }
+}
+
+// --check and --diff begin with the files of a walk while it goes on, and --in-place only once
+// it has ended: in every mode a repository named later whose rules cannot be used stops the run
+// before any file is worked on, and one met inside a walk stops it there. What each mode writes
+// and its status are the same on one thread and on many, with the walk's messages in their place.
+TEST(WalkCommandLine, TroubleInAWalkStopsTheRunTheSameOnEveryNumberOfJobs) {
+    GitScratch scratch("morvantel-walk-cli");
+    for (int folder = 0; folder < 30; ++folder) {
+        scratch.Put("tree/f" + std::to_string(folder) + "/a.c", "\tx\n");
+    }
+    scratch.Put("broken/a.c", "\tx\n");
+    scratch.Put("broken/.git", "this names no git folder\n");
+    scratch.Put("named.c", "\tx\n");
+    for (const std::string mode : {"--in-place", "--check", "--diff"}) {
+        SCOPED_TRACE(mode);
+        const Outcome outcome = RunProgram(scratch, "", {mode, "named.c", "tree", "broken"});
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(
+            outcome.err.rfind("morvantel-cli: The git repository of broken cannot be read", 0), 0u)
+            << outcome.err;
+        EXPECT_EQ(ReadFile(scratch.Path("named.c")), "\tx\n");
+        EXPECT_EQ(ReadFile(scratch.Path("tree/f3/a.c")), "\tx\n");
+    }
+
+    // Met inside the walk, after files that come before it in the walk's order.
+    fs::rename(scratch.Root() / "broken", scratch.Root() / "tree/f2/broken");
+    for (const std::string mode : {"--check", "--diff"}) {
+        SCOPED_TRACE(mode);
+        const Outcome one = RunProgram(scratch, "", {mode, "-j", "1", "tree", "named.c"});
+        EXPECT_EQ(one.status, 2);
+        EXPECT_NE(one.out.find("tree/f19/a.c"), std::string::npos);
+        EXPECT_EQ(one.out.find("tree/f3/a.c"), std::string::npos);
+        EXPECT_EQ(one.out.find("named.c\n"), std::string::npos);
+        for (int round = 0; round < 3; ++round) {
+            const Outcome many = RunProgram(scratch, "", {mode, "-j", "8", "tree", "named.c"});
+            EXPECT_EQ(many.status, one.status);
+            EXPECT_EQ(many.out, one.out);
+            EXPECT_EQ(many.err, one.err);
+        }
+    }
+}

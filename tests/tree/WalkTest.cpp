@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -430,6 +431,27 @@ TEST(Walk, ARepositoryThatCannotBeReadIsTrouble) {
     }
 }
 
+// A repository that cannot be read stops the walk while another thread is still reading its
+// folders ahead, and then gives the folders it found to further threads: every thread must be
+// waited for, or the process ends. The walk's folder is large, so that the thread reading it is
+// still at work when libgit2 has refused the repository, and has more to give.
+TEST(Walk, AWalkStoppedAtItsRepositoryWaitsForTheThreadsReadingAhead) {
+    GitScratch scratch("morvantel-walk");
+    for (int i = 0; i < 20; ++i) {
+        scratch.Put("tree/d" + std::to_string(i) + "/a.c", "\tx\n");
+    }
+    for (int i = 0; i < 10000; ++i) {
+        std::ofstream(scratch.Root() / "tree" / ("f" + std::to_string(i)));
+    }
+    scratch.Put("tree/.git", "this names no git folder\n");
+    const WorkingFolder here(scratch.Root());
+    for (int round = 0; round < 10; ++round) {
+        Messages messages;
+        const FileList list = ListFiles({"tree"}, {}, messages, 8);
+        ASSERT_TRUE(list.trouble) << "round " << round;
+    }
+}
+
 TEST(Walk, AnotherUsersRepositoryIsTroubleUntilItIsASafeDirectory) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can give a repository to another user";
@@ -460,3 +482,91 @@ TEST(Walk, AnotherUsersRepositoryIsTroubleUntilItIsASafeDirectory) {
 }
 
 }  // namespace
+
+// Folders are read on several threads at once and the findings put back in the walk's order: the
+// list, the messages and the outcome are the same whatever the number of threads, for a tree
+// wide and deep enough that threads overtake one another, with names whose walk order differs
+// from the order of their paths ("a/" before "a-b/" before "a.c/", where git's paths have
+// "a-b/x" first and "a/x" last), a repository inside with rules of its own, untracked files, and
+// a broken repository late in the walk that stops it there.
+TEST(Walk, TheSameListOnOneThreadAndOnMany) {
+    GitScratch scratch("morvantel-walk");
+    scratch.Git("", "init -q repo");
+    scratch.Put("repo/.gitignore", "*.log\nskip/\n");
+    std::string tracked;
+    for (int group = 0; group < 12; ++group) {
+        for (const char* inner : {"a", "a-b", "a.c", "a/deep/er", "skip", "z"}) {
+            const std::string folder = "g" + std::to_string(group) + "/" + inner + "/";
+            for (const char* file : {"x.c", "y.log", "a"}) {
+                scratch.Put("repo/" + folder + file, "\tx\n");
+            }
+            if (group % 3 == 0) {
+                tracked += " " + folder + "x.c";
+            }
+        }
+    }
+    scratch.Git("repo", "add -f" + tracked);
+    scratch.Git("repo", "init -q g5/a/inner");
+    scratch.Put("repo/g5/a/inner/.gitignore", "*.c\n");
+    scratch.Put("repo/g5/a/inner/kept.log", "\tx\n");
+    scratch.Put("repo/g5/a/inner/left.c", "\tx\n");
+    const WorkingFolder here(scratch.Root());
+    morvantel::texts::SetLanguage(morvantel::texts::Language::English);
+
+    const auto listed = [](unsigned threads) {
+        Messages messages;
+        FileList list = ListFiles({"repo", "repo/g3", "repo/g0/a/x.c"}, {}, messages, threads);
+        return std::make_pair(std::move(list), messages.told);
+    };
+    const auto [one, oneTold] = listed(1);
+    ASSERT_FALSE(one.trouble);
+    EXPECT_TRUE(oneTold.empty());
+    EXPECT_EQ(std::count(one.names.begin(), one.names.end(), "repo/g5/a/inner/kept.log"), 1);
+    EXPECT_EQ(std::count(one.names.begin(), one.names.end(), "repo/g5/a/inner/left.c"), 0);
+    const auto at = [&](const std::string& name) {
+        return std::find(one.names.begin(), one.names.end(), name) - one.names.begin();
+    };
+    EXPECT_LT(at("repo/g1/a/x.c"), at("repo/g1/a-b/x.c"));
+    EXPECT_LT(at("repo/g1/a-b/x.c"), at("repo/g1/a.c/x.c"));
+    EXPECT_LT(at("repo/g1/a.c/x.c"), static_cast<std::ptrdiff_t>(one.names.size()));
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const auto [many, manyTold] = listed(8);
+        EXPECT_EQ(many.names, one.names);
+        EXPECT_EQ(many.found, one.found);
+        EXPECT_EQ(many.failed, one.failed);
+        EXPECT_EQ(many.trouble, one.trouble);
+        EXPECT_EQ(manyTold, oneTold);
+    }
+
+    // A broken repository met late: what came before it is listed, the rest is not walked, and
+    // the message is told once, on every number of threads.
+    scratch.Put("repo/g10/a/.git", "this names no git folder\n");
+    const auto [stopped, stoppedTold] = listed(1);
+    EXPECT_TRUE(stopped.trouble);
+    EXPECT_FALSE(stopped.names.empty());
+    EXPECT_EQ(std::count_if(stopped.names.begin(), stopped.names.end(),
+                            [](const std::string& name) { return name.starts_with("repo/g11/"); }),
+              0);
+    ASSERT_EQ(stoppedTold.size(), 1u);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const auto [many, manyTold] = listed(8);
+        EXPECT_EQ(many.names, stopped.names);
+        EXPECT_TRUE(many.trouble);
+        EXPECT_EQ(manyTold, stoppedTold);
+    }
+}
+
+// Where the repository ignores case in names, libgit2 itself decides which names the index
+// tracks: a file tracked as "a.c" and found as "A.c" is tracked, and so not left out by a rule.
+TEST(Walk, AnIndexThatIgnoresCaseIsAskedThroughLibgit2) {
+    GitScratch scratch("morvantel-walk");
+    scratch.Git("", "init -q repo");
+    scratch.Put("repo/.gitignore", "*.c\n");
+    scratch.Put("repo/a.c", "\tx\n");
+    scratch.Git("repo", "add -f a.c && git config core.ignoreCase true");
+    fs::rename(scratch.Root() / "repo/a.c", scratch.Root() / "repo/A.c");
+    const WorkingFolder here(scratch.Root());
+    EXPECT_EQ(List({"repo"}).names, (Names{"repo/.gitignore", "repo/A.c"}));
+}

@@ -114,6 +114,10 @@ struct Primitives {
     static constexpr bool kShuffles = true;
     static constexpr bool kOutOfLine = false;
     static constexpr bool kLoopsApart = true;
+    // Re-indentation takes eight groups at a time: that measured faster than four (with a
+    // list of 8-bit positions) and than sixteen.
+    static constexpr std::size_t kReindentGroups = 8;
+    static constexpr bool kSelectsColumnByValue = true;
 
     [[gnu::always_inline]] static char* CopyWithReturns(const char* group, std::uint64_t lineFeeds,
                                                         char* out) {
@@ -123,6 +127,21 @@ struct Primitives {
     [[gnu::always_inline]] static char* SpreadReturns(const char* group, std::uint64_t lineFeeds,
                                                       char* out) {
         return CopyWithReturns(group, lineFeeds, out);
+    }
+
+    // The positions are moved together from vectors of them by one compress instruction for
+    // each half of the group.
+    [[gnu::always_inline]] static void ListPositions(std::uint64_t starts, std::uint16_t first,
+                                                     std::uint16_t* list) {
+        const __m512i low = _mm512_add_epi16(
+            _mm512_cvtepu8_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(kPositions))),
+            _mm512_set1_epi16(static_cast<short>(first)));
+        const __m512i high = _mm512_add_epi16(low, _mm512_set1_epi16(32));
+        const auto lowStarts = static_cast<__mmask32>(starts);
+        _mm512_storeu_si512(list, _mm512_maskz_compress_epi16(lowStarts, low));
+        _mm512_storeu_si512(
+            list + std::popcount(lowStarts),
+            _mm512_maskz_compress_epi16(static_cast<__mmask32>(starts >> 32), high));
     }
 
     // LastColumnsByRemainder for a wider width: every byte finds the last reset before it at

@@ -87,4 +87,16 @@ concept CompressPrimitives = GroupPrimitives<P> &&
     { P::Write(group, output, addsReturns, out) } -> std::same_as<char*>;
 };
 
+// What a form supplies to re-indent several groups at a time (generic/Reindent.h: RunUnits),
+// which measured faster in the AVX-512 form alone.
+template <typename P>
+concept UnitPrimitives = GroupPrimitives<P> &&
+    requires(std::uint64_t starts, std::uint16_t first, std::uint16_t* list) {
+    // How many groups a unit has, at least two; a position within a unit is 16 bits.
+    { P::kReindentGroups } -> std::convertible_to<std::size_t>;
+    // Writes first + i for each bit i set in starts, in order, from list on; it may write up to
+    // a group's length of bytes.
+    P::ListPositions(starts, first, list);
+};
+
 }  // namespace morvantel::kernels

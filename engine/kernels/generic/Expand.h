@@ -257,6 +257,19 @@ template <LineEnding kEnding>
     return ConvertEvents<kEnding>(shape, group, tabs, resets, rewrittenLineFeeds, startColumn, out);
 }
 
+// Whether the form P chooses the column behind a group with a mask rather than a conditional
+// (kSelectsColumnByValue, which only the forms that want it define). With CR LF written or kept,
+// GCC compiles the conditional as a branch on whether the group has a TAB or an LF, which
+// mispredicts in prose, where about one group in twelve has neither, at random.
+template <typename P>
+constexpr bool SelectsColumnByValue() {
+    if constexpr (requires { P::kSelectsColumnByValue; }) {
+        return P::kSelectsColumnByValue;
+    } else {
+        return false;
+    }
+}
+
 // Converts the group at `group`, whose TABs, LFs and CRs the masks mark, and returns the output's
 // new end. Of its TABs, those marked in `tabs` are converted; the others, outside the scope, are
 // copied as they are, but every TAB moves the column to a stop. afterCr tells whether the byte
@@ -296,7 +309,13 @@ template <LineEnding kEnding>
     const std::uint32_t behindReset = shape.columnAt[63 - HighestBit(resets | 1)];
     std::uint32_t carried = column + shape.groupColumns;
     carried = carried >= shape.width ? carried - shape.width : carried;
-    column = resets != 0 ? behindReset : carried;
+    // (With LF written, GCC makes the choice a conditional move by itself.)
+    if constexpr (SelectsColumnByValue<Primitives>() && kEnding != LineEnding::Lf) {
+        const std::uint32_t carriedMask = 0u - static_cast<std::uint32_t>(resets == 0);
+        column = (behindReset & ~carriedMask) | (carried & carriedMask);
+    } else {
+        column = resets != 0 ? behindReset : carried;
+    }
     return out;
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,28 +14,17 @@
 
 #include "engine/ConvertStream.h"
 #include "engine/plain/Reference.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/StringStreams.h"
 
 namespace morvantel {
 namespace {
 
 using testsupport::ChunkedSource;
+using testsupport::CommandOutput;
 using testsupport::RandomReads;
 using testsupport::StringSink;
 using testsupport::WholeReads;
-
-std::optional<std::string> RunCommand(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return std::nullopt;
-    }
-    std::string output;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        output.append(buffer, got);
-    }
-    return pclose(pipe) == 0 ? std::optional(output) : std::nullopt;
-}
 
 // Lines of words and blanks of every shape, short enough that many runs cross the listed stops
 // and many go past the last one.
@@ -79,7 +67,8 @@ RandomList MakeList(std::mt19937& random) {
 class GnuOracle : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!RunCommand("expand --version >/dev/null 2>&1 && unexpand --version >/dev/null 2>&1")) {
+        if (!CommandOutput(
+                "expand --version >/dev/null 2>&1 && unexpand --version >/dev/null 2>&1")) {
             GTEST_SKIP() << "GNU expand and unexpand are not installed";
         }
     }
@@ -90,7 +79,7 @@ protected:
         std::ofstream(m_path, std::ios::binary) << text;
         std::string line = command;
         line.replace(line.find("FILE"), 4, "'" + m_path.string() + "'");
-        const std::optional<std::string> output = RunCommand("LC_ALL=C " + line);
+        const std::optional<std::string> output = CommandOutput("LC_ALL=C " + line);
         EXPECT_TRUE(output.has_value()) << line;
         return output.value_or("");
     }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,28 +11,16 @@
 
 #include "engine/ConvertStream.h"
 #include "engine/plain/Reference.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/StringStreams.h"
 
 namespace morvantel {
 namespace {
 
 using testsupport::ChunkedSource;
+using testsupport::CommandOutput;
 using testsupport::RandomReads;
 using testsupport::StringSink;
-
-// What the command prints, or nothing when it cannot be run.
-std::optional<std::string> RunCommand(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return std::nullopt;
-    }
-    std::string output;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        output.append(buffer, got);
-    }
-    return pclose(pipe) == 0 ? std::optional(output) : std::nullopt;
-}
 
 // Lines of words and blanks of every shape: lone SPACEs, runs that fall short of a stop, runs
 // over several stops, TABs alone and among SPACEs, and lines of blanks alone.
@@ -47,7 +34,7 @@ std::string RandomText(std::mt19937& random) {
 }
 
 TEST(EveryStopRule, MatchesGnuUnexpand) {
-    if (!RunCommand("unexpand --version >/dev/null 2>&1")) {
+    if (!CommandOutput("unexpand --version >/dev/null 2>&1")) {
         GTEST_SKIP() << "GNU unexpand is not installed";
     }
     const std::filesystem::path path =
@@ -59,7 +46,7 @@ TEST(EveryStopRule, MatchesGnuUnexpand) {
         for (const Scope scope : {Scope::All, Scope::Indent}) {
             const std::string text = RandomText(random);
             std::ofstream(path, std::ios::binary) << text;
-            const std::optional<std::string> expected = RunCommand(
+            const std::optional<std::string> expected = CommandOutput(
                 std::string("LC_ALL=C unexpand ") + (scope == Scope::All ? "-a" : "--first-only") +
                 " -t " + std::to_string(width) + " '" + path.string() + "'");
             ASSERT_TRUE(expected.has_value());
