@@ -15,6 +15,7 @@
 #include "engine/kernels/ReindentKernel.h"
 #include "engine/kernels/forms/Portable.h"
 #include "engine/kernels/forms/Primitives.h"
+#include "engine/kernels/forms/Sse2Returns.h"
 
 #if MORVANTEL_X86_FORMS
 #include <immintrin.h>
@@ -74,6 +75,8 @@ inline __m128i CompactSse2(__m128i bytes, std::uint32_t kept, std::uint32_t& cou
 }
 
 struct Primitives : portable::Primitives {
+    static constexpr bool kLineEndsWithRows = true;
+
     template <bool kSpaces, bool kWiderEnds>
     [[gnu::always_inline]] static GroupMasks Classify(const char* group) {
         const __m128i tab = _mm_set1_epi8('\t');
@@ -106,6 +109,13 @@ struct Primitives : portable::Primitives {
 
     static std::uint64_t NonAscii(const char* group) { return NonAsciiBitsSse2(group); }
 
+    // One store for each piece of 16 bytes and one for each LF, with no branch on how many LFs
+    // there are up to two.
+    [[gnu::always_inline]] static char* CopyWithReturns(const char* group, std::uint64_t lineFeeds,
+                                                        char* out) {
+        return CopyWithReturnsSse2(group, lineFeeds, out);
+    }
+
     // Where no LF gets a CR, sixteen bytes at a time are moved together with CompactSse2 and
     // stored whole (or stored as they are, where all of them are kept, as in most text); the
     // output then moves on by the number kept, so that the next store overwrites the rest.
@@ -119,21 +129,41 @@ struct Primitives : portable::Primitives {
     [[gnu::always_inline]] static char* Write(const char* pos, const GroupOutput& output, bool,
                                               char* out) {
         if (output.rewrittenLineFeeds != 0 && output.kept == ~std::uint64_t{0}) {
-            // With room behind it for CopyWithReturnsByPieces to read.
+            // With room behind it for CopyWithReturnsSse2 to read.
             alignas(16) char group[kGroupSize + 16];
             for (std::uint32_t i = 0; i < kGroupSize; i += 16) {
                 _mm_store_si128(reinterpret_cast<__m128i*>(group + i),
                                 WithTabsSse2(pos + i, output.tabs >> i));
             }
             _mm_store_si128(reinterpret_cast<__m128i*>(group + kGroupSize), _mm_setzero_si128());
-            return CopyWithReturnsByPieces<16>(group, output.rewrittenLineFeeds, out);
+            return CopyWithReturnsSse2(group, output.rewrittenLineFeeds, out);
         }
-        if (output.rewrittenLineFeeds != 0 || output.kept == ~std::uint64_t{0}) {
+        if (output.kept == ~std::uint64_t{0}) {
             return portable::WriteByteByByte(pos, output, out);
         }
         for (std::uint32_t i = 0; i < kGroupSize; i += 16) {
-            const __m128i bytes = WithTabsSse2(pos + i, output.tabs >> i);
+            __m128i bytes = WithTabsSse2(pos + i, output.tabs >> i);
             const auto kept = static_cast<std::uint32_t>((output.kept >> i) & 0xFFFF);
+            const auto lineFeeds =
+                static_cast<std::uint32_t>((output.rewrittenLineFeeds >> i) & 0xFFFF);
+            if (lineFeeds != 0) {
+                // The LFs that get a CR are marked with a byte that no group given here holds, so
+                // that they can be found again among the bytes moved together.
+                const __m128i marker = _mm_set1_epi8(kScanSentinel);
+                const __m128i marked = BytesOfBitsSse2(lineFeeds);
+                bytes =
+                    _mm_or_si128(_mm_andnot_si128(marked, bytes), _mm_and_si128(marked, marker));
+                std::uint32_t count = 16;
+                if (kept != 0xFFFF) {
+                    bytes = CompactSse2(bytes, kept, count);
+                }
+                const __m128i found = _mm_cmpeq_epi8(bytes, marker);
+                bytes = _mm_or_si128(_mm_andnot_si128(found, bytes),
+                                     _mm_and_si128(found, _mm_set1_epi8('\n')));
+                out = PutWithReturnsSse2(bytes, count,
+                                         static_cast<unsigned>(_mm_movemask_epi8(found)), out);
+                continue;
+            }
             if (kept == 0xFFFF) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
                 out += 16;

@@ -40,6 +40,19 @@ alignas(64) constexpr Fill kSpaces = FillOf(' ', ' ', ' ');
 // from the event's kind by arithmetic rather than by a branch.
 alignas(64) constexpr Fill kCrLfOrSpaces[2] = {FillOf('\r', '\n', '\0'), kSpaces};
 alignas(64) constexpr Fill kLfOrSpaces[2] = {FillOf('\n', '\0', '\0'), kSpaces};
+// For the forms that write a line end and the row of TABs right behind it as one event.
+alignas(64) constexpr Fill kCrLfThenSpacesOrSpaces[2] = {FillOf('\r', '\n', ' '), kSpaces};
+
+// Whether the form writes a CR LF and the row of TABs right behind it, as each indented line
+// begins, as one event (its Primitives' kLineEndsWithRows).
+template <typename P>
+constexpr bool LineEndsWithRows() {
+    if constexpr (requires { P::kLineEndsWithRows; }) {
+        return P::kLineEndsWithRows;
+    } else {
+        return false;
+    }
+}
 
 // Writes count bytes of fill, and returns the new end of the output.
 inline char* PutFill(char* out, const char* fill, std::size_t count) {
@@ -107,7 +120,11 @@ template <LineEnding kEnding>
         std::memcpy(out, from, kGroupSize);
         out += group + at - from;
     };
-    std::uint64_t events = (tabs & ~(tabs << 1)) | rewrittenLineFeeds;
+    // Where the form pairs them, a row of TABs right behind a line end that gets a CR is that
+    // line end's event.
+    constexpr bool kPairs = kCrLf && LineEndsWithRows<Primitives>();
+    std::uint64_t events =
+        (tabs & ~(tabs << 1) & ~(kPairs ? rewrittenLineFeeds << 1 : 0)) | rewrittenLineFeeds;
     // The first event is the only one that may have no reset before it in the group.
     const auto first = static_cast<unsigned>(std::countr_zero(events));
     const std::uint64_t prior = resets & (events - 1) & ~events;
@@ -116,13 +133,21 @@ template <LineEnding kEnding>
     copyUpTo(first);
     if (firstRow != 0) {
         out = PutFill(out, kSpaces.bytes, RowSpaces(shape, firstDistance, firstRow));
+    } else if constexpr (kPairs) {
+        // The row behind it, if any, begins at column 0.
+        const auto rowBehind = static_cast<unsigned>(std::countr_zero(~((tabs >> first) >> 1)));
+        const std::size_t spaces = rowBehind != 0 ? RowSpaces(shape, 0, rowBehind) : 0;
+        out = PutFill(out, kCrLfThenSpacesOrSpaces[0].bytes, 2 + spaces);
+        from = group + first + 1 + rowBehind;
     } else if constexpr (kCrLf) {
         std::memcpy(out, "\r\n", 2);
         out += 2;
     } else {
         out[-1] = '\n';  // in place of the CR of the CR LF
     }
-    from = group + first + std::max(firstRow, 1u);
+    if (!kPairs || firstRow != 0) {
+        from = group + first + std::max(firstRow, 1u);
+    }
     events &= events - 1;
     // Each later one has at least the event before it.
     const auto distanceTo = [&](unsigned at) {
@@ -144,6 +169,27 @@ template <LineEnding kEnding>
         // the compiler would turn a comparison of the length into a branch.)
         const Fill* const fills = kCrLf ? kCrLfOrSpaces : kLfOrSpaces;
         constexpr std::size_t kLineEndSize = kCrLf ? 2 : 1;
+        if constexpr (kPairs) {
+            // A line end's row, behind it, begins at column 0: its distance is 0, and its fill
+            // the CR LF and then SPACEs, with none where it has no row.
+            for (; events != 0; events &= events - 1) {
+                const auto at = static_cast<unsigned>(std::countr_zero(events));
+                const std::size_t isTab = (tabs >> at) & 1;
+                const std::size_t isLineEnd = isTab ^ 1;
+                const auto row =
+                    static_cast<unsigned>(std::countr_zero(~((tabs >> at) >> isLineEnd)));
+                const unsigned distance = distanceTo(at) & (0u - static_cast<unsigned>(isTab));
+                // Counted in 32 bits, so that a line end without a row, whose distance is 0 and
+                // row 0, has a tab width less one tab width, 0, with no test.
+                const std::uint32_t spaces =
+                    std::uint32_t{shape.tabWidthAt[distance]} + (row - 1) * shape.width;
+                copyUpTo(at);
+                out = PutFill(out, kCrLfThenSpacesOrSpaces[isTab].bytes, spaces + 2 * isLineEnd);
+                from = group + at + row + isLineEnd;
+            }
+            copyUpTo(kGroupSize);
+            return out;
+        }
         for (; events != 0; events &= events - 1) {
             const auto at = static_cast<unsigned>(std::countr_zero(events));
             const unsigned row = RowAt(tabs, at);

@@ -11,6 +11,7 @@
 
 #include "engine/kernels/FewReturns.h"
 #include "engine/kernels/GroupBits.h"
+#include "engine/kernels/forms/Sse2Returns.h"
 
 namespace morvantel::kernels {
 namespace {
@@ -47,6 +48,10 @@ TEST(CopyWithReturnsByPieces, PutsACrBeforeEveryMarkedByte) {
         ~std::uint64_t{0},    // every byte
         0x123456789ABCDEF0u,
         0x8421084210842108u,
+        std::uint64_t{1} << 16 | std::uint64_t{1} << 31,  // at a piece's first and last byte
+        0x0001000100010001u,                              // at every piece's first byte
+        0x5555555555555555u,                              // every other byte
+        0xAAAAAAAAAAAAAAAAu,
     };
     for (const std::uint64_t lineFeeds : masks) {
         SCOPED_TRACE(testing::Message() << std::hex << lineFeeds);
@@ -69,8 +74,46 @@ TEST(CopyWithReturnsByPieces, PutsACrBeforeEveryMarkedByte) {
             end = CopyWithFewReturnsByPieces<32, 4>(group, lineFeeds, out);
             EXPECT_EQ(std::string(out, end), expected) << "at most four, in pieces of 32";
         }
+#if MORVANTEL_X86_FORMS
+        end = sse2::CopyWithReturnsSse2(group, lineFeeds, out);
+        EXPECT_EQ(std::string(out, end), expected) << "SSE2, a store for each LF";
+#endif
     }
 }
+
+#if MORVANTEL_X86_FORMS
+// The SSE2 compression's writing of the bytes of 16 that a group keeps, with a CR before the LFs
+// among them (at least one): the first count bytes only, whatever the others hold.
+TEST(PutWithReturnsSse2, PutsACrBeforeEveryMarkedByteOfTheFirstCount) {
+    char bytes[16];
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+        bytes[i] = static_cast<char>('a' + i);
+    }
+    const __m128i vector = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    struct Case {
+        std::uint32_t count;
+        std::uint32_t lineFeeds;
+    };
+    const Case cases[] = {
+        {16, 0x0001}, {16, 0x8000}, {16, 0xFFFF}, {16, 0x5555}, {16, 0x8001},
+        {16, 0x0180}, {1, 0x0001},  {5, 0x0010},  {5, 0x0015},  {12, 0x0801},
+        {9, 0x0100},  {15, 0x4000}, {16, 0x1248},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " bytes, LFs " << std::hex << c.lineFeeds);
+        std::string expected;
+        for (std::uint32_t i = 0; i < c.count; ++i) {
+            if ((c.lineFeeds >> i) & 1) {
+                expected += '\r';
+            }
+            expected += bytes[i];
+        }
+        char out[64];
+        char* const end = sse2::PutWithReturnsSse2(vector, c.count, c.lineFeeds, out);
+        EXPECT_EQ(std::string(out, end), expected);
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace morvantel::kernels
