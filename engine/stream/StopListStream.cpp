@@ -195,7 +195,7 @@ private:
     char* ConvertGroups(char* from, char* end, LineSteps& steps) {
         char* origin = from;
         for (char* group = from; group < end; group += kGroupSize) {
-            const ByteClasses classes = Classify<ScanSet::SpecialsAndLineEnds>(m_form, group);
+            const ByteClasses classes = Classify<ScanSet::Specials>(m_form, group);
             std::uint64_t events =
                 classes.specials & BitsBelow(static_cast<std::size_t>(end - group));
             for (; events != 0; events &= events - 1) {
