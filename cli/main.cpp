@@ -134,7 +134,13 @@ std::string ShownName(const morvantel::cli::Request& request, const std::string&
 
 // Standard input as the input of a check or a preview: its messages name it as --stdin-filename
 // did, or as standard input.
-morvantel::Endpoint InputEndpoint(const morvantel::cli::Request& request, const std::string& file) {
+// seen tells a file that a walk has just seen as a regular file, which need not be looked at again
+// before it is opened.
+morvantel::Endpoint InputEndpoint(const morvantel::cli::Request& request, const std::string& file,
+                                  bool seen = false) {
+    if (seen) {
+        return morvantel::Endpoint::FoundFile(file);
+    }
     return MakeEndpoint(file, request.standardInputName
                                   ? std::string_view(*request.standardInputName)
                                   : morvantel::texts::kStandardInput.Get());
@@ -587,7 +593,8 @@ struct NothingKept {};
 // failed or standard output could not be written (which stops the run), the greater winning. Files
 // are converted side by side, as the request's jobs say, and then each, in the order of the files,
 // is given with what its conversion kept to end, whose messages go straight to standard error. No
-// more than maxWindow files are between their conversion and their end at once.
+// more than maxWindow files are between their conversion and their end at once. convert is also
+// told whether a walk saw the file as a regular file, so that it need not look at it again.
 //
 // With a feed, the files are those that a walk gives while the run goes on, instead of the
 // request's: each is looked at in its turn (a walk's identity taken as it is), and the walk's
@@ -610,6 +617,7 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
     struct Job {
         std::string file;
         bool found = false;     // a walk found it
+        bool seen = false;      // a walk saw it as a regular file
         bool repeated = false;  // an earlier name reached the same file
         bool message = false;   // a message of the walk's stands in the file's place
         std::optional<morvantel::ConversionOptions> options;
@@ -642,10 +650,13 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
             }
             job.file = std::move(entry.name);
             job.found = entry.found;
+            job.seen = entry.found && entry.identity.has_value();
             job.repeated = sameFiles.Repeated(job.file, ReachedBy(job.file, entry.identity));
         } else {
             job.file = request.files[index];
             job.found = Found(request, index);
+            job.seen = job.found && index < request.identities.size() &&
+                       request.identities[index].has_value();
             job.repeated = names.repeated[index];
         }
         job.options = optionsByFile.For(job.file, job.repeated, job.failed, &output);
@@ -657,7 +668,7 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
         }
         const std::string& file = job.file;
         job.converted = true;
-        job.verdict = job.options ? convert(file, *job.options, output, job.kept)
+        job.verdict = job.options ? convert(file, job.seen, *job.options, output, job.kept)
                                   : (job.failed ? FileVerdict::Failed : FileVerdict::Unchanged);
         switch (job.verdict) {
             case FileVerdict::NotText:
@@ -726,7 +737,7 @@ int ConvertInPlace(const morvantel::cli::Request& request, morvantel::MessageSin
     InPlaceConversions conversions(request.options, request.safeguards, messages);
     const int status = ForEachFile<InPlaceConversions::Prepared>(
         request, messages, InPlaceConversions::kMaxWaiting,
-        [&](const std::string& file, const auto& options, FileOutput& output,
+        [&](const std::string& file, bool, const auto& options, FileOutput& output,
             InPlaceConversions::Prepared& prepared) {
             StderrMessages fileMessages(output);
             return InPlaceConversions::Prepare(file, options, request.safeguards, fileMessages,
@@ -753,7 +764,7 @@ std::string_view FindingMessage(const morvantel::ConversionOptions& options, boo
 // Checks one file for the formats that name each line that would change: the file is read
 // once, as a stream, and each line's record is written as soon as it is found.
 morvantel::FileVerdict CheckLines(const morvantel::cli::Request& request, const std::string& file,
-                                  const morvantel::ConversionOptions& options,
+                                  bool seen, const morvantel::ConversionOptions& options,
                                   morvantel::MessageSink& messages, FileOutput& output) {
     const std::string name = ShownName(request, file);
     morvantel::cli::LineChanges changes([&](const morvantel::cli::Finding& finding, bool lineEnd) {
@@ -762,8 +773,8 @@ morvantel::FileVerdict CheckLines(const morvantel::cli::Request& request, const 
                             morvantel::cli::FindingRecord(request.outputFormat, name, finding,
                                                           FindingMessage(options, lineEnd)));
     });
-    return morvantel::PreviewConversion(InputEndpoint(request, file), options, request.safeguards,
-                                        messages, changes);
+    return morvantel::PreviewConversion(InputEndpoint(request, file, seen), options,
+                                        request.safeguards, messages, changes);
 }
 
 // Tells on standard output what would change, as it is found, so that a long check shows its
@@ -773,16 +784,17 @@ int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messag
           WalkFeed* feed) {
     return ForEachFile<NothingKept>(
         request, messages, std::numeric_limits<std::size_t>::max(),
-        [&](const std::string& file, const auto& options, FileOutput& output, NothingKept&) {
+        [&](const std::string& file, bool seen, const auto& options, FileOutput& output,
+            NothingKept&) {
             if (NamedInputIsMakefile(request, file, options)) {
                 return morvantel::FileVerdict::Makefile;
             }
             StderrMessages fileMessages(output);
             if (request.outputFormat != morvantel::cli::OutputFormat::Names) {
-                return CheckLines(request, file, options, fileMessages, output);
+                return CheckLines(request, file, seen, options, fileMessages, output);
             }
             const morvantel::FileVerdict verdict = morvantel::CheckConversion(
-                InputEndpoint(request, file), options, request.safeguards, fileMessages);
+                InputEndpoint(request, file, seen), options, request.safeguards, fileMessages);
             if (verdict == morvantel::FileVerdict::Changed) {
                 // A failed write stops the run, which then says so.
                 output.Write(
@@ -858,15 +870,17 @@ int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& message
     const morvantel::cli::Colour colour = DiffColour(request.colour);
     return ForEachFile<NothingKept>(
         request, messages, std::numeric_limits<std::size_t>::max(),
-        [&](const std::string& file, const auto& options, FileOutput& output, NothingKept&) {
+        [&](const std::string& file, bool seen, const auto& options, FileOutput& output,
+            NothingKept&) {
             if (NamedInputIsMakefile(request, file, options)) {
                 return morvantel::FileVerdict::Makefile;
             }
             DiffOutputSink out(output);
             DiffSink sink(ShownName(request, file), colour, out);
             StderrMessages fileMessages(output);
-            const morvantel::FileVerdict verdict = morvantel::PreviewConversion(
-                InputEndpoint(request, file), options, request.safeguards, fileMessages, sink);
+            const morvantel::FileVerdict verdict =
+                morvantel::PreviewConversion(InputEndpoint(request, file, seen), options,
+                                             request.safeguards, fileMessages, sink);
             if (verdict == morvantel::FileVerdict::Failed && !sink.WriteFailed()) {
                 sink.Abandon();
             }
