@@ -270,6 +270,10 @@ Reached LookAtName(const std::string& name) {
 }
 
 // Which earlier name reached the same file, decided name after name in the list's order.
+//
+// A walk's files are decided here one after another on the thread that begins them, so the
+// identities are kept in one table of open addressing: an insertion costs no allocation but when
+// the table doubles, where a map of lists cost two.
 class SameFiles {
 public:
     // Whether name, which reaches what reached tells, reaches a file that an earlier name did.
@@ -283,18 +287,59 @@ public:
             return false;
         }
         const morvantel::FileIdentity& identity = *reached.regular;
-        std::vector<morvantel::FileIdentity>& alike =
-            m_seen[identity.index ^ (identity.indexHigh * 0x9E3779B97F4A7C15u)];
-        const bool repeated = std::any_of(alike.begin(), alike.end(), [&](const auto& other) {
-            return morvantel::SameFile(other, identity);
-        });
-        alike.push_back(identity);
+        if ((m_used + 1) * 2 > m_slots.size()) {
+            Grow();
+        }
+        // By the file's index alone, since a volume that is not known matches any: every
+        // identity of the same index lies on the way from its slot to the first free one. Each
+        // is kept, repeated or not, since a later name may match it and none of the others.
+        const std::uint64_t key = KeyOf(identity);
+        bool repeated = false;
+        std::size_t at = SlotOf(key);
+        for (; m_slots[at].used; at = (at + 1) & (m_slots.size() - 1)) {
+            repeated = repeated || (m_slots[at].key == key &&
+                                    morvantel::SameFile(m_slots[at].identity, identity));
+        }
+        m_slots[at] = {true, key, identity};
+        ++m_used;
         return repeated;
     }
 
 private:
-    // By the file's index alone, since a volume that is not known matches any.
-    std::unordered_map<std::uint64_t, std::vector<morvantel::FileIdentity>> m_seen;
+    struct Slot {
+        bool used = false;
+        std::uint64_t key = 0;
+        morvantel::FileIdentity identity;
+    };
+
+    static std::uint64_t KeyOf(const morvantel::FileIdentity& identity) {
+        return identity.index ^ (identity.indexHigh * 0x9E3779B97F4A7C15u);
+    }
+
+    // Fibonacci hashing: the upper bits of the product spread indices that follow each other,
+    // as a folder's files' often do.
+    std::size_t SlotOf(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - m_bits));
+    }
+
+    void Grow() {
+        std::vector<Slot> old = std::move(m_slots);
+        ++m_bits;
+        m_slots.assign(std::size_t{1} << m_bits, Slot{});
+        for (const Slot& slot : old) {
+            if (slot.used) {
+                std::size_t at = SlotOf(slot.key);
+                while (m_slots[at].used) {
+                    at = (at + 1) & (m_slots.size() - 1);
+                }
+                m_slots[at] = slot;
+            }
+        }
+    }
+
+    std::vector<Slot> m_slots;  // a power of two of them, at most half used
+    unsigned m_bits = 5;        // of the slots' count once there are any
+    std::size_t m_used = 0;
     bool m_standardInputSeen = false;
 };
 
@@ -345,6 +390,7 @@ public:
         {
             const std::lock_guard<std::mutex> lock(m_lock);
             m_entries.push_back(std::move(entry));
+            ++m_added;
         }
         m_grew.notify_all();
     }
@@ -357,6 +403,7 @@ public:
             for (morvantel::cli::tree::NamedFile& named : names) {
                 m_entries.push_back({std::move(named.name), named.found, named.identity, {}, {}});
             }
+            m_added += names.size();
         }
         m_grew.notify_all();
     }
@@ -375,16 +422,22 @@ public:
     // known then (no more than index where the list ended before it).
     std::size_t Known(std::size_t index) {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_grew.wait(lock, [&] { return m_ended || index < m_first + m_entries.size(); });
-        return m_first + m_entries.size();
+        m_grew.wait(lock, [&] { return m_ended || index < m_added; });
+        return m_added;
     }
 
-    // Takes the entry at index, which Known has told, and is the first not yet taken.
+    // Takes the entry at index, which Known has told, and is the first not yet taken. Called one
+    // at a time, in order: the entries are moved out of the walk's reach all those known at
+    // once, so that the lock, which the walk takes for every few files it adds, is taken once
+    // for many files here.
     Entry Take([[maybe_unused]] std::size_t index) {
-        const std::lock_guard<std::mutex> lock(m_lock);
-        assert(index == m_first && !m_entries.empty());
-        Entry entry = std::move(m_entries.front());
-        m_entries.pop_front();
+        if (m_taken.empty()) {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_taken.swap(m_entries);
+        }
+        assert(index == m_first && !m_taken.empty());
+        Entry entry = std::move(m_taken.front());
+        m_taken.pop_front();
         ++m_first;
         return entry;
     }
@@ -392,9 +445,13 @@ public:
 private:
     std::mutex m_lock;
     std::condition_variable m_grew;
-    std::deque<Entry> m_entries;
-    std::size_t m_first = 0;  // the index of the first entry not taken
-    bool m_ended = false;
+    std::deque<Entry> m_entries;  // added and not yet moved to m_taken; under m_lock
+    std::size_t m_added = 0;      // how many entries were added; under m_lock
+    bool m_ended = false;         // under m_lock
+    // Those that Take moved out of m_entries, and the index of the first not yet taken: only
+    // ever used by Take.
+    std::deque<Entry> m_taken;
+    std::size_t m_first = 0;
 };
 
 // The walk's messages, put in the feed in their place among the files.
