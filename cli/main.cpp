@@ -1153,7 +1153,9 @@ int RunOnFiles(morvantel::cli::Request& request) {
                 FeedMessages walkMessages(feed);
                 walked = morvantel::cli::tree::ListFiles(
                     request.files, request.excludes, walkMessages, request.jobs,
-                    [&](std::vector<morvantel::cli::tree::NamedFile>& names) { feed.Add(names); });
+                    [&](std::vector<morvantel::cli::tree::NamedFile>& names) { feed.Add(names); },
+                    [&] { feed.End(); });
+                // Where the walk did not tell the end itself, its return does.
                 feed.End();
             });
         } catch (const std::system_error&) {
