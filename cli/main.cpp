@@ -720,10 +720,12 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
     };
     steps.work = [&](std::size_t index, FileOutput& output) {
         Job& job = jobs[index % jobs.size()];
+        // The name is let go here, side by side with other files' work, rather than where the
+        // slot is next begun, one file after another; nothing after the work needs it.
+        const std::string file = std::move(job.file);
         if (job.repeated || job.message) {
             return;
         }
-        const std::string& file = job.file;
         job.converted = true;
         job.verdict = job.options ? convert(file, job.seen, *job.options, output, job.kept)
                                   : (job.failed ? FileVerdict::Failed : FileVerdict::Unchanged);
