@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -429,28 +428,31 @@ public:
     // Takes the entry at index, which Known has told, and is the first not yet taken. Called one
     // at a time, in order: the entries are moved out of the walk's reach all those known at
     // once, so that the lock, which the walk takes for every few files it adds, is taken once
-    // for many files here.
+    // for many files here. The two lists trade places and keep their room, so that in a long
+    // walk neither the walk nor this allocates or frees anything for an entry: a free here, of
+    // memory that the walk's thread allocated, waits for that thread's allocator.
     Entry Take([[maybe_unused]] std::size_t index) {
-        if (m_taken.empty()) {
+        if (m_takenAt == m_taken.size()) {
+            m_taken.clear();
+            m_takenAt = 0;
             const std::lock_guard<std::mutex> lock(m_lock);
             m_taken.swap(m_entries);
         }
-        assert(index == m_first && !m_taken.empty());
-        Entry entry = std::move(m_taken.front());
-        m_taken.pop_front();
+        assert(index == m_first && m_takenAt < m_taken.size());
         ++m_first;
-        return entry;
+        return std::move(m_taken[m_takenAt++]);
     }
 
 private:
     std::mutex m_lock;
     std::condition_variable m_grew;
-    std::deque<Entry> m_entries;  // added and not yet moved to m_taken; under m_lock
-    std::size_t m_added = 0;      // how many entries were added; under m_lock
-    bool m_ended = false;         // under m_lock
-    // Those that Take moved out of m_entries, and the index of the first not yet taken: only
-    // ever used by Take.
-    std::deque<Entry> m_taken;
+    std::vector<Entry> m_entries;  // added and not yet moved to m_taken; under m_lock
+    std::size_t m_added = 0;       // how many entries were added; under m_lock
+    bool m_ended = false;          // under m_lock
+    // Those that Take moved out of m_entries, the first of them not yet taken, and the index of
+    // that entry in the list: only ever used by Take.
+    std::vector<Entry> m_taken;
+    std::size_t m_takenAt = 0;
     std::size_t m_first = 0;
 };
 
