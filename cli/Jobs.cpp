@@ -100,6 +100,21 @@ private:
         bool live = false;  // its turn has come, and what it writes goes straight to the streams
         std::string bytes;  // what it kept, the pieces one after another
         std::vector<Piece> pieces;
+
+        // Made ready for the file a window later, keeping the room of what it kept where that
+        // is small, so that a run of many files that each write a line allocates nothing for
+        // it once the ring has gone round.
+        void Reset() {
+            begun = false;
+            done = false;
+            live = false;
+            constexpr std::size_t kKeptRoom = 4096;
+            if (bytes.capacity() > kKeptRoom) {
+                bytes = std::string();
+            }
+            bytes.clear();
+            pieces.clear();
+        }
     };
 
     Slot& SlotOf(std::size_t index) { return m_slots[index % m_slots.size()]; }
@@ -153,7 +168,7 @@ private:
                     m_next = last;
                     for (std::size_t index = first; index < last; ++index) {
                         Slot& slot = SlotOf(index);
-                        slot = Slot{};
+                        slot.Reset();
                         slot.begun = true;
                         // Where the file before it has ended already, nobody will hand it the
                         // streams: they are free, and its own.
@@ -198,7 +213,7 @@ private:
             }
             std::unique_lock<std::mutex> lock(m_lock);
             // The slot is free for the file a window later, which has not begun.
-            SlotOf(index) = Slot{};
+            SlotOf(index).Reset();
             m_head = index + 1;
             m_roomCame.notify_all();
             if (m_stopped || m_head == m_count) {
@@ -209,15 +224,19 @@ private:
                 return;
             }
             // It may keep more while its kept output is written; all of it goes before it is live.
+            // The kept output trades places with the owner's emptied buffers rather than being
+            // moved out and freed here: it was allocated on the file's thread, and a free of it
+            // on this one would wait for that thread's allocator, one file after another.
             while (!next.pieces.empty()) {
-                const std::string bytes = std::move(next.bytes);
-                const std::vector<Piece> pieces = std::move(next.pieces);
-                next.bytes.clear();
-                next.pieces.clear();
+                m_writing.clear();
+                m_writingPieces.clear();
+                m_writing.swap(next.bytes);
+                m_writingPieces.swap(next.pieces);
                 lock.unlock();
                 std::size_t offset = 0;
-                for (const Piece& piece : pieces) {
-                    if (!Emit(piece.stream, std::string_view(bytes).substr(offset, piece.size))) {
+                for (const Piece& piece : m_writingPieces) {
+                    if (!Emit(piece.stream,
+                              std::string_view(m_writing).substr(offset, piece.size))) {
                         return;
                     }
                     offset += piece.size;
@@ -261,6 +280,9 @@ private:
     std::size_t m_mostThreads = 1;
     std::vector<std::thread> m_others;  // the threads started besides the calling one
     bool m_cannotStart = false;
+    // What the owner of the streams writes out of a file's slot; used by that thread alone.
+    std::string m_writing;
+    std::vector<Piece> m_writingPieces;
     std::mutex m_lock;                   // for everything below
     std::condition_variable m_roomCame;  // the head moved on, or the run stopped
     std::condition_variable m_turnCame;  // a file became live, or the run stopped

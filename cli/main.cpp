@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -134,7 +133,13 @@ std::string ShownName(const morvantel::cli::Request& request, const std::string&
 
 // Standard input as the input of a check or a preview: its messages name it as --stdin-filename
 // did, or as standard input.
-morvantel::Endpoint InputEndpoint(const morvantel::cli::Request& request, const std::string& file) {
+// seen tells a file that a walk has just seen as a regular file, which need not be looked at again
+// before it is opened.
+morvantel::Endpoint InputEndpoint(const morvantel::cli::Request& request, const std::string& file,
+                                  bool seen = false) {
+    if (seen) {
+        return morvantel::Endpoint::FoundFile(file);
+    }
     return MakeEndpoint(file, request.standardInputName
                                   ? std::string_view(*request.standardInputName)
                                   : morvantel::texts::kStandardInput.Get());
@@ -264,6 +269,10 @@ Reached LookAtName(const std::string& name) {
 }
 
 // Which earlier name reached the same file, decided name after name in the list's order.
+//
+// A walk's files are decided here one after another on the thread that begins them, so the
+// identities are kept in one table of open addressing: an insertion costs no allocation but when
+// the table doubles, where a map of lists cost two.
 class SameFiles {
 public:
     // Whether name, which reaches what reached tells, reaches a file that an earlier name did.
@@ -277,18 +286,59 @@ public:
             return false;
         }
         const morvantel::FileIdentity& identity = *reached.regular;
-        std::vector<morvantel::FileIdentity>& alike =
-            m_seen[identity.index ^ (identity.indexHigh * 0x9E3779B97F4A7C15u)];
-        const bool repeated = std::any_of(alike.begin(), alike.end(), [&](const auto& other) {
-            return morvantel::SameFile(other, identity);
-        });
-        alike.push_back(identity);
+        if ((m_used + 1) * 2 > m_slots.size()) {
+            Grow();
+        }
+        // By the file's index alone, since a volume that is not known matches any: every
+        // identity of the same index lies on the way from its slot to the first free one. Each
+        // is kept, repeated or not, since a later name may match it and none of the others.
+        const std::uint64_t key = KeyOf(identity);
+        bool repeated = false;
+        std::size_t at = SlotOf(key);
+        for (; m_slots[at].used; at = (at + 1) & (m_slots.size() - 1)) {
+            repeated = repeated || (m_slots[at].key == key &&
+                                    morvantel::SameFile(m_slots[at].identity, identity));
+        }
+        m_slots[at] = {true, key, identity};
+        ++m_used;
         return repeated;
     }
 
 private:
-    // By the file's index alone, since a volume that is not known matches any.
-    std::unordered_map<std::uint64_t, std::vector<morvantel::FileIdentity>> m_seen;
+    struct Slot {
+        bool used = false;
+        std::uint64_t key = 0;
+        morvantel::FileIdentity identity;
+    };
+
+    static std::uint64_t KeyOf(const morvantel::FileIdentity& identity) {
+        return identity.index ^ (identity.indexHigh * 0x9E3779B97F4A7C15u);
+    }
+
+    // Fibonacci hashing: the upper bits of the product spread indices that follow each other,
+    // as a folder's files' often do.
+    std::size_t SlotOf(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - m_bits));
+    }
+
+    void Grow() {
+        std::vector<Slot> old = std::move(m_slots);
+        ++m_bits;
+        m_slots.assign(std::size_t{1} << m_bits, Slot{});
+        for (const Slot& slot : old) {
+            if (slot.used) {
+                std::size_t at = SlotOf(slot.key);
+                while (m_slots[at].used) {
+                    at = (at + 1) & (m_slots.size() - 1);
+                }
+                m_slots[at] = slot;
+            }
+        }
+    }
+
+    std::vector<Slot> m_slots;  // a power of two of them, at most half used
+    unsigned m_bits = 5;        // of the slots' count once there are any
+    std::size_t m_used = 0;
     bool m_standardInputSeen = false;
 };
 
@@ -339,6 +389,7 @@ public:
         {
             const std::lock_guard<std::mutex> lock(m_lock);
             m_entries.push_back(std::move(entry));
+            ++m_added;
         }
         m_grew.notify_all();
     }
@@ -351,6 +402,7 @@ public:
             for (morvantel::cli::tree::NamedFile& named : names) {
                 m_entries.push_back({std::move(named.name), named.found, named.identity, {}, {}});
             }
+            m_added += names.size();
         }
         m_grew.notify_all();
     }
@@ -369,26 +421,39 @@ public:
     // known then (no more than index where the list ended before it).
     std::size_t Known(std::size_t index) {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_grew.wait(lock, [&] { return m_ended || index < m_first + m_entries.size(); });
-        return m_first + m_entries.size();
+        m_grew.wait(lock, [&] { return m_ended || index < m_added; });
+        return m_added;
     }
 
-    // Takes the entry at index, which Known has told, and is the first not yet taken.
+    // Takes the entry at index, which Known has told, and is the first not yet taken. Called one
+    // at a time, in order: the entries are moved out of the walk's reach all those known at
+    // once, so that the lock, which the walk takes for every few files it adds, is taken once
+    // for many files here. The two lists trade places and keep their room, so that in a long
+    // walk neither the walk nor this allocates or frees anything for an entry: a free here, of
+    // memory that the walk's thread allocated, waits for that thread's allocator.
     Entry Take([[maybe_unused]] std::size_t index) {
-        const std::lock_guard<std::mutex> lock(m_lock);
-        assert(index == m_first && !m_entries.empty());
-        Entry entry = std::move(m_entries.front());
-        m_entries.pop_front();
+        if (m_takenAt == m_taken.size()) {
+            m_taken.clear();
+            m_takenAt = 0;
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_taken.swap(m_entries);
+        }
+        assert(index == m_first && m_takenAt < m_taken.size());
         ++m_first;
-        return entry;
+        return std::move(m_taken[m_takenAt++]);
     }
 
 private:
     std::mutex m_lock;
     std::condition_variable m_grew;
-    std::deque<Entry> m_entries;
-    std::size_t m_first = 0;  // the index of the first entry not taken
-    bool m_ended = false;
+    std::vector<Entry> m_entries;  // added and not yet moved to m_taken; under m_lock
+    std::size_t m_added = 0;       // how many entries were added; under m_lock
+    bool m_ended = false;          // under m_lock
+    // Those that Take moved out of m_entries, the first of them not yet taken, and the index of
+    // that entry in the list: only ever used by Take.
+    std::vector<Entry> m_taken;
+    std::size_t m_takenAt = 0;
+    std::size_t m_first = 0;
 };
 
 // The walk's messages, put in the feed in their place among the files.
@@ -587,7 +652,8 @@ struct NothingKept {};
 // failed or standard output could not be written (which stops the run), the greater winning. Files
 // are converted side by side, as the request's jobs say, and then each, in the order of the files,
 // is given with what its conversion kept to end, whose messages go straight to standard error. No
-// more than maxWindow files are between their conversion and their end at once.
+// more than maxWindow files are between their conversion and their end at once. convert is also
+// told whether a walk saw the file as a regular file, so that it need not look at it again.
 //
 // With a feed, the files are those that a walk gives while the run goes on, instead of the
 // request's: each is looked at in its turn (a walk's identity taken as it is), and the walk's
@@ -610,6 +676,7 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
     struct Job {
         std::string file;
         bool found = false;     // a walk found it
+        bool seen = false;      // a walk saw it as a regular file
         bool repeated = false;  // an earlier name reached the same file
         bool message = false;   // a message of the walk's stands in the file's place
         std::optional<morvantel::ConversionOptions> options;
@@ -642,22 +709,27 @@ int ForEachFile(const morvantel::cli::Request& request, morvantel::MessageSink& 
             }
             job.file = std::move(entry.name);
             job.found = entry.found;
+            job.seen = entry.found && entry.identity.has_value();
             job.repeated = sameFiles.Repeated(job.file, ReachedBy(job.file, entry.identity));
         } else {
             job.file = request.files[index];
             job.found = Found(request, index);
+            job.seen = job.found && index < request.identities.size() &&
+                       request.identities[index].has_value();
             job.repeated = names.repeated[index];
         }
         job.options = optionsByFile.For(job.file, job.repeated, job.failed, &output);
     };
     steps.work = [&](std::size_t index, FileOutput& output) {
         Job& job = jobs[index % jobs.size()];
+        // The name is let go here, side by side with other files' work, rather than where the
+        // slot is next begun, one file after another; nothing after the work needs it.
+        const std::string file = std::move(job.file);
         if (job.repeated || job.message) {
             return;
         }
-        const std::string& file = job.file;
         job.converted = true;
-        job.verdict = job.options ? convert(file, *job.options, output, job.kept)
+        job.verdict = job.options ? convert(file, job.seen, *job.options, output, job.kept)
                                   : (job.failed ? FileVerdict::Failed : FileVerdict::Unchanged);
         switch (job.verdict) {
             case FileVerdict::NotText:
@@ -726,7 +798,7 @@ int ConvertInPlace(const morvantel::cli::Request& request, morvantel::MessageSin
     InPlaceConversions conversions(request.options, request.safeguards, messages);
     const int status = ForEachFile<InPlaceConversions::Prepared>(
         request, messages, InPlaceConversions::kMaxWaiting,
-        [&](const std::string& file, const auto& options, FileOutput& output,
+        [&](const std::string& file, bool, const auto& options, FileOutput& output,
             InPlaceConversions::Prepared& prepared) {
             StderrMessages fileMessages(output);
             return InPlaceConversions::Prepare(file, options, request.safeguards, fileMessages,
@@ -753,7 +825,7 @@ std::string_view FindingMessage(const morvantel::ConversionOptions& options, boo
 // Checks one file for the formats that name each line that would change: the file is read
 // once, as a stream, and each line's record is written as soon as it is found.
 morvantel::FileVerdict CheckLines(const morvantel::cli::Request& request, const std::string& file,
-                                  const morvantel::ConversionOptions& options,
+                                  bool seen, const morvantel::ConversionOptions& options,
                                   morvantel::MessageSink& messages, FileOutput& output) {
     const std::string name = ShownName(request, file);
     morvantel::cli::LineChanges changes([&](const morvantel::cli::Finding& finding, bool lineEnd) {
@@ -762,8 +834,8 @@ morvantel::FileVerdict CheckLines(const morvantel::cli::Request& request, const 
                             morvantel::cli::FindingRecord(request.outputFormat, name, finding,
                                                           FindingMessage(options, lineEnd)));
     });
-    return morvantel::PreviewConversion(InputEndpoint(request, file), options, request.safeguards,
-                                        messages, changes);
+    return morvantel::PreviewConversion(InputEndpoint(request, file, seen), options,
+                                        request.safeguards, messages, changes);
 }
 
 // Tells on standard output what would change, as it is found, so that a long check shows its
@@ -773,16 +845,17 @@ int Check(const morvantel::cli::Request& request, morvantel::MessageSink& messag
           WalkFeed* feed) {
     return ForEachFile<NothingKept>(
         request, messages, std::numeric_limits<std::size_t>::max(),
-        [&](const std::string& file, const auto& options, FileOutput& output, NothingKept&) {
+        [&](const std::string& file, bool seen, const auto& options, FileOutput& output,
+            NothingKept&) {
             if (NamedInputIsMakefile(request, file, options)) {
                 return morvantel::FileVerdict::Makefile;
             }
             StderrMessages fileMessages(output);
             if (request.outputFormat != morvantel::cli::OutputFormat::Names) {
-                return CheckLines(request, file, options, fileMessages, output);
+                return CheckLines(request, file, seen, options, fileMessages, output);
             }
             const morvantel::FileVerdict verdict = morvantel::CheckConversion(
-                InputEndpoint(request, file), options, request.safeguards, fileMessages);
+                InputEndpoint(request, file, seen), options, request.safeguards, fileMessages);
             if (verdict == morvantel::FileVerdict::Changed) {
                 // A failed write stops the run, which then says so.
                 output.Write(
@@ -858,15 +931,17 @@ int Diff(const morvantel::cli::Request& request, morvantel::MessageSink& message
     const morvantel::cli::Colour colour = DiffColour(request.colour);
     return ForEachFile<NothingKept>(
         request, messages, std::numeric_limits<std::size_t>::max(),
-        [&](const std::string& file, const auto& options, FileOutput& output, NothingKept&) {
+        [&](const std::string& file, bool seen, const auto& options, FileOutput& output,
+            NothingKept&) {
             if (NamedInputIsMakefile(request, file, options)) {
                 return morvantel::FileVerdict::Makefile;
             }
             DiffOutputSink out(output);
             DiffSink sink(ShownName(request, file), colour, out);
             StderrMessages fileMessages(output);
-            const morvantel::FileVerdict verdict = morvantel::PreviewConversion(
-                InputEndpoint(request, file), options, request.safeguards, fileMessages, sink);
+            const morvantel::FileVerdict verdict =
+                morvantel::PreviewConversion(InputEndpoint(request, file, seen), options,
+                                             request.safeguards, fileMessages, sink);
             if (verdict == morvantel::FileVerdict::Failed && !sink.WriteFailed()) {
                 sink.Abandon();
             }
@@ -1082,7 +1157,9 @@ int RunOnFiles(morvantel::cli::Request& request) {
                 FeedMessages walkMessages(feed);
                 walked = morvantel::cli::tree::ListFiles(
                     request.files, request.excludes, walkMessages, request.jobs,
-                    [&](std::vector<morvantel::cli::tree::NamedFile>& names) { feed.Add(names); });
+                    [&](std::vector<morvantel::cli::tree::NamedFile>& names) { feed.Add(names); },
+                    [&] { feed.End(); });
+                // Where the walk did not tell the end itself, its return does.
                 feed.End();
             });
         } catch (const std::system_error&) {

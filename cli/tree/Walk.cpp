@@ -844,7 +844,8 @@ private:
 namespace {
 
 FileList List(const std::vector<std::string>& names, const std::vector<std::string>& excludes,
-              MessageSink& messages, unsigned threads, const NameSink* sink) {
+              MessageSink& messages, unsigned threads, const NameSink* sink,
+              const std::function<void()>* listed) {
     FileList list;
     ListOut out(list, sink);
     const bool walks = std::any_of(names.begin(), names.end(), [](const std::string& name) {
@@ -894,6 +895,11 @@ FileList List(const std::vector<std::string>& names, const std::vector<std::stri
         }
     }
     out.Flush();
+    if (listed != nullptr) {
+        // Before the walk lets go of libgit2, its repositories and its threads, which takes a
+        // few milliseconds on a large tree that the run need not wait for.
+        (*listed)();
+    }
     return list;
 }
 
@@ -901,12 +907,13 @@ FileList List(const std::vector<std::string>& names, const std::vector<std::stri
 
 FileList ListFiles(const std::vector<std::string>& names, const std::vector<std::string>& excludes,
                    MessageSink& messages, unsigned threads) {
-    return List(names, excludes, messages, threads, nullptr);
+    return List(names, excludes, messages, threads, nullptr, nullptr);
 }
 
 FileList ListFiles(const std::vector<std::string>& names, const std::vector<std::string>& excludes,
-                   MessageSink& messages, unsigned threads, const NameSink& sink) {
-    return List(names, excludes, messages, threads, &sink);
+                   MessageSink& messages, unsigned threads, const NameSink& sink,
+                   const std::function<void()>& listed) {
+    return List(names, excludes, messages, threads, &sink, &listed);
 }
 
 }  // namespace morvantel::cli::tree

@@ -63,8 +63,12 @@ struct NamedFile {
 using NameSink = std::function<void(std::vector<NamedFile>& names)>;
 
 // The same, giving each name to sink as it is known instead of keeping it: the list returned
-// holds no names, only whether the walk failed or met trouble.
+// holds no names, only whether the walk failed or met trouble. listed may be called, on the same
+// thread, once every name has been given to sink and every message told, before the walk lets go
+// of what it holds (libgit2, its repositories, its threads); the return ends the list all the same,
+// whether listed was called or not.
 FileList ListFiles(const std::vector<std::string>& names, const std::vector<std::string>& excludes,
-                   MessageSink& messages, unsigned threads, const NameSink& sink);
+                   MessageSink& messages, unsigned threads, const NameSink& sink,
+                   const std::function<void()>& listed);
 
 }  // namespace morvantel::cli::tree

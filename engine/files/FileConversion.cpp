@@ -270,6 +270,8 @@ bool LeftAloneAsMakefile(const std::string& name, const ConversionOptions& optio
 
 Endpoint Endpoint::Path(std::string path) { return Endpoint(std::move(path), true); }
 
+Endpoint Endpoint::FoundFile(std::string path) { return Endpoint(std::move(path), true, true); }
+
 Endpoint Endpoint::StandardStream(std::string displayName) {
     return Endpoint(std::move(displayName), false);
 }
@@ -482,26 +484,42 @@ namespace {
 // that names no regular file (a FIFO among the files of a tree must not stop the run; standard
 // input can be any stream), and a makefile that the safeguards leave alone. Returns a closed file
 // with verdict set when the caller is done.
+//
+// A file that a walk found is not asked about before it is opened, which spares a look-up of its
+// whole path for each file of a tree: it is opened in a way that cannot wait for a FIFO's writer,
+// and what it is by then is asked of the open file, so that a FIFO or a device that took its
+// place meanwhile is refused with the same message.
 File OpenForExamining(const Endpoint& input, const ConversionOptions& options,
                       Safeguards safeguards, MessageSink& messages, FileVerdict& verdict) {
+    const auto refuseOther = [&] {
+        messages.ShowError(WithSuffix(input.Name(), texts::kNotRegularFileSuffix.Get()));
+        verdict = FileVerdict::Failed;
+    };
     if (input.IsPath()) {
-        const std::optional<FileStatus> named = File::StatusOfPath(input.Name());
-        if (named && named->kind == FileKind::Other) {
-            messages.ShowError(WithSuffix(input.Name(), texts::kNotRegularFileSuffix.Get()));
-            verdict = FileVerdict::Failed;
-            return {};
+        if (!input.Found()) {
+            const std::optional<FileStatus> named = File::StatusOfPath(input.Name());
+            if (named && named->kind == FileKind::Other) {
+                refuseOther();
+                return {};
+            }
         }
         if (LeftAloneAsMakefile(input.Name(), options, safeguards)) {
             verdict = FileVerdict::Makefile;
             return {};
         }
     }
-    File in = input.IsPath() ? File::OpenForReading(input.Name()) : File::StandardInput();
+    File in = !input.IsPath() ? File::StandardInput()
+              : input.Found() ? File::OpenFoundForReading(input.Name())
+                              : File::OpenForReading(input.Name());
     const std::optional<FileStatus> status = in.IsOpen() ? in.Status() : std::nullopt;
     if (!status || status->kind == FileKind::Directory) {
         messages.ShowOpenError(WithSuffix(input.Name(), texts::kCannotOpenSuffix.Get()),
                                status ? OpenFailure::Folder : in.WhyNotOpen());
         verdict = FileVerdict::Failed;
+        return {};
+    }
+    if (input.Found() && status->kind == FileKind::Other) {
+        refuseOther();
         return {};
     }
     return in;

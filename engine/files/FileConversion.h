@@ -22,15 +22,22 @@ public:
     // The conversion closes the stream when it is done and reports a failed close of standard
     // output as a write failure.
     static Endpoint StandardStream(std::string displayName);
+    // A path that a walk of its folder has just seen as a regular file: a check or a preview opens
+    // it without asking first what it names, and tells a FIFO or a device that has taken its place
+    // since in the same words as for a path given.
+    static Endpoint FoundFile(std::string path);
 
     const std::string& Name() const { return m_name; }
     bool IsPath() const { return m_isPath; }
+    bool Found() const { return m_found; }
 
 private:
-    Endpoint(std::string name, bool isPath) : m_name(std::move(name)), m_isPath(isPath) {}
+    Endpoint(std::string name, bool isPath, bool found = false)
+        : m_name(std::move(name)), m_isPath(isPath), m_found(found) {}
 
     std::string m_name;
     bool m_isPath;
+    bool m_found;
 };
 
 // Converts input into output. In this order it refuses equal path names, fails on an input that

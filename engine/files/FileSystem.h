@@ -80,6 +80,10 @@ public:
     // (POSIX); Status tells the caller which it got. Other programs may go on reading and writing
     // the file meanwhile, so that the input can be a file another program is still writing.
     static File OpenForReading(const std::string& path);
+    // The same for a path that was a regular file moments ago, opened without a look at it first:
+    // should it name a FIFO by now, the open does not wait for a writer as OpenForReading's
+    // would, and what was opened is Status's to tell. Fails where OpenForReading would.
+    static File OpenFoundForReading(const std::string& path);
 
     // Opens a file for writing, creating it when it is missing and keeping the contents of one that
     // exists, so that it can be compared with the input before anything is lost. Sets created to

@@ -247,6 +247,19 @@ File File::OpenForReading(const std::string& path) {
     return Opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
+File File::OpenFoundForReading(const std::string& path) {
+    // O_NONBLOCK is what keeps the open of a FIFO from waiting; reads of a regular file do not
+    // look at it. O_NOCTTY keeps a terminal that took the file's place from becoming this
+    // process's own.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0 && errno == EWOULDBLOCK) {
+        // Another program's lease on the file: an ordinary open waits for it to be given up, as
+        // OpenForReading does.
+        return OpenForReading(path);
+    }
+    return Opened(fd);
+}
+
 File File::OpenForWriting(const std::string& path, bool& created) {
     created = false;
     // Opening without O_CREAT first, and creating only exclusively, is what tells whether this

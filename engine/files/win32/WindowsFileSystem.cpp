@@ -172,6 +172,9 @@ File File::OpenForReading(const std::string& path) {
                   systemPath);
 }
 
+// A path in a folder names no pipe on Windows, so opening it cannot wait, and it is opened as any.
+File File::OpenFoundForReading(const std::string& path) { return OpenForReading(path); }
+
 File File::OpenForWriting(const std::string& path, bool& created) {
     // Writing alone does not allow asking what the file is; reading its attributes does, and
     // conflicts with no other program's sharing.

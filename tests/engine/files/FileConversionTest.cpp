@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +16,10 @@
 #if defined(_WIN32)
 #include "engine/files/win32/WinApi.h"
 #include "engine/unicode/Utf16.h"
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace morvantel {
@@ -201,6 +207,50 @@ TEST_F(FileConversionTest, RefusesInputsThatCannotBeOpened) {
     EXPECT_FALSE(Run(Path("folder"), output));
     EXPECT_EQ(messages.shown, std::vector<std::string>{Path("folder") + " がオープンできません."});
     EXPECT_EQ(Read(output), "untouched");
+}
+
+// A file that a walk found is opened without a look at its path first. Whatever the path names
+// by the time it is opened (the walk saw a regular file, but a FIFO or a device may have taken its
+// place since), a check must say of it what it says of the same path given, and must never wait
+// for a FIFO's writer. The unreadable file is readable to root, and then both read it.
+TEST_F(FileConversionTest, FoundFileIsCheckedAsTheSamePathGiven) {
+    Write("tabs.txt", "a\tb\n");
+    Write("spaces.txt", "a   b\n");
+    Write("Makefile", "all:\n\tcc\n");
+    const std::string unreadable = Write("unreadable.txt", "a\tb\n");
+    fs::permissions(FsPath(unreadable), fs::perms::none);
+    fs::create_directories(FsPath(Path("folder")));
+    std::vector<std::string> paths = {Path("tabs.txt"), Path("spaces.txt"), Path("Makefile"),
+                                      unreadable,       Path("folder"),     Path("missing.txt")};
+#if !defined(_WIN32)
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    paths.insert(paths.end(), {fifo, "/dev/null", "/proc/self/mem"});
+#endif
+    ConversionOptions options;
+    options.lineEnding = LineEnding::Keep;
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        testsupport::RecordingMessages given;
+        const FileVerdict givenVerdict =
+            CheckConversion(Endpoint::Path(path), options, Safeguards::On, given);
+        testsupport::RecordingMessages found;
+        std::future<FileVerdict> foundVerdict = std::async(std::launch::async, [&] {
+            return CheckConversion(Endpoint::FoundFile(path), options, Safeguards::On, found);
+        });
+        if (foundVerdict.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the check waits for a writer";
+#if !defined(_WIN32)
+            // A writer lets the check go on, so that the test can end.
+            const int writer = ::open(fifo.c_str(), O_RDWR);
+            foundVerdict.wait();
+            ::close(writer);
+#endif
+        }
+        EXPECT_EQ(foundVerdict.get(), givenVerdict);
+        EXPECT_EQ(found.shown, given.shown);
+    }
+    fs::permissions(FsPath(unreadable), fs::perms::owner_all);
 }
 
 TEST_F(FileConversionTest, RefusesOutputsThatCannotBeWritten) {
