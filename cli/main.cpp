@@ -1211,7 +1211,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     using morvantel::cli::Request;
     // First of all, before anything can open a file in place of a closed standard stream.
     const bool standardStreams = morvantel::OpenMissingStandardStreams();
-    // A run stopped by SIGTERM, SIGINT or SIGHUP leaves no temporary file behind.
+    // A run stopped by SIGTERM, SIGINT, SIGHUP or SIGPIPE leaves no temporary file behind.
     morvantel::SignalsRemoveTemporaryFiles();
     morvantel::texts::SetLanguage(morvantel::cli::UserLanguage());
     if (!standardStreams) {

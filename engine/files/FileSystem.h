@@ -201,8 +201,8 @@ enum class ReplacementProblem {
 // (OwnerNotCarried), and on Windows a file that another program holds open without letting it be
 // renamed. CanOverwriteInstead tells these apart from the problems that forbid any writing.
 //
-// On POSIX systems, once SignalsRemoveTemporaryFiles has been called, SIGTERM, SIGINT and SIGHUP
-// remove every temporary file not yet committed, and a target that Begin was told was just
+// On POSIX systems, once SignalsRemoveTemporaryFiles has been called, SIGTERM, SIGINT, SIGHUP and
+// SIGPIPE remove every temporary file not yet committed, and a target that Begin was told was just
 // created, before the process dies of the signal.
 class Replacement {
 public:
@@ -293,7 +293,7 @@ private:
     int m_targetSlot = -1;
 };
 
-// Makes SIGTERM, SIGINT and SIGHUP remove the temporary files of every replacement not yet
+// Makes SIGTERM, SIGINT, SIGHUP and SIGPIPE remove the temporary files of every replacement not yet
 // committed (see Replacement) and then end the process by the same signal, so that its caller
 // sees how it ended. A signal that the process was started ignoring stays ignored. For a
 // program's start-up. Does nothing on Windows, where Ctrl+C ends a program from a thread of its

@@ -357,3 +357,48 @@ TEST(InterruptedConversion, StoppedParallelConversionInPlaceLeavesEachFileOldOrN
     }
     ::close(nothing);
 }
+
+// A standard error whose reader has gone, as behind `2>&1 | head -1`, kills the program with
+// SIGPIPE at its next message. The files converted before it, whose new texts wait in their
+// temporary files for the batch to be put in place, are left old, and the temporary files are
+// removed, as for the signals that ask a program to stop; it still dies of SIGPIPE, as a
+// pipeline expects.
+TEST(InterruptedConversion, AStandardErrorWhoseReaderHasGoneLeavesNoTemporaryFile) {
+    const testsupport::ScratchDir scratch("morvantel-broken-pipe");
+    std::vector<std::string> arguments{"--in-place", "-j", "1"};
+    for (int i = 0; i < 5; ++i) {
+        arguments.push_back(scratch.Write("f" + std::to_string(i) + ".txt", "a\tb\n"));
+    }
+    // Not text: its note is the first message the program writes.
+    arguments.push_back(scratch.Write("image.bin", std::string("\x89PNG\0\t", 6)));
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int nothing = ::open("/dev/null", O_RDONLY);
+        if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) != STDIN_FILENO ||
+            ::dup2(ends[1], STDERR_FILENO) != STDERR_FILENO) {
+            ::_exit(126);
+        }
+        // The test's own runner may ignore SIGPIPE; the program must meet it as a shell gives it.
+        ::signal(SIGPIPE, SIG_DFL);
+        std::vector<char*> argv{const_cast<char*>(MORVANTEL_CLI)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(MORVANTEL_CLI, argv.data());
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    const int status = Wait(child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
+    for (int i = 0; i < 5; ++i) {
+        const std::string now = testsupport::ReadFile(arguments[3 + i]);
+        EXPECT_TRUE(now == "a\tb\n" || now == "a   b\n") << arguments[3 + i] << ": " << now;
+    }
+    EXPECT_EQ(
+        Others(scratch.Root(), ""),
+        (std::vector<std::string>{"f0.txt", "f1.txt", "f2.txt", "f3.txt", "f4.txt", "image.bin"}));
+}

@@ -67,7 +67,9 @@ FileStatus StatusOf(const struct stat& info) {
 // copies of the paths: a slot's path is whole before the slot is marked ready, and a slot is
 // marked free before its path is written again. A path that finds no free slot, or is too long
 // for one, is not listed; a signal then leaves it behind as a kill would.
-constexpr std::array kCleanupSignals{SIGHUP, SIGINT, SIGTERM};
+// SIGPIPE among them: a message to a standard error whose reader has gone (`2>&1 | head`) ends
+// the process there, with a batch of new texts still waiting in their temporary files.
+constexpr std::array kCleanupSignals{SIGHUP, SIGINT, SIGPIPE, SIGTERM};
 constexpr std::size_t kCleanupSlots = kSignalRemovableFiles;
 
 enum SlotState : int { kFree, kFilling, kReady };
