@@ -22,13 +22,17 @@ namespace {
 namespace fs = std::filesystem;
 namespace testsupport = morvantel::testsupport;
 
-// Starts the program with the given arguments and standard input, and returns its process id.
-pid_t Start(const std::vector<std::string>& arguments, int input) {
+// Starts the program with the given arguments and standard input, and standard error where error
+// is a descriptor, and returns its process id.
+pid_t Start(const std::vector<std::string>& arguments, int input, int error = -1) {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::dup2(input, STDIN_FILENO) != STDIN_FILENO) {
+        if (::dup2(input, STDIN_FILENO) != STDIN_FILENO ||
+            (error >= 0 && ::dup2(error, STDERR_FILENO) != STDERR_FILENO)) {
             ::_exit(126);
         }
+        // The test's own runner may ignore SIGPIPE; the program must meet it as a shell gives it.
+        ::signal(SIGPIPE, SIG_DFL);
         std::vector<char*> argv{const_cast<char*>(MORVANTEL_CLI)};
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -374,24 +378,11 @@ TEST(InterruptedConversion, AStandardErrorWhoseReaderHasGoneLeavesNoTemporaryFil
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     ::close(ends[0]);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int nothing = ::open("/dev/null", O_RDONLY);
-        if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) != STDIN_FILENO ||
-            ::dup2(ends[1], STDERR_FILENO) != STDERR_FILENO) {
-            ::_exit(126);
-        }
-        // The test's own runner may ignore SIGPIPE; the program must meet it as a shell gives it.
-        ::signal(SIGPIPE, SIG_DFL);
-        std::vector<char*> argv{const_cast<char*>(MORVANTEL_CLI)};
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(MORVANTEL_CLI, argv.data());
-        ::_exit(127);
-    }
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(nothing, 0);
+    const pid_t child = Start(arguments, nothing, ends[1]);
     ::close(ends[1]);
+    ::close(nothing);
     const int status = Wait(child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
     for (int i = 0; i < 5; ++i) {
